@@ -1,0 +1,10 @@
+#include "core/level_store.h"
+
+LevelStore level_store;
+
+LevelRecord& current_record() { return *level_store.levels[static_cast<std::size_t>(level_store.current_level)]; }
+
+void toggle_gravity() {
+    LevelRecord& level = current_record();
+    level.gravity = static_cast<std::uint8_t>(1 - level.gravity);
+}

@@ -1,0 +1,21 @@
+// The program's entry, its fixed start-up order and its single way out.
+#pragma once
+
+#include "screen/screen.h"
+
+// The DOS screen as it was when the program started.
+extern ScreenSave start_screen;
+
+// Fills the fixed dialog and menu records, in their fixed order, before the
+// entry runs.  Runs once; later calls do nothing.
+void run_static_initialisers();
+
+namespace editor {
+// The program's entry: argument count and list as a C main receives them.
+// Never returns: every end goes through exit_program.
+[[noreturn]] int main(int argc, char** argv);
+}  // namespace editor
+
+// Releases the level buffers, resets the mouse, loads the standard font,
+// puts the DOS screen back and ends with exit code 0.
+[[noreturn]] void exit_program();

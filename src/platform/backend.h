@@ -1,0 +1,81 @@
+// The contract between the shared platform state and one backend.  The
+// shared part (platform.cpp) owns the screen memory, the console cursor, the
+// key buffer, the mouse driver's state and the memory counter; a backend
+// shows the screen, turns its host's input into keys and mouse reports, and
+// tells the time.  Not seen by the logic.
+#pragma once
+
+#include <cstdint>
+
+#include "platform.h"
+
+namespace platform {
+
+// BIOS shift-flag bits as the logic reads them at 0040:0017.
+constexpr std::uint16_t KBD_RIGHT_SHIFT = 0x01;
+constexpr std::uint16_t KBD_LEFT_SHIFT = 0x02;
+constexpr std::uint16_t KBD_CTRL = 0x04;
+constexpr std::uint16_t KBD_ALT = 0x08;
+
+// One key as the keyboard sends it: the character the BIOS gives (0 for an
+// extended key), the set-1 make code, and the shift flags held with it.
+struct KeyEvent {
+    std::uint8_t ch = 0;
+    std::uint8_t scan = 0;
+    std::uint16_t flags = 0;
+};
+
+// One report of the mouse driver: pixel position on the 640 x 200 virtual
+// screen ((col - 1) x 8, (row - 1) x 8) and the buttons (bit 0 left, bit 1
+// right, bit 2 middle).
+struct MouseReport {
+    std::uint16_t x = 0;
+    std::uint16_t y = 0;
+    std::uint16_t buttons = 0;
+    std::uint16_t flags = 0;  // shift flags held with the report
+};
+
+// Why the shared part asks the backend for input.
+enum class PumpReason : std::uint8_t { KEY_TEST, MOUSE_POLL };
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    // Show the screen memory, console cursor and mouse pointer as they are.
+    virtual void present() = 0;
+    virtual void upload_font(const std::uint8_t* glyphs) = 0;
+    // Take what input has arrived, waiting at most timeout_ms for some, and
+    // hand it over with deliver_key / deliver_mouse.  0 means do not wait.
+    virtual void pump_input(int timeout_ms, PumpReason reason) = 0;
+    virtual TimeOfDay time_of_day() = 0;
+    // Undo what the backend did to the host and end the process (or, in
+    // tests, return control to the harness).  Must not return.
+    [[noreturn]] virtual void end(int exit_code) = 0;
+};
+
+// The backend in use; set once before the logic runs.
+void install_backend(Backend* backend);
+Backend* installed_backend();
+
+// Input from the backend.  A key enters the BIOS buffer (15 keys; further
+// keys are dropped as on the PC) and becomes visible to key_waiting() at the
+// next read of the keyboard flags.
+void deliver_key(const KeyEvent& key);
+void deliver_mouse(const MouseReport& report);
+
+// The driver's state, for drawing the pointer and for tests.
+bool mouse_pointer_visible();
+std::uint16_t mouse_x();
+std::uint16_t mouse_y();
+int pending_keys();
+int pending_mouse_reports();
+
+// Put the shared state back as at power-on: blank screen, empty buffers,
+// cursor hidden at (1, 1), attribute 0x07, no allocation failure planned.
+void reset_state();
+
+// Make the k-th memory_allocate from now fail (1 = the next one); 0 never.
+void fail_allocation_at(int k);
+int live_allocations();
+
+}  // namespace platform

@@ -1,0 +1,160 @@
+#include "headless.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform::headless {
+namespace {
+
+// Polls with nothing left to deliver before the run is taken as stuck
+// waiting for input that will never come.
+constexpr int IDLE_POLL_LIMIT = 2000;
+
+}  // namespace
+
+HeadlessBackend::HeadlessBackend() { reset_state(); }
+
+HeadlessBackend::~HeadlessBackend() {
+    if (installed_backend() == this) {
+        install_backend(nullptr);
+    }
+}
+
+HeadlessBackend& HeadlessBackend::key(std::uint8_t ch, std::uint8_t scan, std::uint16_t flags) {
+    Step s;
+    s.keys.push_back(KeyEvent{ch, scan, flags});
+    script_.push_back(std::move(s));
+    return *this;
+}
+
+HeadlessBackend& HeadlessBackend::keys_together(const std::vector<KeyEvent>& keys) {
+    Step s;
+    s.keys = keys;
+    script_.push_back(std::move(s));
+    return *this;
+}
+
+HeadlessBackend& HeadlessBackend::text(const std::string& typed) {
+    // Scan codes of the printable keys on a US keyboard, enough for tests.
+    static constexpr const char* rows[] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'", "zxcvbnm,./"};
+    static constexpr std::uint8_t first_scan[] = {0x02, 0x10, 0x1E, 0x2C};
+    for (char c : typed) {
+        std::uint8_t scan = 0;
+        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        for (int r = 0; r < 4 && scan == 0; ++r) {
+            const char* p = std::strchr(rows[r], lower);
+            if (p != nullptr && lower != 0) {
+                scan = static_cast<std::uint8_t>(first_scan[r] + (p - rows[r]));
+            }
+        }
+        if (c == ' ') {
+            scan = 0x39;
+        }
+        const std::uint16_t flags = (c >= 'A' && c <= 'Z') ? KBD_LEFT_SHIFT : 0;
+        key(static_cast<std::uint8_t>(c), scan, flags);
+    }
+    return *this;
+}
+
+HeadlessBackend& HeadlessBackend::mouse(int col, int row, std::uint16_t buttons) {
+    Step s;
+    s.mouse.push_back(MouseReport{static_cast<std::uint16_t>((col - 1) * 8),
+                                  static_cast<std::uint16_t>((row - 1) * 8), buttons, 0});
+    script_.push_back(std::move(s));
+    return *this;
+}
+
+HeadlessBackend& HeadlessBackend::click(int col, int row, std::uint16_t buttons) {
+    mouse(col, row, buttons);
+    return mouse(col, row, 0);
+}
+
+HeadlessBackend& HeadlessBackend::idle(int steps) {
+    for (int i = 0; i < steps; ++i) {
+        script_.emplace_back();
+    }
+    return *this;
+}
+
+HeadlessBackend& HeadlessBackend::at_time(std::uint8_t h, std::uint8_t m, std::uint8_t s) {
+    Step st;
+    st.set_time = true;
+    st.time = TimeOfDay{h, m, s};
+    script_.push_back(std::move(st));
+    return *this;
+}
+
+HeadlessBackend& HeadlessBackend::then(std::function<void()> action) {
+    Step s;
+    s.action = std::move(action);
+    script_.push_back(std::move(s));
+    return *this;
+}
+
+bool HeadlessBackend::frame_shown_with(const std::string& text) const {
+    return std::any_of(frames_.begin(), frames_.end(), [&](const Screen& f) {
+        for (int row = 1; row <= SCREEN_ROWS; ++row) {
+            if (row_text(f.data(), row).find(text) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    });
+}
+
+void HeadlessBackend::present() {
+    Screen now;
+    std::memcpy(now.data(), video_memory(), now.size());
+    if (frames_.empty() || frames_.back() != now) {
+        frames_.push_back(now);
+    }
+}
+
+void HeadlessBackend::upload_font(const std::uint8_t* glyphs) {
+    std::memcpy(font_.data(), glyphs, font_.size());
+    ++font_uploads_;
+}
+
+void HeadlessBackend::pump_input(int /*timeout_ms*/, PumpReason reason) {
+    // Steps arrive only at mouse polls, one per poll, so that every pass of
+    // a wait sees the script advance by exactly one step.
+    if (reason != PumpReason::MOUSE_POLL) {
+        if (script_.empty() && ++idle_polls_ > IDLE_POLL_LIMIT) {
+            throw ScriptSpent{};
+        }
+        return;
+    }
+    if (script_.empty()) {
+        if (++idle_polls_ > IDLE_POLL_LIMIT) {
+            throw ScriptSpent{};
+        }
+        return;
+    }
+    idle_polls_ = 0;
+    Step s = std::move(script_.front());
+    script_.pop_front();
+    if (s.set_time) {
+        now_ = s.time;
+    }
+    for (const KeyEvent& k : s.keys) {
+        deliver_key(k);
+    }
+    for (const MouseReport& m : s.mouse) {
+        deliver_mouse(m);
+    }
+    if (s.action) {
+        s.action();
+    }
+}
+
+void HeadlessBackend::end(int exit_code) { throw ProgramEnded{exit_code}; }
+
+std::string row_text(const std::uint8_t* screen, int row, int first, int last) {
+    std::string out;
+    for (int col = first; col <= last; ++col) {
+        out.push_back(static_cast<char>(screen[(row - 1) * 160 + (col - 1) * 2]));
+    }
+    return out;
+}
+
+}  // namespace platform::headless

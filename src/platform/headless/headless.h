@@ -1,0 +1,82 @@
+// The headless backend: a virtual screen, a script of key and mouse events,
+// a settable clock and an end of program that returns control to the caller.
+// Tests and other screenless runs use it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "backend.h"
+
+namespace platform::headless {
+
+// Thrown by end() so that a whole run of the program can return to a test.
+struct ProgramEnded {
+    int exit_code = 0;
+};
+// Thrown when the program waits for input after the script is spent.
+struct ScriptSpent {};
+
+// One step of the script.  The mouse poll delivers one step each time it
+// finds no report queued; keys of one step arrive together (typed ahead).
+struct Step {
+    std::vector<KeyEvent> keys;
+    std::vector<MouseReport> mouse;
+    bool set_time = false;
+    TimeOfDay time{};
+    std::function<void()> action;  // run when the step is delivered
+};
+
+using Screen = std::array<std::uint8_t, SCREEN_BYTES>;
+
+class HeadlessBackend final : public Backend {
+public:
+    HeadlessBackend();
+    ~HeadlessBackend() override;
+
+    // Script building.  Column and row are 1-based text cells.
+    HeadlessBackend& key(std::uint8_t ch, std::uint8_t scan, std::uint16_t flags = 0);
+    HeadlessBackend& keys_together(const std::vector<KeyEvent>& keys);
+    HeadlessBackend& text(const std::string& typed);  // printable characters, one step each
+    HeadlessBackend& mouse(int col, int row, std::uint16_t buttons);
+    HeadlessBackend& click(int col, int row, std::uint16_t buttons = 1);  // press, then release
+    HeadlessBackend& idle(int steps = 1);
+    HeadlessBackend& at_time(std::uint8_t h, std::uint8_t m, std::uint8_t s);
+    HeadlessBackend& then(std::function<void()> action);
+
+    void set_time(std::uint8_t h, std::uint8_t m, std::uint8_t s) { now_ = TimeOfDay{h, m, s}; }
+    bool script_done() const { return script_.empty(); }
+
+    // Frames presented so far (each differing from the one before).
+    const std::vector<Screen>& frames() const { return frames_; }
+    bool frame_shown_with(const std::string& text) const;
+    const std::array<std::uint8_t, FONT_BYTES>& font() const { return font_; }
+    int font_uploads() const { return font_uploads_; }
+
+    // Backend
+    void present() override;
+    void upload_font(const std::uint8_t* glyphs) override;
+    void pump_input(int timeout_ms, PumpReason reason) override;
+    TimeOfDay time_of_day() override { return now_; }
+    [[noreturn]] void end(int exit_code) override;
+
+private:
+    std::deque<Step> script_;
+    TimeOfDay now_{12, 0, 0};
+    std::vector<Screen> frames_;
+    std::array<std::uint8_t, FONT_BYTES> font_{};
+    int font_uploads_ = 0;
+    int idle_polls_ = 0;
+    std::uint16_t mouse_x_ = 0;
+    std::uint16_t mouse_y_ = 0;
+    std::uint16_t buttons_ = 0;
+};
+
+// Text of a screen row (1-based), columns first..last, characters only.
+std::string row_text(const std::uint8_t* screen, int row, int first = 1, int last = SCREEN_COLS);
+
+}  // namespace platform::headless

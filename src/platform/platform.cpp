@@ -1,0 +1,296 @@
+// Shared platform state: the screen memory, the console, the BIOS key
+// buffer, the mouse driver and the memory counter.  The backend in use shows
+// the screen and feeds input; this file keeps the DOS machine's rules.
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+
+#include "backend.h"
+
+namespace platform {
+namespace {
+
+// A key in the BIOS buffer; it becomes visible to the key test only once the
+// keyboard flags have been read after it arrived.
+struct BufferedKey {
+    KeyEvent key;
+    bool visible = false;
+};
+
+constexpr std::size_t KEY_BUFFER_SIZE = 15;
+constexpr std::size_t MOUSE_QUEUE_LIMIT = 256;
+constexpr int WAIT_SLICE_MS = 10;  // one pass of a wait blocks at most twice this
+
+struct State {
+    std::array<std::uint8_t, SCREEN_BYTES> screen{};
+    std::int16_t cursor_col = 1;
+    std::int16_t cursor_row = 1;
+    CursorShape shape = CURSOR_HIDDEN;
+    std::uint8_t attribute = 0x07;
+
+    std::deque<BufferedKey> keys;
+    std::uint16_t key_flags = 0;  // flags of the key just read, or of the last mouse report
+    std::uint8_t scan = 0;
+    std::uint8_t second_byte = 0;
+    bool second_byte_pending = false;
+
+    std::deque<MouseReport> mouse_queue;
+    std::uint16_t mouse_x = 0;
+    std::uint16_t mouse_y = 0;
+    std::uint16_t mouse_buttons = 0;
+    int mouse_counter = -1;
+
+    int allocations_until_failure = 0;
+    int live_allocations = 0;
+};
+
+State state;
+Backend* backend = nullptr;
+
+Backend& the_backend() {
+    if (backend == nullptr) {
+        std::abort();  // the launcher or the test harness installs one first
+    }
+    return *backend;
+}
+
+bool visible_key_waiting() {
+    return !state.keys.empty() && state.keys.front().visible;
+}
+
+}  // namespace
+
+void install_backend(Backend* b) { backend = b; }
+Backend* installed_backend() { return backend; }
+
+void reset_state() {
+    state.screen.fill(0);
+    for (std::size_t i = 0; i < state.screen.size(); i += 2) {
+        state.screen[i] = 0x20;
+        state.screen[i + 1] = 0x07;
+    }
+    state.cursor_col = 1;
+    state.cursor_row = 1;
+    state.shape = CURSOR_HIDDEN;
+    state.attribute = 0x07;
+    state.keys.clear();
+    state.key_flags = 0;
+    state.scan = 0;
+    state.second_byte = 0;
+    state.second_byte_pending = false;
+    state.mouse_queue.clear();
+    state.mouse_x = 0;
+    state.mouse_y = 0;
+    state.mouse_buttons = 0;
+    state.mouse_counter = -1;
+    state.allocations_until_failure = 0;
+}
+
+// ---------------------------------------------------------------- video ---
+
+std::uint8_t* video_memory() { return state.screen.data(); }
+
+void set_cursor_shape(CursorShape shape) { state.shape = shape; }
+CursorShape cursor_shape() { return state.shape; }
+
+void set_cursor_position(std::int16_t col, std::int16_t row) {
+    state.cursor_col = col;
+    state.cursor_row = row;
+}
+std::int16_t cursor_col() { return state.cursor_col; }
+std::int16_t cursor_row() { return state.cursor_row; }
+
+void set_text_attribute(std::uint8_t attribute) { state.attribute = attribute; }
+std::uint8_t text_attribute() { return state.attribute; }
+
+void console_write(const char* text, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) {
+        if (state.cursor_col > SCREEN_COLS) {
+            state.cursor_col = 1;
+            ++state.cursor_row;
+        }
+        if (state.cursor_row > SCREEN_ROWS) {
+            // The console scrolls the screen up one row, as BIOS teletype output does.
+            std::memmove(state.screen.data(), state.screen.data() + SCREEN_COLS * 2,
+                         static_cast<std::size_t>(SCREEN_BYTES - SCREEN_COLS * 2));
+            for (int c = 0; c < SCREEN_COLS; ++c) {
+                state.screen[static_cast<std::size_t>((SCREEN_ROWS - 1) * SCREEN_COLS * 2 + c * 2)] = 0x20;
+                state.screen[static_cast<std::size_t>((SCREEN_ROWS - 1) * SCREEN_COLS * 2 + c * 2 + 1)] =
+                    state.attribute;
+            }
+            state.cursor_row = SCREEN_ROWS;
+        }
+        if (state.cursor_col >= 1 && state.cursor_row >= 1) {
+            const auto offset = static_cast<std::size_t>((state.cursor_row - 1) * SCREEN_COLS * 2 +
+                                                         (state.cursor_col - 1) * 2);
+            state.screen[offset] = static_cast<std::uint8_t>(text[i]);
+            state.screen[offset + 1] = state.attribute;
+        }
+        ++state.cursor_col;
+    }
+}
+
+void upload_font(const std::uint8_t* glyphs) { the_backend().upload_font(glyphs); }
+
+// ------------------------------------------------------------- keyboard ---
+
+std::uint16_t keyboard_flags() {
+    for (auto& k : state.keys) {
+        k.visible = true;
+    }
+    if (!state.keys.empty()) {
+        return state.keys.front().key.flags;
+    }
+    return state.key_flags;
+}
+
+bool key_waiting() {
+    if (state.second_byte_pending || visible_key_waiting()) {
+        return true;
+    }
+    // Nothing to read: show the screen and wait a little for input, which
+    // becomes readable at the next pass, after the flags have been read.
+    Backend& b = the_backend();
+    b.present();
+    b.pump_input(state.mouse_queue.empty() ? WAIT_SLICE_MS : 0, PumpReason::KEY_TEST);
+    return false;
+}
+
+std::uint8_t read_char() {
+    if (state.second_byte_pending) {
+        state.second_byte_pending = false;
+        return state.second_byte;
+    }
+    while (!visible_key_waiting()) {
+        // DOS function 07h waits for a key.
+        keyboard_flags();
+        if (visible_key_waiting()) {
+            break;
+        }
+        Backend& b = the_backend();
+        b.present();
+        b.pump_input(WAIT_SLICE_MS, PumpReason::KEY_TEST);
+    }
+    const KeyEvent key = state.keys.front().key;
+    state.keys.pop_front();
+    state.scan = key.scan;
+    state.key_flags = key.flags;
+    if (key.ch == 0) {
+        state.second_byte = key.scan;
+        state.second_byte_pending = true;
+    }
+    return key.ch;
+}
+
+std::uint8_t last_scan_code() { return state.scan; }
+
+void deliver_key(const KeyEvent& key) {
+    if (state.keys.size() < KEY_BUFFER_SIZE) {
+        state.keys.push_back(BufferedKey{key, false});
+    }
+}
+
+int pending_keys() { return static_cast<int>(state.keys.size()); }
+
+// ---------------------------------------------------------------- mouse ---
+
+void deliver_mouse(const MouseReport& report) {
+    if (state.mouse_queue.size() >= MOUSE_QUEUE_LIMIT) {
+        state.mouse_queue.pop_front();
+    }
+    state.mouse_queue.push_back(report);
+}
+
+int pending_mouse_reports() { return static_cast<int>(state.mouse_queue.size()); }
+bool mouse_pointer_visible() { return state.mouse_counter == 0; }
+std::uint16_t mouse_x() { return state.mouse_x; }
+std::uint16_t mouse_y() { return state.mouse_y; }
+
+void mouse_interrupt(MouseRegs& regs) {
+    switch (regs.ax) {
+    case 0:  // reset: pointer hidden in the middle, no buttons
+        state.mouse_counter = -1;
+        state.mouse_x = 320;
+        state.mouse_y = 96;
+        state.mouse_buttons = 0;
+        state.mouse_queue.clear();
+        regs.ax = 0xFFFF;
+        regs.bx = 3;
+        break;
+    case 1:
+        if (state.mouse_counter < 0) {
+            ++state.mouse_counter;
+        }
+        break;
+    case 2:
+        --state.mouse_counter;
+        break;
+    case 3: {
+        if (state.mouse_queue.empty()) {
+            Backend& b = the_backend();
+            b.present();
+            b.pump_input(visible_key_waiting() ? 0 : WAIT_SLICE_MS, PumpReason::MOUSE_POLL);
+        }
+        if (!state.mouse_queue.empty()) {
+            const MouseReport r = state.mouse_queue.front();
+            state.mouse_queue.pop_front();
+            state.mouse_x = r.x;
+            state.mouse_y = r.y;
+            state.mouse_buttons = r.buttons;
+            if (state.keys.empty()) {
+                state.key_flags = r.flags;
+            }
+        }
+        regs.bx = state.mouse_buttons;
+        regs.cx = state.mouse_x;
+        regs.dx = state.mouse_y;
+        break;
+    }
+    case 4:
+        state.mouse_x = regs.cx;
+        state.mouse_y = regs.dx;
+        break;
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------- clock ---
+
+TimeOfDay time_of_day() { return the_backend().time_of_day(); }
+
+// --------------------------------------------------------------- memory ---
+
+void fail_allocation_at(int k) { state.allocations_until_failure = k; }
+int live_allocations() { return state.live_allocations; }
+
+void* memory_allocate(std::size_t size) {
+    if (state.allocations_until_failure > 0) {
+        if (--state.allocations_until_failure == 0) {
+            return nullptr;
+        }
+    }
+    void* block = std::malloc(size);
+    if (block != nullptr) {
+        ++state.live_allocations;
+    }
+    return block;
+}
+
+void memory_release(void* block) {
+    if (block != nullptr) {
+        --state.live_allocations;
+        std::free(block);
+    }
+}
+
+// ------------------------------------------------------------------ end ---
+
+void end_program(int exit_code) {
+    the_backend().end(exit_code);
+    std::_Exit(exit_code);  // a backend's end never comes back; this only satisfies the compiler
+}
+
+}  // namespace platform

@@ -1,0 +1,127 @@
+// The editor's whole view of the machine: text video memory, the console,
+// the font generator, keyboard, mouse driver, clock, files, directories,
+// memory and the end of the program.  The logic includes this header and
+// no host header; a backend (terminal, window, headless) supplies the
+// display and input halves, the host layer supplies files and memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace platform {
+
+// ---------------------------------------------------------------- video ---
+
+constexpr int SCREEN_COLS = 80;
+constexpr int SCREEN_ROWS = 25;
+constexpr int SCREEN_BYTES = SCREEN_COLS * SCREEN_ROWS * 2;  // 4000
+constexpr int FONT_BYTES = 256 * 16;                         // 4096
+
+// The 4000-byte text screen (segment B800): character, attribute, row after
+// row.  Reads return what was last written.
+std::uint8_t* video_memory();
+
+// The BIOS keyboard flags word (0040:0017): bit 0 right Shift, bit 1 left
+// Shift, bit 2 Ctrl, bit 3 Alt.  Reading it also makes every key that has
+// arrived so far visible to key_waiting(), so the flags always describe the
+// key the logic is about to read.
+std::uint16_t keyboard_flags();
+
+enum CursorShape : std::uint8_t { CURSOR_HIDDEN = 0, CURSOR_UNDERLINE = 1, CURSOR_BLOCK = 2 };
+
+void set_cursor_shape(CursorShape shape);
+CursorShape cursor_shape();
+void set_cursor_position(std::int16_t col, std::int16_t row);  // 1-based
+std::int16_t cursor_col();
+std::int16_t cursor_row();
+void set_text_attribute(std::uint8_t attribute);
+std::uint8_t text_attribute();
+// Writes each byte as a glyph in the current attribute at the cursor and
+// advances it (past column 80 to the next row).  No byte is a control code.
+void console_write(const char* text, std::size_t length);
+
+// Replaces all 256 glyph shapes (16 bytes each, most significant bit left).
+void upload_font(const std::uint8_t* glyphs);
+
+// ------------------------------------------------------------- keyboard ---
+
+bool key_waiting();            // INT 16h AH=01h
+std::uint8_t read_char();      // INT 21h AH=07h: 0 for an extended key, then its second byte
+std::uint8_t last_scan_code(); // port 0x60: make code of the key just read
+
+// ---------------------------------------------------------------- mouse ---
+
+// The register block of INT 33h.  Functions 0 (reset), 1 (show), 2 (hide),
+// 3 (position and buttons: BX buttons, CX x, DX y) and 4 (set position).
+struct MouseRegs {
+    std::uint16_t ax = 0;
+    std::uint16_t bx = 0;
+    std::uint16_t cx = 0;
+    std::uint16_t dx = 0;
+};
+void mouse_interrupt(MouseRegs& regs);
+
+// ---------------------------------------------------------------- clock ---
+
+struct TimeOfDay {
+    std::uint8_t hour = 0;
+    std::uint8_t minute = 0;
+    std::uint8_t second = 0;
+};
+TimeOfDay time_of_day();
+
+// ---------------------------------------------------------------- files ---
+
+// DOS names (LEVELS.DAT, SUB\X.DAT, ..\A.DAT, \, C:\X) relative to the
+// current directory.  Handles are small non-negative numbers; -1 is failure.
+enum OpenMode : std::uint8_t { OPEN_READ = 0, OPEN_WRITE = 1 };
+enum SeekOrigin : std::uint8_t { SEEK_FROM_START = 0, SEEK_FROM_CURRENT = 1, SEEK_FROM_END = 2 };
+constexpr std::uint16_t ATTR_READ_ONLY = 0x01;
+constexpr std::uint16_t ATTR_HIDDEN = 0x02;
+constexpr std::uint16_t ATTR_SYSTEM = 0x04;
+constexpr std::uint16_t ATTR_DIRECTORY = 0x10;
+constexpr std::uint16_t ATTR_ARCHIVE = 0x20;
+
+// Open an existing file.  Writing never truncates; what is written reaches
+// the file only when the handle is closed after writes that all succeeded,
+// so a failed save leaves the file as it was.
+std::int16_t file_open(const char* name, OpenMode mode);
+// Create a new, empty file for writing (same all-or-nothing rule).
+std::int16_t file_create(const char* name, std::uint16_t attributes);
+// New position from the start, or -1.
+std::int32_t file_seek(std::int16_t handle, std::int32_t offset, SeekOrigin origin);
+// Bytes moved, or -1.  A write of 0 bytes cuts the file at the position.
+std::int32_t file_read(std::int16_t handle, void* buffer, std::uint16_t count);
+std::int32_t file_write(std::int16_t handle, const void* buffer, std::uint16_t count);
+// False when the written content could not be made permanent.
+bool file_close(std::int16_t handle);
+
+// ---------------------------------------------------------- directories ---
+
+// The disk transfer area of a directory search.
+struct FindData {
+    std::uint8_t attribute = 0;
+    char name[13] = {};  // upper-case 8.3 name, zero-terminated
+    std::uint32_t size = 0;
+    void* search = nullptr;  // the host's open search; owned by the platform
+};
+// Search for a pattern ("*.*", "*.DAT"); attributes 0 finds ordinary files,
+// ATTR_DIRECTORY adds directories, ATTR_HIDDEN adds hidden ones.
+bool find_first(const char* pattern, std::uint16_t attributes, FindData& found);
+bool find_next(FindData& found);
+std::uint8_t current_drive();  // 0 = A:, 2 = C:
+// The current directory of a drive (0 = current) without drive and leading
+// backslash, empty at the root.  False for an unknown drive.
+bool current_directory(std::uint8_t drive, char* path, std::size_t size);
+bool change_directory(const char* path);
+
+// --------------------------------------------------------------- memory ---
+
+void* memory_allocate(std::size_t size);  // null when there is no memory
+void memory_release(void* block);
+
+// ------------------------------------------------------------------ end ---
+
+[[noreturn]] void end_program(int exit_code);
+
+}  // namespace platform

@@ -1,0 +1,61 @@
+// The one routine through which the editor reads keys and mouse presses,
+// keeping the clock and the Shift, Ctrl and Alt flags current.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/platform.h"
+
+struct InputState {
+    std::int16_t mouse_col = 0;           // 1-based text column of the pointer
+    std::int16_t mouse_row = 0;           // 1-based text row of the pointer
+    std::int16_t mouse_buttons = 0;       // bit 0 left, bit 1 right, bit 2 middle
+    std::int16_t prev_mouse_buttons = 0;  // state of the previous poll
+    std::uint8_t scan_code = 0;           // make code of the last key, 0 after a press
+    std::int16_t shift_down = 0;
+    std::int16_t ctrl_down = 0;
+    std::int16_t alt_down = 0;
+    std::int16_t edit_cursor_col = 0;     // where a cursor flag places the text cursor
+    std::int16_t edit_cursor_row = 0;
+    std::int16_t clock_last_second = 66;  // second the clock shows; 66 forces the first draw
+};
+
+extern InputState input_state;
+
+constexpr std::uint16_t WAIT_NORMAL_CURSOR = 0x01;
+constexpr std::uint16_t WAIT_CURSOR_OFFSET = 0x04;
+constexpr std::uint16_t WAIT_REFRESH_ONLY = 0x10;
+constexpr std::uint16_t WAIT_POLL_ONCE = 0x20;
+
+// Scan codes of the keys the editor tests.
+constexpr std::uint8_t SCAN_ESCAPE = 0x01;
+constexpr std::uint8_t SCAN_UP = 0x48;
+constexpr std::uint8_t SCAN_DOWN = 0x50;
+constexpr std::uint8_t SCAN_LEFT = 0x4B;
+constexpr std::uint8_t SCAN_RIGHT = 0x4D;
+constexpr std::uint8_t SCAN_HOME = 0x47;
+constexpr std::uint8_t SCAN_END = 0x4F;
+constexpr std::uint8_t SCAN_PGUP = 0x49;
+constexpr std::uint8_t SCAN_PGDN = 0x51;
+constexpr std::uint8_t SCAN_DEL = 0x53;
+constexpr std::uint8_t SCAN_F1 = 0x3B;
+constexpr std::uint8_t SCAN_F2 = 0x3C;
+constexpr std::uint8_t SCAN_F3 = 0x3D;
+constexpr std::uint8_t SCAN_F4 = 0x3E;
+constexpr std::uint8_t SCAN_F5 = 0x3F;
+constexpr std::uint8_t SCAN_F10 = 0x44;
+constexpr std::uint8_t SCAN_ENTER = 0x1C;
+constexpr std::uint8_t SCAN_Y = 0x15;
+constexpr std::uint8_t SCAN_N = 0x31;
+constexpr std::uint8_t SCAN_O = 0x18;
+constexpr std::uint8_t SCAN_C = 0x2E;
+constexpr std::uint8_t SCAN_D = 0x20;
+
+// The INT 33h register block shared by the mouse calls.
+extern platform::MouseRegs mouse_regs;
+
+std::uint8_t wait_event(std::uint16_t flags);
+void mouse_show();
+void mouse_hide();
+// Mouse driver call with AX = function and BX = CX = DX as given.
+void mouse_call(std::uint16_t function, std::uint16_t bx = 0, std::uint16_t cx = 0, std::uint16_t dx = 0);

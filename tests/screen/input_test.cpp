@@ -1,0 +1,173 @@
+#include "backend.h"
+#include "platform/platform.h"
+#include "screen/input.h"
+#include "screen/screen.h"
+#include "support/harness.h"
+
+namespace {
+
+using platform::KBD_ALT;
+using platform::KBD_CTRL;
+using platform::KBD_LEFT_SHIFT;
+
+class Wait : public test::Machine {
+protected:
+    InputState& in = input_state;
+};
+
+TEST_F(Wait, ClockDigitsOnFirstCallRefreshAndMinuteTurn) {
+    backend.set_time(13, 58, 20);
+    wait_event(WAIT_POLL_ONCE);
+    EXPECT_EQ(text(25, 75, 79), "13:58") << "the first call draws the digits";
+    EXPECT_EQ(attr(75, 25), CLOCK_ATTR);
+    EXPECT_EQ(in.clock_last_second, 20);
+
+    // From the middle of one minute to a later second of the next, unseen.
+    backend.set_time(13, 59, 40);
+    wait_event(WAIT_POLL_ONCE);
+    EXPECT_EQ(text(25, 75, 76) + text(25, 78, 79), "1358") << "no redraw until the second falls";
+
+    backend.set_time(14, 0, 3);
+    wait_event(WAIT_POLL_ONCE);
+    EXPECT_EQ(text(25, 75, 79), "14:00") << "the second fell below the last one";
+
+    // A refresh redraws whatever the time and shows the colon in an odd second.
+    put_cell(75, 25, 'x', 0);
+    backend.set_time(14, 0, 5);
+    in.clock_last_second = 5;
+    draw_clock_colon(0);
+    EXPECT_EQ(wait_event(WAIT_REFRESH_ONLY), 0);
+    EXPECT_EQ(text(25, 75, 79), "14:00");
+}
+
+TEST_F(Wait, ColonFollowsTheParityOneSecondPerPass) {
+    backend.set_time(10, 10, 10);
+    wait_event(WAIT_POLL_ONCE);
+    EXPECT_EQ(ch(77, 25), ':');
+    backend.set_time(10, 10, 13);
+    wait_event(WAIT_POLL_ONCE);
+    EXPECT_EQ(in.clock_last_second, 11);
+    EXPECT_EQ(ch(77, 25), ' ') << "second 11 is odd";
+    wait_event(WAIT_POLL_ONCE);
+    EXPECT_EQ(ch(77, 25), ':');
+    wait_event(WAIT_POLL_ONCE);
+    EXPECT_EQ(in.clock_last_second, 13);
+    EXPECT_EQ(ch(77, 25), ' ');
+}
+
+TEST_F(Wait, RefreshOnlyTouchesNeitherMouseNorKeys) {
+    in.mouse_buttons = 5;
+    in.scan_code = 0x77;
+    platform::deliver_key({'q', 0x10, KBD_CTRL});
+    EXPECT_EQ(wait_event(WAIT_REFRESH_ONLY), 0);
+    EXPECT_EQ(in.mouse_buttons, 5);
+    EXPECT_EQ(in.scan_code, 0x77);
+    EXPECT_EQ(in.ctrl_down, 1) << "the flags of the waiting key";
+    EXPECT_EQ(platform::pending_keys(), 1);
+}
+
+TEST_F(Wait, PollOnceReturnsAfterOnePass) {
+    EXPECT_EQ(wait_event(WAIT_POLL_ONCE), 0);
+    backend.mouse(3, 4, 1);
+    EXPECT_EQ(wait_event(WAIT_POLL_ONCE), 0);
+    EXPECT_EQ(in.mouse_buttons, 1);
+    EXPECT_EQ(in.prev_mouse_buttons, 1);
+    EXPECT_EQ(in.mouse_col, 3);
+    EXPECT_EQ(in.mouse_row, 4);
+    EXPECT_FALSE(platform::mouse_pointer_visible()) << "poll-once neither shows nor hides";
+}
+
+TEST_F(Wait, MousePressesAndReleases) {
+    backend.mouse(10, 5, 1).mouse(10, 5, 3).mouse(11, 5, 1).mouse(11, 5, 0).key('x', 0x2D);
+    EXPECT_EQ(wait_event(0), 0);
+    EXPECT_EQ(in.scan_code, 0);
+    EXPECT_EQ(in.mouse_buttons, 1);
+    EXPECT_EQ(wait_event(0), 0) << "a second button while one is held is an event";
+    EXPECT_EQ(in.mouse_buttons, 3);
+    EXPECT_EQ(wait_event(0), 0) << "letting go of one of two is a change to a non-zero state";
+    EXPECT_EQ(in.mouse_buttons, 1);
+    EXPECT_EQ(wait_event(0), 'x') << "the release is no event";
+    EXPECT_EQ(in.mouse_buttons, 0);
+    EXPECT_FALSE(platform::mouse_pointer_visible());
+}
+
+TEST_F(Wait, PixelsToCells) {
+    platform::deliver_mouse({0, 0, 1, 0});
+    wait_event(WAIT_POLL_ONCE);
+    EXPECT_EQ(in.mouse_col, 1);
+    EXPECT_EQ(in.mouse_row, 1);
+    platform::deliver_mouse({639, 199, 1, 0});
+    wait_event(WAIT_POLL_ONCE);
+    EXPECT_EQ(in.mouse_col, 80);
+    EXPECT_EQ(in.mouse_row, 25);
+}
+
+TEST_F(Wait, HeldButtonAndKeys) {
+    // A key while a button is held and unchanged is returned as a key.
+    backend.mouse(5, 5, 1).key('k', 0x25);
+    EXPECT_EQ(wait_event(0), 0);
+    EXPECT_EQ(wait_event(0), 'k');
+    EXPECT_EQ(in.mouse_buttons, 1);
+    EXPECT_EQ(in.scan_code, 0x25);
+    // After prev_mouse_buttons is cleared, the held button is a press again.
+    in.prev_mouse_buttons = 0;
+    EXPECT_EQ(wait_event(0), 0);
+    EXPECT_EQ(in.scan_code, 0);
+    EXPECT_EQ(in.mouse_buttons, 1);
+}
+
+TEST_F(Wait, TypeAheadReturnsTheLastKeyAndDropsAPress) {
+    backend.keys_together({{'a', 0x1E, 0}, {'b', 0x30, 0}, {0, 0x3B, KBD_LEFT_SHIFT}});
+    EXPECT_EQ(wait_event(0), 0);
+    EXPECT_EQ(in.scan_code, 0x3B);
+    EXPECT_EQ(in.shift_down, 1);
+    EXPECT_EQ(platform::pending_keys(), 0);
+
+    // A press seen while keys are waiting is dropped: the key wins.
+    platform::deliver_key({'z', 0x2C, 0});
+    platform::keyboard_flags();
+    backend.mouse(2, 2, 1).key('w', 0x11);
+    EXPECT_EQ(wait_event(0), 'z');
+    EXPECT_EQ(wait_event(0), 'w');
+}
+
+TEST_F(Wait, ModifiersBelongToTheKeyBeingRead) {
+    backend.key(0, 0x4D, KBD_CTRL).key(0, 0x4D, 0).key(0, 0x3C, KBD_ALT).text("P");
+    const struct {
+        std::uint8_t scan;
+        int shift, ctrl, alt;
+    } expected[] = {{0x4D, 0, 1, 0}, {0x4D, 0, 0, 0}, {0x3C, 0, 0, 1}, {0x19, 1, 0, 0}};
+    for (const auto& e : expected) {
+        wait_event(0);
+        EXPECT_EQ(in.scan_code, e.scan);
+        EXPECT_EQ(in.shift_down, e.shift);
+        EXPECT_EQ(in.ctrl_down, e.ctrl);
+        EXPECT_EQ(in.alt_down, e.alt);
+    }
+}
+
+TEST_F(Wait, CursorFlags) {
+    in.edit_cursor_col = 10;
+    in.edit_cursor_row = 4;
+    backend.key('a', 0x1E).key('b', 0x30).key('c', 0x2E);
+    wait_event(WAIT_NORMAL_CURSOR);
+    EXPECT_EQ(platform::cursor_shape(), platform::CURSOR_UNDERLINE);
+    EXPECT_EQ(platform::cursor_col(), 10);
+    EXPECT_EQ(platform::cursor_row(), 4);
+    wait_event(WAIT_NORMAL_CURSOR | WAIT_CURSOR_OFFSET);
+    EXPECT_EQ(platform::cursor_col(), 11);
+    EXPECT_EQ(platform::cursor_row(), 5);
+    wait_event(0);
+    EXPECT_EQ(platform::cursor_shape(), platform::CURSOR_HIDDEN);
+}
+
+TEST_F(Wait, PointerShowsOnlyWhileWaiting) {
+    bool seen_visible = false;
+    backend.then([&] { seen_visible = platform::mouse_pointer_visible(); }).key(13, 0x1C);
+    mouse_call(0);
+    EXPECT_EQ(wait_event(0), 13);
+    EXPECT_TRUE(seen_visible);
+    EXPECT_FALSE(platform::mouse_pointer_visible());
+}
+
+}  // namespace
