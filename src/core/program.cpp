@@ -2,15 +2,25 @@
 
 #include <cstring>
 
+#include "commands/commands.h"
+#include "core/editor.h"
 #include "core/level_store.h"
 #include "dialogs/dialog.h"
+#include "files/file_dialogs.h"
 #include "files/levels_file.h"
+#include "files/tile_looks.h"
 #include "platform/platform.h"
 #include "screen/input.h"
 
 ScreenSave start_screen;
 
-void run_static_initialisers() {}
+const std::array<void (*)(), 3> static_initialisers = {init_dialog_records, menus_init, init_file_dialog_records};
+
+void run_static_initialisers() {
+    for (void (*initialise)() : static_initialisers) {
+        initialise();
+    }
+}
 
 namespace {
 
@@ -24,8 +34,10 @@ void uppercase(char* text) {
 
 }  // namespace
 
-[[noreturn]] int editor::main(int argc, char** argv) {
+int editor::main(int argc, char** argv) {
+    // The fixed records are complete before anything else runs.
     run_static_initialisers();
+
     save_screen(&start_screen);
     mouse_call(0);
     mouse_call(4, 0, 0, 0);
@@ -39,17 +51,17 @@ void uppercase(char* text) {
         level_store.levels[i] = static_cast<LevelRecord*>(block);
         level_store.load_flags[i] = 1;
     }
-    if (argc == 2 && std::strlen(argv[1]) < FILE_NAME_SIZE) {
+    load_font(0);
+    load_tile_looks();
+    // The check keeps every accepted name within the 13-byte buffer.
+    if (argc == 2 && is_bad_file_name(argv[1]) == 0) {
         std::strcpy(level_store.current_file_name, argv[1]);
         uppercase(level_store.current_file_name);
     }
     load_levels(level_store.current_file_name);
+    draw_menu_bar();
     wait_event(WAIT_REFRESH_ONLY);
-    for (;;) {
-        if (wait_event(0) == 27) {
-            exit_program();
-        }
-    }
+    run_editor();
 }
 
 void exit_program() {
@@ -60,6 +72,7 @@ void exit_program() {
         }
     }
     mouse_call(0);
+    load_font(1);
     restore_screen(&start_screen, 0);
     platform::end_program(0);
 }

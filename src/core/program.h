@@ -1,13 +1,17 @@
 // The program's entry, its fixed start-up order and its single way out.
 #pragma once
 
+#include <array>
+
 #include "screen/screen.h"
 
 // The DOS screen as it was when the program started.
 extern ScreenSave start_screen;
 
-// Fills the fixed dialog and menu records, in their fixed order, before the
-// entry runs.  Runs once; later calls do nothing.
+// The three initialisers of the fixed dialog and menu records, in the order
+// they must run: dialog records, menus, file dialog records.
+extern const std::array<void (*)(), 3> static_initialisers;
+// Runs them in that order; the entry does this before its first step.
 void run_static_initialisers();
 
 namespace editor {

@@ -1,7 +1,102 @@
 // Modal dialogs and the error and question boxes.
+//
+// A dialog is a framed box with one-line text fields (each with a label on
+// the row above), check boxes and a row of push buttons.  The owner of a
+// dialog runs its own loop: it edits the current field while button 0 has
+// the highlight, otherwise it just waits for events, hands left clicks to
+// dialog_mouse and Tab to dialog_next_focus, and decides what 13 and 27 mean.
 #pragma once
 
 #include <cstdint>
+
+// One text field or check box of a dialog.
+struct DialogField {
+    std::int16_t col = 0;         // first cell of the field; the label starts here too
+    std::int16_t row = 0;         // row of the field; the label is on the row above
+    std::int16_t width = 0;       // cells; holds width - 2 characters; 0 makes a check box
+    const char* label = "";       // upper-case letters are hot letters
+    char* value = nullptr;        // text: zero-terminated, >= width - 1 bytes; check box: one flag byte
+};
+
+// One push button: a blank, the text and a blank, with a shadow right and below.
+struct DialogButton {
+    std::int16_t col = 0;
+    std::int16_t row = 0;
+    const char* text = "";        // caption with its own blanks; upper-case letters are hot
+};
+
+class Dialog {
+public:
+    // Non-zero when field 0 has a drop-down list (the list mode of a ListDialog).
+    virtual std::int16_t has_list();
+    // Opens the drop-down list of field 0; returns 13 or 27.
+    virtual std::int16_t run_list();
+
+    std::int16_t col = 0;             // top-left corner of the box
+    std::int16_t row = 0;
+    std::int16_t width = 0;           // interior size
+    std::int16_t height = 0;
+    std::int16_t field_count = 0;
+    std::int16_t current_field = 0;   // field_count once the focus has left the fields
+    DialogField* fields = nullptr;    // in Tab order
+    std::int16_t button_count = 0;
+    std::int16_t current_button = 0;  // highlighted button; button 0 is the default
+    DialogButton* buttons = nullptr;  // in Tab order
+    const char* title = "";
+    std::uint8_t style = 0;           // draw_box style flags
+};
+
+// A dialog whose field 0 opens a scrolling list of fixed-width names.
+class ListDialog : public Dialog {
+public:
+    std::int16_t has_list() override;
+    std::int16_t run_list() override;
+
+    const char* list_items = nullptr;  // name i at list_items + i * (width of field 0 - 1)
+    std::int16_t visible_rows = 0;     // rows of the list window
+    std::int16_t cursor_row = 0;       // highlighted window row
+    std::int16_t top_index = 0;        // name on the window's first row
+    std::int16_t item_count = 0;       // set by the owner before each run
+    const char* list_title = "";
+    std::int8_t list_mode = 0;         // 1: editing goes on after a pick; 2: a pick ends it with 80
+};
+
+// Fills the record; no field or button has the highlight until dialog_draw.
+void dialog_init(Dialog& dialog, std::int16_t col, std::int16_t row, std::int16_t width,
+                 std::int16_t height, std::int16_t field_count, DialogField* fields,
+                 std::int16_t button_count, DialogButton* buttons, const char* title,
+                 std::uint8_t style);
+void list_dialog_init(ListDialog& dialog, std::int16_t col, std::int16_t row, std::int16_t width,
+                      std::int16_t height, std::int16_t field_count, DialogField* fields,
+                      std::int16_t button_count, DialogButton* buttons, const char* title,
+                      const char* list_items, std::int16_t visible_rows, const char* list_title,
+                      std::int8_t list_mode, std::uint8_t style);
+
+// Draws the whole dialog and puts the focus on field 0 and button 0; leaves
+// the console colours black on light grey.
+void dialog_draw(Dialog& dialog);
+// The current field's text or check box.
+void dialog_draw_field(Dialog& dialog);
+// The current button with its shadow, not highlighted.
+void dialog_draw_button(Dialog& dialog);
+
+// Attribute swaps in place; every call is undone by a second one.
+void toggle_label_highlight(Dialog& dialog);
+void toggle_value_highlight(Dialog& dialog);
+void toggle_button_highlight(Dialog& dialog);
+
+// Edits the current field until a key ends it: 9 Tab, 13 Enter, 27 Escape,
+// 0 F1, 80 a pick from a list that ends the edit, or the character of an
+// event seen while a mouse button was down.  Returns 27 when there is no
+// field to edit.
+std::uint8_t dialog_edit_field(Dialog& dialog, std::uint8_t edit_mode);
+// Handles a left press: 27 on the close box, 13 when a button was pressed
+// and released over it, 0 otherwise.
+std::uint8_t dialog_mouse(Dialog& dialog);
+// Tab: the next field, then the buttons after button 0, then field 0 again.
+void dialog_next_focus(Dialog& dialog);
+// Moves the button highlight one button on, wrapping to button 0.
+void dialog_next_button(Dialog& dialog);
 
 // Messages of error_box.
 constexpr std::int8_t ERR_NO_MEMORY = 0;
@@ -24,6 +119,13 @@ constexpr std::int8_t QUESTION_OVERWRITE = 4;
 
 extern const char* const error_table[10];
 extern const char* const question_table[5];
+
+// The records of the two boxes, filled by init_dialog_records.
+extern Dialog error_dialog;
+extern Dialog question_dialog;
+
+// Fills the fixed dialog records at start-up, before anything is drawn.
+void init_dialog_records();
 
 // Shows a message of error_table until the user acknowledges it.
 void error_box(std::int8_t index);

@@ -17,6 +17,8 @@ const char* const question_table[5] = {
     "The file already exist. Owerwrite?",
 };
 
+void init_dialog_records() {}
+
 // Plain boxes until the dialog toolkit draws them: the text on row 10 and
 // the same keys.
 void error_box(std::int8_t index) {

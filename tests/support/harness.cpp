@@ -12,6 +12,7 @@
 #include "core/level_store.h"
 #include "core/program.h"
 #include "host/file_faults.h"
+#include "host/host.h"
 #include "platform/platform.h"
 #include "screen/input.h"
 
@@ -70,6 +71,7 @@ std::vector<std::string> ScratchDir::entries() const {
 Machine::Machine() {
     platform::install_backend(&backend);
     platform::clear_file_faults();
+    platform::set_data_directory("");  // only the scratch directory's files count
     input_state = InputState{};
     level_store = LevelStore{};
     level_store.load_flags.fill(0);

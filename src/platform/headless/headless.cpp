@@ -130,6 +130,11 @@ void HeadlessBackend::pump_input(int /*timeout_ms*/, PumpReason reason) {
         }
         return;
     }
+    // An action looks at the program after what came before it has been
+    // handled, so it waits until no key or mouse report is pending.
+    if (script_.front().action && (pending_keys() > 0 || pending_mouse_reports() > 0)) {
+        return;
+    }
     idle_polls_ = 0;
     Step s = std::move(script_.front());
     script_.pop_front();

@@ -28,7 +28,7 @@ struct Step {
     std::vector<MouseReport> mouse;
     bool set_time = false;
     TimeOfDay time{};
-    std::function<void()> action;  // run when the step is delivered
+    std::function<void()> action;  // run when delivered, once no input is pending
 };
 
 using Screen = std::array<std::uint8_t, SCREEN_BYTES>;

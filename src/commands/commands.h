@@ -1,0 +1,21 @@
+// The menu bar, the Edit menu and their commands; the level property
+// dialogs and the information box; the item colour and glyph editors.
+#pragma once
+
+#include <cstdint>
+
+// The second static initialiser: the glyph picker's dialog and the menus.
+void menus_init();
+// Start-up draws the resident menu bar on row 25.
+void draw_menu_bar();
+// The main loop's entries into the menu bar: a press on row 25 (true when
+// it was over an active item and the bar ran), and F4 or F10.
+bool menu_bar_press();
+void menu_bar_key(std::uint8_t scan);
+
+// Level property dialogs and the information box.
+void init_property_dialog_records();
+std::int16_t ask_level_number();
+void edit_level_name();
+void edit_infotrons();
+void show_information();

@@ -1,0 +1,305 @@
+#include "core/editor.h"
+
+#include "commands/commands.h"
+#include "core/level_store.h"
+#include "core/map_view.h"
+#include "core/program.h"
+#include "screen/input.h"
+#include "screen/screen.h"
+
+std::int16_t key_mode = 0;
+
+namespace {
+
+constexpr std::int16_t NO_SPOT = -1;
+
+std::uint8_t& cell(std::int16_t x, std::int16_t y) { return current_record().tiles[y * LEVEL_WIDTH + x]; }
+
+bool on_map(std::int16_t col, std::int16_t row) { return row > 1 && row < 24 && col > 1 && col < 60; }
+
+// M3: pick up with the middle button, then paint while a button is held.
+void paint_on_map() {
+    InputState& in = input_state;
+    if (in.mouse_buttons == 4) {
+        const std::uint8_t code = cell(static_cast<std::int16_t>(in.mouse_col - 1),
+                                       static_cast<std::int16_t>(in.mouse_row - 1));
+        for (std::int16_t j = 0; j < PALETTE_SIZE; ++j) {
+            if (code == palette_order[static_cast<std::size_t>(j)]) {
+                select_palette_item(j);
+            }
+        }
+    }
+    std::int16_t last_col = -1;
+    std::int16_t last_row = -1;
+    while (in.mouse_buttons != 0) {
+        if (on_map(in.mouse_col, in.mouse_row) && (in.mouse_col != last_col || in.mouse_row != last_row)) {
+            mouse_hide();
+            const std::uint8_t t =
+                in.mouse_buttons == 2 ? 0 : palette_order[static_cast<std::size_t>(selected_item)];
+            cell(static_cast<std::int16_t>(in.mouse_col - 1), static_cast<std::int16_t>(in.mouse_row - 1)) = t;
+            put_cell_pair(in.mouse_col, in.mouse_row, &tile_look(t).ch);
+            mouse_show();
+            last_col = in.mouse_col;
+            last_row = in.mouse_row;
+        }
+        wait_event(WAIT_POLL_ONCE);
+    }
+    mouse_hide();
+}
+
+// M4: any button on a palette item selects it.
+void press_on_palette() {
+    const InputState& in = input_state;
+    for (std::int16_t i = 0; i < PALETTE_SIZE; ++i) {
+        if (palette_row(i) == in.mouse_row && palette_col(i) - 1 <= in.mouse_col &&
+            in.mouse_col <= palette_col(i) + 1) {
+            mouse_hide();
+            select_palette_item(i);
+            return;
+        }
+    }
+    mouse_hide();
+}
+
+void panel_action(std::int16_t spot) {
+    const std::int16_t level = level_store.current_level;
+    switch (spot) {
+    case 0: set_current_level(0); break;
+    case 1: if (level > 0) set_current_level(static_cast<std::int16_t>(level - 1)); break;
+    case 3: if (level < LEVEL_COUNT - 1) set_current_level(static_cast<std::int16_t>(level + 1)); break;
+    case 4: set_current_level(LEVEL_COUNT - 1); break;
+    case 5: toggle_gravity(); break;
+    default: panel_command(spot); break;
+    }
+}
+
+// M5: a panel spot acts when the left button is released over it.
+void press_on_panel() {
+    InputState& in = input_state;
+    std::int16_t pressed = NO_SPOT;
+    while (in.mouse_buttons & 1) {
+        std::int16_t found = NO_SPOT;
+        for (std::int16_t k = 0; k < PANEL_SPOT_COUNT; ++k) {
+            const PanelHotSpot& s = panel_hot_spots[static_cast<std::size_t>(k)];
+            if (s.row == in.mouse_row && s.first_col <= in.mouse_col && in.mouse_col <= s.last_col) {
+                found = k;
+                break;
+            }
+        }
+        if (found != NO_SPOT && found != pressed) {
+            mouse_hide();
+            if (pressed != NO_SPOT) {
+                highlight_hot_spot(pressed);
+            }
+            pressed = found;
+            highlight_hot_spot(pressed);
+            mouse_show();
+        } else if (found == NO_SPOT && pressed != NO_SPOT) {
+            mouse_hide();
+            highlight_hot_spot(pressed);
+            mouse_show();
+            pressed = NO_SPOT;
+        }
+        wait_event(WAIT_POLL_ONCE);
+    }
+    mouse_hide();
+    if (pressed != NO_SPOT) {
+        highlight_hot_spot(pressed);
+        panel_action(pressed);
+        draw_level_panel();
+    }
+}
+
+void handle_mouse() {
+    const InputState& in = input_state;
+    mouse_show();
+    if (in.mouse_row == 25) {
+        if (!menu_bar_press()) {
+            mouse_hide();
+        }
+    } else if (on_map(in.mouse_col, in.mouse_row)) {
+        paint_on_map();
+    } else if (palette_row(0) <= in.mouse_row && in.mouse_row <= palette_row(PALETTE_SIZE) &&
+               (in.mouse_row - 6) % 2 == 0) {
+        press_on_palette();
+    } else {
+        press_on_panel();
+    }
+}
+
+void copy_cell(std::int16_t from_x, std::int16_t from_y, std::int16_t to_x, std::int16_t to_y) {
+    cell(to_x, to_y) = cell(from_x, from_y);
+}
+
+// K3: the map cursor's keys in keyboard drawing mode.
+void handle_drawing_key() {
+    InputState& in = input_state;
+    std::int16_t& col = in.edit_cursor_col;
+    std::int16_t& row = in.edit_cursor_row;
+    const auto c = [](int v) { return static_cast<std::int16_t>(v); };
+    switch (in.scan_code) {
+    case SCAN_RIGHT:
+        if (in.ctrl_down) {
+            if (selected_item < PALETTE_SIZE - 1) select_palette_item(c(selected_item + 1));
+        } else if (in.shift_down) {
+            if (col < 58) ++col;
+            copy_cell(c(col - 1), row, col, row);
+        } else if (col < 58) {
+            ++col;
+        }
+        break;
+    case SCAN_LEFT:
+        if (in.ctrl_down) {
+            if (selected_item > 0) select_palette_item(c(selected_item - 1));
+        } else if (in.shift_down) {
+            if (col > 1) --col;
+            copy_cell(c(col + 1), row, col, row);
+        } else if (col > 1) {
+            --col;
+        }
+        break;
+    case SCAN_DOWN:
+        if (in.shift_down) {
+            if (row < 22) {
+                ++row;
+                copy_cell(col, c(row - 1), col, row);
+            }
+        } else if (row < 22) {
+            ++row;
+        }
+        break;
+    case SCAN_UP:
+        if (in.shift_down) {
+            if (row > 1) {
+                --row;
+                copy_cell(col, c(row + 1), col, row);
+            }
+        } else if (row > 1) {
+            --row;
+        }
+        break;
+    case SCAN_HOME:
+        if (in.ctrl_down) {
+            select_palette_item(0);
+        } else if (in.shift_down) {
+            if (row > 1 && col > 1) {
+                copy_cell(col, row, c(col - 1), c(row - 1));
+                --col;
+                --row;
+            }
+        } else {
+            col = 1;
+        }
+        break;
+    case SCAN_END:
+        if (in.ctrl_down) {
+            select_palette_item(PALETTE_SIZE - 1);
+        } else if (in.shift_down) {
+            if (row < 22 && col > 1) {
+                copy_cell(col, row, c(col - 1), c(row + 1));
+                --col;
+                ++row;
+            }
+        } else {
+            col = 58;
+        }
+        break;
+    case SCAN_PGUP:
+        if (in.shift_down) {
+            if (col < 58 && row > 1) {
+                copy_cell(col, row, c(col + 1), c(row - 1));
+                ++col;
+                --row;
+            }
+        } else {
+            row = 1;
+        }
+        break;
+    case SCAN_PGDN:
+        if (in.shift_down) {
+            if (col < 58 && row < 22) {
+                copy_cell(col, row, c(col + 1), c(row + 1));
+                ++col;
+                ++row;
+            }
+        } else {
+            row = 22;
+        }
+        break;
+    default:
+        break;
+    }
+    if (in.shift_down == 1) {
+        draw_map();
+    }
+}
+
+void handle_key(std::uint8_t ch) {
+    const InputState& in = input_state;
+    if (ch == 4) {
+        command_change_directory();
+    }
+    if (ch != 0) {
+        if (ch == 27) {
+            exit_program();
+        }
+        if (key_mode == 1 && (ch == 13 || ch == 32)) {
+            cell(in.edit_cursor_col, in.edit_cursor_row) =
+                ch == 13 ? palette_order[static_cast<std::size_t>(selected_item)] : 0;
+            draw_map();
+        }
+        return;
+    }
+    if (key_mode == 1) {
+        handle_drawing_key();
+    }
+    switch (in.scan_code) {
+    case SCAN_F1:
+    case SCAN_F2:
+    case SCAN_F3:
+        command_function_key();
+        break;
+    case SCAN_F4:
+    case SCAN_F10:
+        menu_bar_key(in.scan_code);
+        break;
+    case SCAN_F5:
+        toggle_key_mode();
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+void fill_map(std::int16_t index) {
+    const std::int16_t item = index == -1 ? selected_item : index;
+    const std::uint8_t code = palette_order[static_cast<std::size_t>(item)];
+    for (std::int16_t y = 1; y <= 22; ++y) {
+        for (std::int16_t x = 1; x <= 58; ++x) {
+            cell(x, y) = code;
+        }
+    }
+    draw_map();
+}
+
+void toggle_key_mode() { key_mode = static_cast<std::int16_t>(1 - key_mode); }
+
+void run_editor() {
+    InputState& in = input_state;
+    in.edit_cursor_col = 1;
+    in.edit_cursor_row = 1;
+    set_current_level(0);
+    draw_box(61, 1, 18, 22, 0, 14, "", FRAME_DOUBLE | BOX_FILL);
+    draw_level_panel();
+    draw_palette();
+    select_palette_item(0);
+    for (;;) {
+        const std::uint8_t ch = wait_event(key_mode == 1 ? WAIT_NORMAL_CURSOR | WAIT_CURSOR_OFFSET : 0);
+        if (in.mouse_buttons != 0) {
+            handle_mouse();
+        }
+        handle_key(ch);
+    }
+}

@@ -1,0 +1,4 @@
+#include "files/help.h"
+
+// Filled in with the help viewer.
+void show_help() {}

@@ -1,0 +1,513 @@
+// The file services of platform.h over POSIX, with the all-or-nothing save
+// of design.md ("Saving without damage"): a handle that writes works on a
+// hidden temporary file in the target's directory, which replaces the
+// target only when the handle is closed after writes that all succeeded.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "dos_names.h"
+#include "file_faults.h"
+#include "host.h"
+#include "platform.h"
+
+#ifndef KRONTVIX_DATA_INSTALL_DIR
+#define KRONTVIX_DATA_INSTALL_DIR "/usr/local/share/krontvix"
+#endif
+
+namespace platform {
+namespace {
+
+using host::HostFile;
+
+// DOS gives a program 20 handles, the first five taken by the standard devices.
+constexpr int HANDLE_LIMIT = 20;
+constexpr int FIRST_HANDLE = 5;
+
+enum class Kind : std::uint8_t { READ, WRITE, CREATE };
+
+struct Handle {
+    bool used = false;
+    Kind kind = Kind::READ;
+    int fd = -1;
+    std::string target;  // WRITE, CREATE: the file the temporary replaces
+    std::string temp;
+    mode_t mode = 0;
+    bool target_existed = false;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    bool wrote = false;
+    bool failed = false;
+};
+
+struct Table {
+    std::array<Handle, HANDLE_LIMIT> slots{};
+    // At the end of the process no temporary file stays behind.
+    ~Table() {
+        for (Handle& h : slots) {
+            if (h.used && h.kind != Kind::READ) {
+                close(h.fd);
+                unlink(h.temp.c_str());
+            }
+        }
+    }
+};
+
+Table table;
+
+struct Faults {
+    bool active = false;
+    FileFaults plan;
+    int opens = 0, creates = 0, seeks = 0, reads = 0, writes = 0;
+    long space = -1;
+};
+Faults faults;
+
+// Counts one call of a service; 0 when no faults are planned.
+int count_call(int& counter) { return faults.active ? ++counter : 0; }
+bool due(int at, int call) { return at > 0 && call == at; }
+
+std::string& data_dir() {
+    static std::string dir = KRONTVIX_DATA_INSTALL_DIR;
+    return dir;
+}
+
+Handle* slot_of(std::int16_t handle) {
+    if (handle < FIRST_HANDLE || handle >= HANDLE_LIMIT) {
+        return nullptr;
+    }
+    Handle& h = table.slots[static_cast<std::size_t>(handle)];
+    return h.used ? &h : nullptr;
+}
+
+std::int16_t free_slot() {
+    for (int i = FIRST_HANDLE; i < HANDLE_LIMIT; ++i) {
+        if (!table.slots[static_cast<std::size_t>(i)].used) {
+            return static_cast<std::int16_t>(i);
+        }
+    }
+    return -1;
+}
+
+bool is_program_file(const char* name) {
+    const std::string n = name;
+    return host::equal_ignoring_case(n, "KRONTVIX.FNT") || host::equal_ignoring_case(n, "FONT.FNT") ||
+           host::equal_ignoring_case(n, "KRONTVIX.HLP");
+}
+
+// Opens a regular file; never blocks on a FIFO, never opens a directory.
+int open_regular(const std::string& path, int flags) {
+    const int fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return -1;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return -1;
+    }
+    const int fl = fcntl(fd, F_GETFL);
+    if (fl >= 0) {
+        fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    }
+    return fd;
+}
+
+bool can_write_file(const std::string& path) {
+    const int fd = open_regular(path, O_WRONLY);
+    if (fd < 0) {
+        return false;
+    }
+    close(fd);
+    return true;
+}
+
+bool can_write_directory(const std::string& dir) { return access(dir.c_str(), W_OK | X_OK) == 0; }
+
+// The real file behind an existing name (so a symbolic link's target is
+// replaced, not the link), with its permission bits and owner.
+bool existing_target(const HostFile& file, std::string& real, struct stat& st) {
+    std::unique_ptr<char, decltype(&std::free)> resolved(realpath(file.path().c_str(), nullptr), &std::free);
+    if (!resolved) {
+        return false;
+    }
+    real = resolved.get();
+    return stat(real.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+mode_t new_file_mode() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return static_cast<mode_t>(0666 & ~mask);
+}
+
+// A temporary in the directory, hidden from listings by its leading dot.
+int make_temp(const std::string& dir, std::string& temp) {
+    std::string pattern = host::join_path(dir, ".krontvix-XXXXXX");
+    const int fd = mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd >= 0) {
+        temp = pattern;
+    }
+    return fd;
+}
+
+bool write_all(int fd, const char* data, std::size_t size, std::size_t& done) {
+    done = 0;
+    while (done < size) {
+        const ssize_t n = write(fd, data + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        if (n == 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool copy_contents(const std::string& from, int to) {
+    const int in = open_regular(from, O_RDONLY);
+    if (in < 0) {
+        return false;
+    }
+    std::array<char, 65536> buffer{};
+    bool ok = true;
+    while (true) {
+        const ssize_t n = read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        std::size_t done = 0;
+        if (!write_all(to, buffer.data(), static_cast<std::size_t>(n), done)) {
+            ok = false;
+            break;
+        }
+    }
+    close(in);
+    return ok && lseek(to, 0, SEEK_SET) == 0;
+}
+
+void release(Handle& h) { h = Handle{}; }
+
+void discard(Handle& h) {
+    if (h.fd >= 0) {
+        close(h.fd);
+    }
+    unlink(h.temp.c_str());
+    release(h);
+}
+
+bool sync_directory(const std::string& dir) {
+    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool ok = fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot
+    close(fd);
+    return ok;
+}
+
+bool commit(Handle& h) {
+    if (faults.active && faults.plan.fail_commit) {
+        discard(h);
+        return false;
+    }
+    if (h.target_existed) {
+        struct stat st {};
+        if (fstat(h.fd, &st) == 0 && (st.st_uid != h.uid || st.st_gid != h.gid)) {
+            [[maybe_unused]] const int ignored = fchown(h.fd, h.uid, h.gid);  // only root can
+        }
+    }
+    if (fchmod(h.fd, h.mode) != 0 || fsync(h.fd) != 0) {
+        discard(h);
+        return false;
+    }
+    const int fd = h.fd;
+    h.fd = -1;
+    if (close(fd) != 0 || rename(h.temp.c_str(), h.target.c_str()) != 0) {
+        discard(h);
+        return false;
+    }
+    const std::string dir = host::parent_directory(h.target);
+    release(h);
+    return sync_directory(dir);
+}
+
+std::int16_t install(Handle&& h) {
+    const std::int16_t handle = free_slot();
+    if (handle < 0) {
+        if (h.fd >= 0) {
+            close(h.fd);
+        }
+        if (!h.temp.empty()) {
+            unlink(h.temp.c_str());
+        }
+        return -1;
+    }
+    h.used = true;
+    table.slots[static_cast<std::size_t>(handle)] = std::move(h);
+    return handle;
+}
+
+// Prepares a handle that writes into a temporary standing for `file`.
+std::int16_t open_for_writing(const HostFile& file, Kind kind, std::uint16_t attributes) {
+    Handle h;
+    h.kind = kind;
+    struct stat st {};
+    if (file.exists) {
+        if (!existing_target(file, h.target, st) || !can_write_file(h.target)) {
+            return -1;
+        }
+        h.target_existed = true;
+        h.mode = static_cast<mode_t>(st.st_mode & 07777);
+        h.uid = st.st_uid;
+        h.gid = st.st_gid;
+    } else {
+        if (kind == Kind::WRITE) {
+            return -1;
+        }
+        h.target = file.path();
+        h.mode = new_file_mode();
+    }
+    if (kind == Kind::CREATE && (attributes & ATTR_READ_ONLY) != 0) {
+        h.mode = static_cast<mode_t>(h.mode & ~0222);
+    }
+    const std::string dir = host::parent_directory(h.target);
+    if (!can_write_directory(dir) || free_slot() < 0) {
+        return -1;
+    }
+    h.fd = make_temp(dir, h.temp);
+    if (h.fd < 0) {
+        return -1;
+    }
+    if (kind == Kind::WRITE && !copy_contents(h.target, h.fd)) {
+        close(h.fd);
+        unlink(h.temp.c_str());
+        return -1;
+    }
+    return install(std::move(h));
+}
+
+}  // namespace
+
+void set_data_directory(const char* host_path) { data_dir() = host_path ? host_path : ""; }
+const char* data_directory() { return data_dir().c_str(); }
+
+void set_file_faults(const FileFaults& plan) {
+    faults = Faults{};
+    faults.active = true;
+    faults.plan = plan;
+    faults.space = plan.disk_space;
+}
+
+void clear_file_faults() { faults = Faults{}; }
+
+int open_file_count() {
+    int n = 0;
+    for (const Handle& h : table.slots) {
+        n += h.used ? 1 : 0;
+    }
+    return n;
+}
+
+void close_all_files() {
+    for (Handle& h : table.slots) {
+        if (!h.used) {
+            continue;
+        }
+        if (h.kind == Kind::READ) {
+            close(h.fd);
+            release(h);
+        } else {
+            discard(h);
+        }
+    }
+}
+
+std::int16_t file_open(const char* name, OpenMode mode) {
+    if (due(faults.plan.fail_open_at, count_call(faults.opens)) || name == nullptr) {
+        return -1;
+    }
+    HostFile file;
+    const bool mapped = host::map_file_name(name, file);
+    if (mode == OPEN_WRITE) {
+        return mapped ? open_for_writing(file, Kind::WRITE, 0) : std::int16_t{-1};
+    }
+    if (mode != OPEN_READ || free_slot() < 0) {
+        return -1;
+    }
+    std::string path;
+    if (mapped && file.exists) {
+        path = file.path();
+    } else if (is_program_file(name) && !data_dir().empty()) {
+        std::string found;
+        if (!host::find_entry(data_dir(), name, found)) {
+            return -1;
+        }
+        path = host::join_path(data_dir(), found);
+    } else {
+        return -1;
+    }
+    Handle h;
+    h.kind = Kind::READ;
+    h.fd = open_regular(path, O_RDONLY);
+    if (h.fd < 0) {
+        return -1;
+    }
+    return install(std::move(h));
+}
+
+std::int16_t file_create(const char* name, std::uint16_t attributes) {
+    if (due(faults.plan.fail_create_at, count_call(faults.creates)) || name == nullptr) {
+        return -1;
+    }
+    HostFile file;
+    if (!host::map_file_name(name, file)) {
+        return -1;
+    }
+    return open_for_writing(file, Kind::CREATE, attributes);
+}
+
+std::int32_t file_seek(std::int16_t handle, std::int32_t offset, SeekOrigin origin) {
+    if (due(faults.plan.fail_seek_at, count_call(faults.seeks))) {
+        return -1;
+    }
+    Handle* h = slot_of(handle);
+    if (h == nullptr) {
+        return -1;
+    }
+    int whence = SEEK_SET;
+    switch (origin) {
+        case SEEK_FROM_START: whence = SEEK_SET; break;
+        case SEEK_FROM_CURRENT: whence = SEEK_CUR; break;
+        case SEEK_FROM_END: whence = SEEK_END; break;
+        default: return -1;
+    }
+    const off_t before = lseek(h->fd, 0, SEEK_CUR);
+    const off_t position = lseek(h->fd, offset, whence);
+    if (position < 0) {
+        return -1;
+    }
+    if (position > INT32_MAX) {
+        lseek(h->fd, before, SEEK_SET);
+        return -1;
+    }
+    return static_cast<std::int32_t>(position);
+}
+
+std::int32_t file_read(std::int16_t handle, void* buffer, std::uint16_t count) {
+    const int call = count_call(faults.reads);
+    Handle* h = slot_of(handle);
+    if (due(faults.plan.fail_read_at, call) || h == nullptr || h->kind == Kind::WRITE || buffer == nullptr) {
+        return -1;  // DOS opens for writing only: reading is refused
+    }
+    const std::size_t want = due(faults.plan.short_read_at, call) ? count / 2U : count;
+    auto* bytes = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < want) {
+        const ssize_t n = read(h->fd, bytes + done, want - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return done > 0 ? static_cast<std::int32_t>(done) : -1;
+        }
+        if (n == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<std::int32_t>(done);
+}
+
+std::int32_t file_write(std::int16_t handle, const void* buffer, std::uint16_t count) {
+    const int call = count_call(faults.writes);
+    Handle* h = slot_of(handle);
+    if (h == nullptr || h->kind == Kind::READ) {
+        return -1;
+    }
+    h->wrote = true;
+    if (due(faults.plan.fail_write_at, call)) {
+        h->failed = true;
+        return -1;
+    }
+    if (count == 0) {  // INT 21h/40h with CX = 0: the file ends here
+        const off_t position = lseek(h->fd, 0, SEEK_CUR);
+        if (position < 0 || ftruncate(h->fd, position) != 0) {
+            h->failed = true;
+            return -1;
+        }
+        return 0;
+    }
+    if (buffer == nullptr) {
+        h->failed = true;
+        return -1;
+    }
+    std::size_t want = due(faults.plan.short_write_at, call) ? count / 2U : count;
+    if (faults.active && faults.space >= 0) {
+        if (faults.space == 0) {
+            h->failed = true;  // ENOSPC
+            return -1;
+        }
+        if (static_cast<long>(want) > faults.space) {
+            want = static_cast<std::size_t>(faults.space);
+        }
+    }
+    std::size_t done = 0;
+    const bool ok = write_all(h->fd, static_cast<const char*>(buffer), want, done);
+    if (faults.active && faults.space >= 0) {
+        faults.space -= static_cast<long>(done);
+    }
+    if (!ok || done < count) {
+        h->failed = true;
+        if (!ok && done == 0) {
+            return -1;
+        }
+    }
+    return static_cast<std::int32_t>(done);
+}
+
+bool file_close(std::int16_t handle) {
+    Handle* h = slot_of(handle);
+    if (h == nullptr) {
+        return false;
+    }
+    switch (h->kind) {
+        case Kind::READ: {
+            const bool ok = close(h->fd) == 0;
+            release(*h);
+            return ok;
+        }
+        case Kind::WRITE:
+            if (!h->wrote) {  // nothing written: the file stays as it is
+                discard(*h);
+                return true;
+            }
+            break;
+        case Kind::CREATE:  // even without writes a create leaves the (empty) file
+            break;
+    }
+    if (h->failed) {
+        discard(*h);
+        return false;
+    }
+    return commit(*h);
+}
+
+}  // namespace platform

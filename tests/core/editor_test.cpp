@@ -1,0 +1,191 @@
+#include <cstring>
+
+#include "backend.h"
+#include "core/editor.h"
+#include "core/level_store.h"
+#include "core/map_view.h"
+#include "screen/input.h"
+#include "screen/screen.h"
+#include "support/harness.h"
+
+namespace {
+
+using platform::KBD_CTRL;
+using platform::KBD_LEFT_SHIFT;
+
+// The editor run from the program's entry on a scratch directory holding a
+// font and a levels file of empty levels.
+class Editor : public test::Machine {
+protected:
+    test::ScratchDir dir;
+
+    void SetUp() override {
+        dir.write("KRONTVIX.FNT", std::vector<std::uint8_t>(4096, 0x81));
+        dir.write("LEVELS.DAT", std::vector<std::uint8_t>(170496, 0));
+        key_mode = 0;
+    }
+
+    std::uint8_t tile(int level, int x, int y) const {
+        return level_store.levels[static_cast<std::size_t>(level)]->tiles[y * 60 + x];
+    }
+
+    // Runs the script, then looks at the state with check() before Escape.
+    void run(const std::function<void()>& check) {
+        backend.then(check).key(27, 0x01);
+        EXPECT_EQ(run_program(), 0);
+        EXPECT_TRUE(backend.script_done());
+    }
+};
+
+TEST_F(Editor, StartsOnLevelOneWithItemZeroSelected) {
+    run([&] {
+        EXPECT_EQ(level_store.current_level, 0);
+        EXPECT_EQ(selected_item, 0);
+        EXPECT_EQ(text(2, 63, 78), "Level \x11 \x1B  1 \x1A \x10");
+        EXPECT_EQ(ch(62, 5), 0xDA) << "the marker around item 0";
+        EXPECT_EQ(ch(61, 1), 0xC9);
+        EXPECT_EQ(ch(80, 24), 0xBC);
+        EXPECT_EQ(input_state.edit_cursor_col, 1);
+        EXPECT_EQ(input_state.edit_cursor_row, 1);
+    });
+}
+
+TEST_F(Editor, MouseDragsPaintEraseAndPickUp) {
+    // Item 2 is tile 2; left drag paints it along the way.
+    backend.click(72, 6)                                                     // select item 2
+        .mouse(10, 5, 1).mouse(11, 5, 1).mouse(12, 5, 1).mouse(12, 5, 0)    // paint (9..11, 4)
+        .mouse(11, 5, 2).mouse(11, 6, 2).mouse(11, 6, 0)                     // erase (10,4), paint nothing at (10,5)
+        .mouse(20, 8, 3).mouse(20, 8, 0)                                     // both buttons paint
+        .click(76, 22)                                                       // item 35, tile 39
+        .mouse(10, 5, 4).mouse(30, 10, 4).mouse(30, 10, 0);                  // middle picks tile 2 and paints it
+    run([&] {
+        EXPECT_EQ(tile(0, 9, 4), 2);
+        EXPECT_EQ(tile(0, 10, 4), 0) << "erased by the right button";
+        EXPECT_EQ(tile(0, 11, 4), 2);
+        EXPECT_EQ(tile(0, 10, 5), 0);
+        EXPECT_EQ(tile(0, 19, 7), 2) << "left and right together paint";
+        EXPECT_EQ(selected_item, 2) << "the middle button picked the tile up";
+        EXPECT_EQ(tile(0, 29, 9), 2);
+        EXPECT_EQ(get_cell_word(10, 5), 0x2AF9) << "the painted cell is drawn";
+        EXPECT_EQ(get_cell_word(11, 5), 0x0F20);
+    });
+}
+
+TEST_F(Editor, MiddleButtonOnATileOutsideThePaletteKeepsTheSelection) {
+    backend.then([&] { level_store.levels[0]->tiles[4 * 60 + 9] = 14; })
+        .click(68, 6)  // item 1, tile 3
+        .mouse(10, 5, 4).mouse(10, 5, 0);
+    run([&] {
+        EXPECT_EQ(selected_item, 1);
+        EXPECT_EQ(tile(0, 9, 4), 3) << "painted with the selected item";
+    });
+}
+
+TEST_F(Editor, PaletteGapsSelectNothing) {
+    backend.click(66, 6).click(70, 7).click(65, 8);
+    run([&] { EXPECT_EQ(selected_item, 4) << "only the click on item 4's cells counted"; });
+}
+
+TEST_F(Editor, PanelSpotsActOnReleaseOverThem) {
+    backend.mouse(75, 3, 1).mouse(66, 3, 1).mouse(66, 3, 0)  // Name dragged onto Gravity: toggles
+        .mouse(76, 2, 1).mouse(70, 10, 1).mouse(70, 10, 0)   // next level dragged off: nothing
+        .click(76, 2).click(76, 2)                            // next, next
+        .click(71, 2)                                         // previous
+        .click(72, 2);                                        // first digit of the number: no spot
+    run([&] {
+        EXPECT_EQ(level_store.levels[0]->gravity, 1);
+        EXPECT_EQ(level_store.current_level, 1);
+        EXPECT_EQ(text(2, 72, 74), "  2");
+        EXPECT_EQ(attr(75, 3), 0x0E) << "highlights are undone";
+        EXPECT_EQ(attr(66, 3), 0x0E);
+    });
+}
+
+TEST_F(Editor, LevelLimitsChangeNothing) {
+    backend.click(71, 2).click(78, 2).click(76, 2);
+    run([&] {
+        EXPECT_EQ(level_store.current_level, 110);
+        EXPECT_EQ(text(2, 72, 74), "111");
+    });
+}
+
+TEST_F(Editor, KeyboardDrawingMode) {
+    const std::uint8_t none = 0;
+    backend.key(0, 0x4D)                          // outside drawing mode: nothing
+        .key(13, 0x1C)
+        .key(0, 0x3F)                             // F5
+        .key(0, 0x4D, KBD_CTRL).key(0, 0x4D, KBD_CTRL)  // item 2 (tile 2)
+        .key(13, 0x1C)                            // (1,1) := 2
+        .key(0, 0x4D, KBD_LEFT_SHIFT)             // col 2, copy (1,1) -> (2,1)
+        .key(0, 0x50, KBD_LEFT_SHIFT)             // row 2, copy (2,1) -> (2,2)
+        .key(0, 0x51, KBD_LEFT_SHIFT)             // diagonal: (3,3) := (2,2)
+        .key(32, 0x39)                            // erase (3,3)
+        .key(0, 0x4F)                             // End: col 58
+        .key(0, 0x49, KBD_CTRL);                  // Ctrl+PgUp without Shift: row 1
+    run([&] {
+        EXPECT_EQ(key_mode, 1);
+        EXPECT_EQ(selected_item, 2);
+        EXPECT_EQ(tile(0, 1, 1), 2);
+        EXPECT_EQ(tile(0, 2, 1), 2);
+        EXPECT_EQ(tile(0, 2, 2), 2);
+        EXPECT_EQ(tile(0, 3, 3), none);
+        EXPECT_EQ(input_state.edit_cursor_col, 58);
+        EXPECT_EQ(input_state.edit_cursor_row, 1);
+        EXPECT_EQ(get_cell_word(3, 3), 0x2AF9) << "Shift moves redrew the map";
+        EXPECT_EQ(platform::cursor_shape(), platform::CURSOR_UNDERLINE);
+    });
+}
+
+TEST_F(Editor, ShiftAtTheEdges) {
+    backend.key(0, 0x3F)
+        .then([&] {
+            level_store.levels[0]->tiles[1 * 60 + 57] = 5;
+            input_state.edit_cursor_col = 58;
+            input_state.edit_cursor_row = 22;
+            level_store.levels[0]->tiles[22 * 60 + 58] = 7;
+        })
+        .key(0, 0x50, KBD_LEFT_SHIFT)  // row 22: nothing, but redraw
+        .then([&] { input_state.edit_cursor_row = 1; })
+        .key(0, 0x4D, KBD_LEFT_SHIFT)  // col 58 stays; copies 57 into 58
+        .key(0, 0x4B, KBD_CTRL).key(0, 0x47, KBD_CTRL).key(0, 0x4B, KBD_CTRL);  // item 0 stays 0
+    run([&] {
+        EXPECT_EQ(input_state.edit_cursor_col, 58);
+        EXPECT_EQ(tile(0, 58, 1), 5);
+        EXPECT_EQ(tile(0, 58, 22), 7);
+        EXPECT_EQ(get_cell_word(59, 23), 0x6F08) << "the Shift+Down at the edge redrew the map";
+        EXPECT_EQ(selected_item, 0);
+    });
+}
+
+TEST_F(Editor, KeyWhileAButtonIsHeldWaitsForTheRelease) {
+    backend.mouse(10, 5, 1).key(0, 0x3F).mouse(11, 5, 1).mouse(11, 5, 0);
+    run([&] {
+        EXPECT_EQ(key_mode, 1) << "F5 was handled after the paint";
+        EXPECT_EQ(tile(0, 10, 4), 0) << "item 0 is tile 0";
+    });
+}
+
+TEST_F(Editor, EditsSurviveLevelChanges) {
+    backend.click(76, 2).click(72, 6).click(20, 10).click(71, 2).click(76, 2);
+    run([&] {
+        EXPECT_EQ(level_store.current_level, 1);
+        EXPECT_EQ(tile(1, 19, 9), 2);
+        EXPECT_EQ(get_cell_word(20, 10), 0x2AF9);
+        EXPECT_EQ(tile(0, 19, 9), 0);
+    });
+}
+
+TEST_F(Editor, FillMapLeavesTheBorder) {
+    backend.click(72, 6).then([] { fill_map(-1); });
+    run([&] {
+        EXPECT_EQ(tile(0, 1, 1), 2);
+        EXPECT_EQ(tile(0, 58, 22), 2);
+        EXPECT_EQ(tile(0, 0, 0), 0);
+        EXPECT_EQ(tile(0, 59, 23), 0);
+        EXPECT_EQ(get_cell_word(59, 23), 0x2AF9);
+        fill_map(0);
+        EXPECT_EQ(tile(0, 30, 10), 0);
+    });
+}
+
+}  // namespace

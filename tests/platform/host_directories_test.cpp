@@ -1,0 +1,261 @@
+// The host's directory services: DOS listings of 8.3 names, the current
+// drive and directory, and change directory.
+
+#include <string>
+#include <vector>
+
+#include "host_test_support.h"
+
+namespace {
+
+using host_test::HostTempDir;
+using namespace platform;
+
+struct Found {
+    std::string name;
+    std::uint8_t attribute;
+    std::uint32_t size;
+    bool operator==(const Found&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Found& f) {
+    return out << f.name << "/" << int{f.attribute} << "/" << f.size;
+}
+
+std::vector<Found> list(const char* pattern, std::uint16_t attributes) {
+    std::vector<Found> out;
+    FindData data;
+    for (bool more = find_first(pattern, attributes, data); more; more = find_next(data)) {
+        out.push_back({data.name, data.attribute, data.size});
+    }
+    EXPECT_EQ(data.search, nullptr) << "a finished search is released";
+    return out;
+}
+
+std::vector<std::string> names(const std::vector<Found>& found) {
+    std::vector<std::string> out;
+    for (const Found& f : found) {
+        out.push_back(f.name);
+    }
+    return out;
+}
+
+std::vector<std::string> upper(std::vector<std::string> in) {
+    for (std::string& s : in) {
+        for (char& c : s) {
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+    }
+    return in;
+}
+
+// The host's own order of a directory's entries, kept to those given.
+std::vector<std::string> host_order(const std::vector<std::string>& keep) {
+    std::vector<std::string> out;
+    DIR* d = opendir(".");
+    while (const dirent* e = readdir(d)) {
+        if (std::find(keep.begin(), keep.end(), e->d_name) != keep.end()) {
+            out.push_back(e->d_name);
+        }
+    }
+    closedir(d);
+    return upper(out);
+}
+
+class HostListing : public HostTempDir {
+protected:
+    void SetUp() override {
+        HostTempDir::SetUp();
+        put("levels.dat", "0123456789");
+        put("README", "r");
+        put("OK.TXT", "");
+        for (const char* bad : {"toolongname.dat", "a.b.c", ".hidden", "x.abcd", "sp ace", "plus+.dat",
+                                "trail.", "semi;.dat", "\xc3\xa9t\xc3\xa9.dat"}) {
+            put(bad, "bad");
+        }
+        ASSERT_EQ(symlink("levels.dat", "link.dat"), 0);
+        ASSERT_EQ(symlink("nowhere", "dangle.dat"), 0);
+        ASSERT_EQ(mkfifo("fifo", 0644), 0);
+        make_dir("SUBDIR");
+        make_dir("lower");
+        make_dir(".hdir");
+        put("SUBDIR/in.sub", "in");
+    }
+};
+
+TEST_F(HostListing, OrdinaryFilesOnlyWithoutAttributes) {
+    const std::vector<Found> found = list("*.*", 0);
+    EXPECT_EQ(names(found), host_order({"levels.dat", "README", "OK.TXT", "link.dat"}));
+    for (const Found& f : found) {
+        EXPECT_EQ(f.attribute, 0) << f;
+    }
+    const auto levels = std::find_if(found.begin(), found.end(), [](const Found& f) { return f.name == "LEVELS.DAT"; });
+    ASSERT_NE(levels, found.end());
+    EXPECT_EQ(levels->size, 10U);
+}
+
+TEST_F(HostListing, DirectoriesWithDotsFirst) {
+    for (const std::uint16_t attributes : {ATTR_DIRECTORY, std::uint16_t(ATTR_DIRECTORY | ATTR_HIDDEN | ATTR_SYSTEM)}) {
+        const std::vector<Found> found = list("*.*", attributes);
+        ASSERT_GE(found.size(), 2U);
+        EXPECT_EQ(found[0], (Found{".", ATTR_DIRECTORY, 0}));
+        EXPECT_EQ(found[1], (Found{"..", ATTR_DIRECTORY, 0}));
+        const std::vector<std::string> all = names(found);
+        EXPECT_EQ(std::vector<std::string>(all.begin() + 2, all.end()),
+                  host_order({"levels.dat", "README", "OK.TXT", "link.dat", "SUBDIR", "lower"}));
+        for (const Found& f : found) {
+            const bool directory = f.name == "." || f.name == ".." || f.name == "SUBDIR" || f.name == "LOWER";
+            EXPECT_EQ(f.attribute, directory ? ATTR_DIRECTORY : 0) << f;
+        }
+    }
+}
+
+TEST_F(HostListing, PatternsMatchDosStyle) {
+    struct Row {
+        const char* pattern;
+        std::uint16_t attributes;
+        std::vector<std::string> names;  // sorted
+    };
+    const std::vector<Row> rows = {
+        {"*.DAT", 0, {"LEVELS.DAT", "LINK.DAT"}},
+        {"*.dat", 0, {"LEVELS.DAT", "LINK.DAT"}},
+        {"L*.D?T", 0, {"LEVELS.DAT", "LINK.DAT"}},
+        {"?EVELS.*", 0, {"LEVELS.DAT"}},
+        {"LEVELS.DAT", 0, {"LEVELS.DAT"}},
+        {"*", 0, {"README"}},
+        {"*.", 0, {"README"}},
+        {"*", ATTR_DIRECTORY, {".", "..", "LOWER", "README", "SUBDIR"}},
+        {"*.TXT", ATTR_DIRECTORY, {"OK.TXT"}},
+        {"SUBDIR\\*.*", 0, {"IN.SUB"}},
+        {"subdir\\*.*", ATTR_DIRECTORY, {".", "..", "IN.SUB"}},
+        {"NOTHING.*", ATTR_DIRECTORY, {}},
+        {"NODIR\\*.*", 0, {}},
+        {"B:\\*.*", 0, {}},
+        {"", 0, {}},
+    };
+    for (const Row& row : rows) {
+        std::vector<std::string> got = names(list(row.pattern, row.attributes));
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, row.names) << row.pattern;
+    }
+}
+
+TEST_F(HostListing, RootHasNoDotEntries) {
+    ASSERT_EQ(chdir("/"), 0);
+    for (const Found& f : list("*.*", ATTR_DIRECTORY)) {
+        EXPECT_NE(f.name, ".");
+        EXPECT_NE(f.name, "..");
+    }
+    EXPECT_TRUE(list("..", ATTR_DIRECTORY).empty());
+}
+
+TEST_F(HostListing, AbandonedSearchesDoNotLeak) {
+    auto open_descriptors = [] { return entries("/proc/self/fd").size(); };
+    const std::size_t before = open_descriptors();
+    for (int i = 0; i < 200; ++i) {
+        FindData data;
+        ASSERT_TRUE(find_first("*.*", ATTR_DIRECTORY, data));
+        ASSERT_NE(data.search, nullptr);
+    }
+    EXPECT_LE(open_descriptors(), before + 1);  // at most the last one stays open
+    FindData stale;
+    ASSERT_TRUE(find_first("*.*", 0, stale));
+    FindData current;
+    ASSERT_TRUE(find_first("*.*", 0, current));
+    EXPECT_FALSE(find_next(stale));  // a newer search ended it
+    EXPECT_TRUE(find_next(current));
+    EXPECT_EQ(list("*.*", 0).size(), 4U);
+    EXPECT_EQ(open_descriptors(), before);
+    FindData empty;
+    EXPECT_FALSE(find_next(empty));
+}
+
+// ------------------------------------------------ the current directory ---
+
+class HostDirectories : public HostTempDir {
+protected:
+    void SetUp() override {
+        HostTempDir::SetUp();
+        make_dir("Sub");
+        make_dir("Sub/Deep");
+        put("levels.dat", "x");
+    }
+    std::string dos_cwd() {
+        char path[PATH_MAX] = {};
+        EXPECT_TRUE(current_directory(0, path, sizeof path));
+        return path;
+    }
+    std::string host_cwd() {
+        char path[PATH_MAX] = {};
+        EXPECT_NE(getcwd(path, sizeof path), nullptr);
+        return path;
+    }
+};
+
+TEST_F(HostDirectories, CurrentDriveAndDirectoryAsDosShowsThem) {
+    EXPECT_EQ(current_drive(), 2);
+    ASSERT_EQ(chdir("Sub/Deep"), 0);
+    std::string expected = base_.substr(1) + "/Sub/Deep";  // the host's own spelling
+    std::replace(expected.begin(), expected.end(), '/', '\\');
+    EXPECT_EQ(dos_cwd(), expected);
+    char path[PATH_MAX] = {};
+    EXPECT_TRUE(current_directory(3, path, sizeof path));
+    EXPECT_EQ(std::string(path), expected);
+    for (const int drive : {1, 2, 4, 26}) {
+        EXPECT_FALSE(current_directory(static_cast<std::uint8_t>(drive), path, sizeof path)) << drive;
+    }
+    char small[5];
+    std::memset(small, 'z', sizeof small);
+    EXPECT_TRUE(current_directory(0, small, sizeof small));
+    EXPECT_EQ(std::string(small), expected.substr(0, 4));
+    EXPECT_FALSE(current_directory(0, small, 0));
+    ASSERT_EQ(chdir("/"), 0);
+    EXPECT_EQ(dos_cwd(), "");
+}
+
+TEST_F(HostDirectories, ChangeDirectoryFollowsDosNames) {
+    struct Row {
+        const char* start;  // relative to the base
+        std::string path;
+        bool ok;
+        std::string end;  // the host directory afterwards, relative to the base ("/" the root)
+    };
+    const std::vector<Row> rows = {
+        {"", "SUB", true, "Sub"},
+        {"", "sub\\deep", true, "Sub/Deep"},
+        {"", "C:Sub\\Deep", true, "Sub/Deep"},
+        {"Sub/Deep", "..", true, "Sub"},
+        {"Sub/Deep", "..\\..", true, ""},
+        {"Sub/Deep", "..\\DEEP\\.", true, "Sub/Deep"},
+        {"Sub", ".", true, "Sub"},
+        {"Sub/Deep", dos_base(), true, ""},
+        {"", "C:" + dos_base() + "\\SUB", true, "Sub"},
+        {"Sub", "\\", true, "/"},
+        {"Sub", "C:\\", true, "/"},
+        {"Sub", "c:\\", true, "/"},
+        {"", "B:\\", false, ""},
+        {"", "A:SUB", false, ""},
+        {"", "NOPE", false, ""},
+        {"", "LEVELS.DAT", false, ""},
+        {"", "SUB/DEEP", false, ""},
+        {"", "SUB\\", false, ""},
+        {"", "SUB\\\\DEEP", false, ""},
+        {"", "", false, ""},
+        {"", "C:", false, ""},
+        {"", "\\..", false, ""},
+        {"", "*", false, ""},
+    };
+    for (const Row& row : rows) {
+        ASSERT_EQ(chdir((base_ + "/" + row.start).c_str()), 0);
+        EXPECT_EQ(change_directory(row.path.c_str()), row.ok) << row.path;
+        const std::string end = row.ok ? row.end : row.start;
+        const std::string expected = end == "/" ? "/" : end.empty() ? base_ : base_ + "/" + end;
+        EXPECT_EQ(host_cwd(), expected) << row.path;
+    }
+    EXPECT_FALSE(change_directory(nullptr));
+    ASSERT_EQ(chdir("/"), 0);
+    EXPECT_FALSE(change_directory(".."));  // the root has none
+    EXPECT_EQ(host_cwd(), "/");
+}
+
+}  // namespace
