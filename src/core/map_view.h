@@ -12,6 +12,7 @@ constexpr int PALETTE_SIZE = 36;
 struct TileLook {
     std::uint8_t ch;
     std::uint8_t attr;
+    bool operator==(const TileLook&) const = default;
 };
 static_assert(sizeof(TileLook) == 2);
 

@@ -9,7 +9,9 @@
 #include <cstring>
 #include <fstream>
 
+#include "core/editor.h"
 #include "core/level_store.h"
+#include "core/map_view.h"
 #include "core/program.h"
 #include "host/file_faults.h"
 #include "host/host.h"
@@ -72,9 +74,7 @@ Machine::Machine() {
     platform::install_backend(&backend);
     platform::clear_file_faults();
     platform::set_data_directory("");  // only the scratch directory's files count
-    input_state = InputState{};
-    level_store = LevelStore{};
-    level_store.load_flags.fill(0);
+    reset_program_state();
 }
 
 Machine::~Machine() {
@@ -109,7 +109,22 @@ void Machine::make_levels() {
     }
 }
 
+void reset_program_state() {
+    // What a new process starts with.
+    input_state = InputState{};
+    for (LevelRecord*& level : level_store.levels) {
+        platform::memory_release(level);
+        level = nullptr;
+    }
+    level_store = LevelStore{};
+    level_store.load_flags.fill(0);
+    tile_looks = builtin_tile_looks;
+    selected_item = -1;
+    key_mode = 0;
+}
+
 int Machine::run_program(const std::vector<std::string>& args) {
+    reset_program_state();
     std::vector<std::string> owned = {"krontvix"};
     owned.insert(owned.end(), args.begin(), args.end());
     std::vector<char*> argv;

@@ -34,6 +34,9 @@ private:
     std::string previous_;
 };
 
+// Puts the logic's globals back as a new process has them.
+void reset_program_state();
+
 // A headless machine installed as the platform, with the logic's globals
 // back at their start values.
 class Machine : public ::testing::Test {

@@ -1,0 +1,129 @@
+#include <cstring>
+
+#include "backend.h"
+#include "commands/commands.h"
+#include "core/level_store.h"
+#include "core/map_view.h"
+#include "core/program.h"
+#include "dialogs/dialog.h"
+#include "files/file_dialogs.h"
+#include "platform/platform.h"
+#include "screen/input.h"
+#include "screen/screen.h"
+#include "support/harness.h"
+
+namespace {
+
+class Program : public test::Machine {
+protected:
+    test::ScratchDir dir;
+
+    void SetUp() override { dir.write("KRONTVIX.FNT", std::vector<std::uint8_t>(4096, 0x3C)); }
+
+    // The current file name and level 0's name, seen from inside the editor.
+    std::string seen_file;
+    std::string seen_level_name;
+    void look_then_quit() {
+        backend
+            .then([&] {
+                seen_file = level_store.current_file_name;
+                seen_level_name = level_store.levels[0]->name;
+            })
+            .key(27, 0x01);
+    }
+};
+
+TEST_F(Program, StaticInitialisersRunInTheirFixedOrder) {
+    ASSERT_EQ(static_initialisers.size(), 3u);
+    EXPECT_EQ(static_initialisers[0], &init_dialog_records);
+    EXPECT_EQ(static_initialisers[1], &menus_init);
+    EXPECT_EQ(static_initialisers[2], &init_file_dialog_records);
+}
+
+TEST_F(Program, CommandLineChoosesTheLevelsFile) {
+    std::vector<std::uint8_t> other = test::sample_levels_file();
+    std::memcpy(other.data() + 1446, "FROM MYLEVELS", 14);
+    dir.write("mylevels.dat", other);
+    std::vector<std::uint8_t> standard = test::sample_levels_file();
+    std::memcpy(standard.data() + 1446, "FROM LEVELS", 12);
+    dir.write("LEVELS.DAT", standard);
+    struct Case {
+        std::vector<std::string> args;
+        const char* file;
+        const char* level_name;
+    };
+    const Case cases[] = {
+        {{}, "LEVELS.DAT", "FROM LEVELS"},
+        {{"mylevels.dat"}, "MYLEVELS.DAT", "FROM MYLEVELS"},
+        {{"ABCDEFGHI.DAT"}, "LEVELS.DAT", "FROM LEVELS"},
+        {{"mylevels.dat", "x"}, "LEVELS.DAT", "FROM LEVELS"},
+    };
+    for (const Case& c : cases) {
+        look_then_quit();
+        EXPECT_EQ(run_program(c.args), 0);
+        EXPECT_EQ(seen_file, c.file);
+        EXPECT_EQ(seen_level_name, c.level_name);
+    }
+}
+
+TEST_F(Program, MissingLevelsFileStartsWithEmptyLevelsUnderTheGivenName) {
+    backend.key(13, 0x1C);  // acknowledges the error box
+    look_then_quit();
+    EXPECT_EQ(run_program({"new.dat"}), 0);
+    EXPECT_TRUE(backend.frame_shown_with("Can't read the file"));
+    EXPECT_EQ(seen_file, "NEW.DAT");
+    EXPECT_EQ(seen_level_name, "");
+}
+
+TEST_F(Program, OutOfMemoryReleasesWhatWasAllocatedAndEndsWithZero) {
+    for (int k : {1, 40, 111}) {
+        for (int i = 0; i < platform::SCREEN_BYTES; ++i) {
+            platform::video_memory()[i] = static_cast<std::uint8_t>(i * 7);
+        }
+        const int before = platform::live_allocations();
+        platform::fail_allocation_at(k);
+        backend.key(13, 0x1C);
+        EXPECT_EQ(run_program(), 0) << k;
+        EXPECT_TRUE(backend.frame_shown_with("Fatal: Not enough memory")) << k;
+        EXPECT_EQ(platform::live_allocations(), before) << k;
+        for (const LevelRecord* level : level_store.levels) {
+            EXPECT_EQ(level, nullptr);
+        }
+        EXPECT_EQ(platform::video_memory()[161], static_cast<std::uint8_t>(161 * 7)) << "the DOS screen is back";
+        EXPECT_EQ(backend.font_uploads(), 0) << "no font was touched";
+    }
+}
+
+TEST_F(Program, EscapeRestoresTheScreenAndLoadsTheStandardFont) {
+    dir.write("FONT.FNT", std::vector<std::uint8_t>(4096, 0x55));
+    const std::vector<std::uint8_t> levels = test::sample_levels_file();
+    dir.write("LEVELS.DAT", levels);
+    platform::set_text_attribute(0x07);
+    print_at(3, "C:\\> krontvix", 1);
+    backend.click(72, 6).click(20, 10).key(27, 0x01);
+    EXPECT_EQ(run_program(), 0);
+    EXPECT_EQ(text(3, 1, 13), "C:\\> krontvix");
+    EXPECT_EQ(platform::cursor_col(), 14);
+    EXPECT_EQ(platform::cursor_row(), 3);
+    EXPECT_EQ(platform::cursor_shape(), platform::CURSOR_UNDERLINE);
+    EXPECT_EQ(backend.font_uploads(), 2);
+    EXPECT_EQ(backend.font()[0], 0x55) << "FONT.FNT is the last font loaded";
+    EXPECT_EQ(dir.read("LEVELS.DAT"), levels) << "nothing is saved";
+}
+
+TEST_F(Program, MissingOwnFontAsksWhetherToExit) {
+    std::remove(dir.file("KRONTVIX.FNT").c_str());
+    // Yes ends the program at once; No goes on with the adapter's font.
+    backend.key('y', 0x15);
+    EXPECT_EQ(run_program(), 0);
+    EXPECT_TRUE(backend.frame_shown_with("Warning: KRONTVIX.FNT not found. Exit?"));
+    EXPECT_FALSE(dir.exists("KRONTVIX.ATR")) << "the program ended before the attribute file";
+
+    backend.key('n', 0x31).key(13, 0x1C);
+    look_then_quit();
+    EXPECT_EQ(run_program(), 0);
+    EXPECT_EQ(backend.font_uploads(), 0);
+    EXPECT_TRUE(dir.exists("KRONTVIX.ATR"));
+}
+
+}  // namespace
