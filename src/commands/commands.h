@@ -14,7 +14,19 @@ bool menu_bar_press();
 void menu_bar_key(std::uint8_t scan);
 
 // Level property dialogs and the information box.
+class Dialog;
+extern Dialog info_dialog;
+extern Dialog level_dialog;
+extern Dialog name_dialog;
+extern Dialog infotrons_dialog;
+extern char level_text[22];
+extern char name_text[24];
+extern char infotrons_text[22];
 void init_property_dialog_records();
+// Reads a number as "%i" does into 16 bits: blanks, a sign, then decimal,
+// 0x hex or leading-0 octal, up to the first other character.  False when
+// there is no number.
+bool read_number(const char* text, std::int16_t& number);
 std::int16_t ask_level_number();
 void edit_level_name();
 void edit_infotrons();

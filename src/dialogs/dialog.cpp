@@ -359,7 +359,7 @@ std::uint8_t dialog_mouse(Dialog& dialog) {
 
 std::uint8_t dialog_edit_field(Dialog& dialog, std::uint8_t /*edit_mode*/) {
     DialogField* focused = focused_field(dialog);
-    if (focused == nullptr) {
+    if (focused == nullptr || focused->value == nullptr) {
         return 27;
     }
     DialogField& f = *focused;

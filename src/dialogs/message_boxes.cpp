@@ -1,3 +1,4 @@
+#include "commands/commands.h"
 #include "dialogs/dialog.h"
 #include "screen/input.h"
 #include "screen/screen.h"
@@ -17,32 +18,98 @@ const char* const question_table[5] = {
     "The file already exist. Owerwrite?",
 };
 
-void init_dialog_records() {}
+Dialog error_dialog;
+Dialog question_dialog;
 
-// Plain boxes until the dialog toolkit draws them: the text on row 10 and
-// the same keys.
+namespace {
+
+constexpr std::uint8_t BOX_STYLE = FRAME_DOUBLE | BOX_SHADOW | BOX_FILL | BOX_CLOSE;
+
+DialogButton error_buttons[1] = {{37, 12, " Ok "}};
+DialogButton question_buttons[3] = {{24, 13, " Yes  "}, {36, 13, "  No  "}, {48, 13, "Cancel"}};
+
+// An index outside the table shows the box with no message.
+template <std::size_t N>
+const char* table_text(const char* const (&table)[N], std::int8_t index) {
+    return index >= 0 && static_cast<std::size_t>(index) < N ? table[index] : "";
+}
+
+}  // namespace
+
+void init_dialog_records() {
+    dialog_init(error_dialog, 25, 8, 30, 5, 0, nullptr, 1, error_buttons, "ERROR", BOX_STYLE);
+    dialog_init(question_dialog, 19, 7, 40, 7, 0, nullptr, 3, question_buttons, "Message", BOX_STYLE);
+
+    // The information box and the level property dialogs, in that order.
+    init_property_dialog_records();
+}
+
 void error_box(std::int8_t index) {
+    const char* text = table_text(error_table, index);
     save_screen(&modal_save);
-    set_text_colours(7, 0);
-    print_at(10, error_table[index], -1);
+    dialog_draw(error_dialog);
+    print_at(10, text, -1);
+
+    // Tested after each event, so the box always waits for one: the O key's
+    // code left over from a box just closed must not close this one unseen.
     std::uint8_t result = 1;
-    while (result != 13 && result != 27 && input_state.scan_code != SCAN_O) {
+    do {
         result = wait_event(0);
-    }
+        if (input_state.mouse_buttons == 1) {
+            result = dialog_mouse(error_dialog);
+        }
+    } while (result != 13 && result != 27 && input_state.scan_code != SCAN_O);
     restore_screen(&modal_save, 1);
 }
 
 std::uint8_t question_box(std::int8_t index) {
+    const char* text = table_text(question_table, index);
     save_screen(&modal_save);
+    dialog_draw(question_dialog);
+    // A white-on-blue band behind the question.
+    for (std::int16_t row = 9; row <= 11; ++row) {
+        for (std::int16_t col = 20; col <= 59; ++col) {
+            put_attr(col, row, 0x1F);
+        }
+    }
     set_text_colours(1, 15);
-    print_at(10, question_table[index], -1);
+    print_at(10, text, -1);
+
     std::uint8_t answer = 0;
     for (;;) {
-        const std::uint8_t result = wait_event(0);
-        if (input_state.scan_code == SCAN_Y) { answer = 0; break; }
-        if (input_state.scan_code == SCAN_N) { answer = 1; break; }
-        if (input_state.scan_code == SCAN_C || result == 27) { answer = 2; break; }
-        if (result == 13) { answer = 0; break; }
+        std::uint8_t result = wait_event(0);
+        if (input_state.mouse_buttons == 1) {
+            result = dialog_mouse(question_dialog);
+        }
+        const std::uint8_t scan = input_state.scan_code;
+        if (scan == SCAN_Y) {
+            answer = 0;
+            break;
+        }
+        if (scan == SCAN_N) {
+            answer = 1;
+            break;
+        }
+        if (scan == SCAN_C) {
+            answer = 2;
+            break;
+        }
+        // Every extended key moves the highlight on; Left moves it twice,
+        // which with three buttons is one to the left.
+        if (result == 9 || result == 0) {
+            dialog_next_button(question_dialog);
+        }
+        if (scan == SCAN_LEFT) {
+            dialog_next_button(question_dialog);
+        }
+        if (result == 27) {
+            answer = 2;
+            break;
+        }
+        if (result == 13) {
+            answer = static_cast<std::uint8_t>(question_dialog.current_button);
+            break;
+        }
     }
     restore_screen(&modal_save, 1);
     return answer;

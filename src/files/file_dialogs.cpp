@@ -1,5 +1,115 @@
 #include "files/file_dialogs.h"
 
+#include <cstring>
+
+#include "core/level_store.h"
+#include "core/map_view.h"
+#include "files/help.h"
+#include "files/levels_file.h"
+#include "platform/platform.h"
+#include "screen/input.h"
+
+std::array<char, MAX_LIST_NAMES * LIST_NAME_SIZE> name_list{};
+std::array<char, NAME_FIELD_SIZE> name_field{};
+ScreenSave file_dialog_save;
+
+ListDialog chdir_dialog;
+ListDialog save_dialog;
+ListDialog open_dialog;
+
+Dialog help_dialog;
+
+namespace {
+
+constexpr std::uint8_t DIALOG_STYLE = FRAME_DOUBLE | BOX_SHADOW | BOX_FILL | BOX_CLOSE;
+static_assert(DIALOG_STYLE == 0x36);
+
+// Holds any current directory the host reports, beyond DOS's 64 characters.
+constexpr std::size_t DIRECTORY_TEXT_SIZE = 256;
+// The longest directory line; a longer one keeps its drive and its tail.
+constexpr std::size_t DIRECTORY_LINE_CHARS = 37;
+constexpr std::size_t DIRECTORY_TAIL_CHARS = 31;
+
+DialogButton help_buttons[2] = {{54, 23, " Done "}, {67, 23, " Next "}};
+
+DialogField chdir_field[1] = {{24, 7, NAME_FIELD_WIDTH, "New dir", name_field.data()}};
+// The save and open dialogs share their field.
+DialogField file_field[1] = {{24, 7, NAME_FIELD_WIDTH, " Name", name_field.data()}};
+
+DialogButton chdir_buttons[3] = {{45, 7, "Chdir "}, {45, 10, "  Ok  "}, {45, 14, "Cancel"}};
+DialogButton save_buttons[2] = {{45, 7, " Save "}, {45, 14, "Cancel"}};
+DialogButton open_buttons[2] = {{45, 7, " Open "}, {45, 14, "Cancel"}};
+
+// The directory that was current when the directory dialog opened.
+std::array<char, DIRECTORY_TEXT_SIZE> start_directory{};
+std::array<char, DIRECTORY_TEXT_SIZE> directory_text{};
+
+char* list_entry(int i) { return name_list.data() + i * LIST_NAME_SIZE; }
+
+// Copies at most size - 1 characters and the zero.
+void copy_name(char* to, const char* from, std::size_t size) {
+    std::size_t n = 0;
+    while (n + 1 < size && from[n] != 0) {
+        to[n] = from[n];
+        ++n;
+    }
+    to[n] = 0;
+}
+
+// Lists the current directory into name_list: its subdirectories and ".."
+// for the directory dialog, its ordinary files for the file dialogs (a name
+// without extension with a trailing dot).  Returns the number listed.
+std::int16_t list_directory(bool directories) {
+    platform::FindData found;
+    std::int16_t count = 0;
+    bool more = platform::find_first("*.*", directories ? platform::ATTR_DIRECTORY : 0, found);
+    while (more && count < MAX_LIST_NAMES) {
+        char* entry = list_entry(count);
+        if (!directories) {
+            copy_name(entry, found.name, LIST_NAME_SIZE);
+            const std::size_t length = std::strlen(entry);
+            if (std::strchr(entry, '.') == nullptr && length + 1 < static_cast<std::size_t>(LIST_NAME_SIZE)) {
+                entry[length] = '.';
+                entry[length + 1] = 0;
+            }
+            ++count;
+        } else if ((found.attribute & platform::ATTR_DIRECTORY) != 0 && std::strcmp(found.name, ".") != 0) {
+            copy_name(entry, found.name, LIST_NAME_SIZE);
+            ++count;
+        }
+        more = platform::find_next(found);
+    }
+    return count;
+}
+
+void show_listing(ListDialog& dialog, bool directories) {
+    dialog.item_count = list_directory(directories);
+    sort_names(dialog.item_count);
+}
+
+// The result of one round of a dialog's loop: the field is edited while
+// button 0 has the highlight, else the next event is taken; a left click
+// goes to the dialog.
+std::uint8_t next_result(Dialog& dialog) {
+    std::uint8_t result = dialog.current_button == 0 ? dialog_edit_field(dialog, 1) : wait_event(0);
+    if (input_state.mouse_buttons == 1) {
+        result = dialog_mouse(dialog);
+    }
+    return result;
+}
+
+void close_file_dialog() { restore_screen(&file_dialog_save, 1); }
+
+void uppercase_name_field() {
+    for (char* c = name_field.data(); *c != 0; ++c) {
+        if (*c >= 'a' && *c <= 'z') {
+            *c = static_cast<char>(*c - 'a' + 'A');
+        }
+    }
+}
+
+}  // namespace
+
 std::int16_t is_bad_file_name(const char* text) {
     int dot = -1;
     int i = 0;
@@ -29,9 +139,147 @@ std::int16_t is_bad_file_name(const char* text) {
     return 0;
 }
 
-// Filled in with the file dialogs.
-void show_current_directory() {}
-void sort_names(std::int16_t) {}
-void change_directory_dialog() {}
-void file_dialog(std::uint8_t) {}
-void init_file_dialog_records() {}
+
+void show_current_directory() {
+    // "C:\" and the directory of the current drive.
+    char* text = directory_text.data();
+    text[0] = static_cast<char>('A' + platform::current_drive());
+    text[1] = ':';
+    text[2] = '\\';
+    if (!platform::current_directory(0, text + 3, directory_text.size() - 3)) {
+        text[3] = 0;
+    }
+    std::size_t length = std::strlen(text);
+    if (length > DIRECTORY_LINE_CHARS) {
+        // The drive, "..." and the last 31 characters, their zero included.
+        std::memmove(text + 6, text + length - DIRECTORY_TAIL_CHARS, DIRECTORY_TAIL_CHARS + 1);
+        std::memcpy(text + 3, "...", 3);
+        length = DIRECTORY_LINE_CHARS;
+    }
+    text_scratch[0] = ' ';
+    text_scratch[1] = ' ';
+    std::memcpy(text_scratch + 2, text, length + 1);
+
+    set_text_colours(1, 3);
+    cursor_hide();
+    print_at(17, text_scratch, 20);
+    // Blank the rest of the line up to the right frame.
+    for (std::int16_t col = platform::cursor_col(); col < 60; ++col) {
+        platform::console_write(" ", 1);
+    }
+}
+
+void sort_names(std::int16_t n) {
+    if (n > MAX_LIST_NAMES) {
+        n = MAX_LIST_NAMES;
+    }
+    for (int i = n - 1; i >= 1; --i) {
+        for (int j = 0; j < i; ++j) {
+            char* a = list_entry(i);
+            char* b = list_entry(j);
+            if (std::strncmp(a, b, static_cast<std::size_t>(LIST_NAME_SIZE)) < 0) {
+                char swap[LIST_NAME_SIZE + 1];
+                std::memcpy(swap, a, static_cast<std::size_t>(LIST_NAME_SIZE));
+                std::memcpy(a, b, static_cast<std::size_t>(LIST_NAME_SIZE));
+                std::memcpy(b, swap, static_cast<std::size_t>(LIST_NAME_SIZE));
+            }
+        }
+    }
+}
+
+void change_directory_dialog() {
+    if (!platform::current_directory(0, start_directory.data(), start_directory.size())) {
+        start_directory[0] = 0;
+    }
+    copy_name(name_field.data(), "..", name_field.size());
+
+    save_screen(&file_dialog_save);
+    dialog_draw(chdir_dialog);
+    for (;;) {
+        show_current_directory();
+        show_listing(chdir_dialog, true);
+
+        bool changed = false;
+        while (!changed) {
+            const std::uint8_t result = next_result(chdir_dialog);
+            const std::int16_t button = chdir_dialog.current_button;
+            if (result == 9) {
+                dialog_next_focus(chdir_dialog);
+            } else if (result == 27 || (result == 13 && button == 2)) {
+                // Back to the directory of the start, through the root.
+                platform::change_directory("\\");
+                platform::change_directory(start_directory.data());
+                close_file_dialog();
+                return;
+            } else if (result == 13 && button == 1) {
+                close_file_dialog();
+                return;
+            } else if (result == 13 || result == 80) {
+                // 80 is a pick from the list, and also a typed P while the
+                // field is not edited: both change into the field's name.
+                if (platform::change_directory(name_field.data())) {
+                    changed = true;
+                } else {
+                    error_box(ERR_NO_DIRECTORY);
+                }
+            }
+        }
+    }
+}
+
+void file_dialog(std::uint8_t mode) {
+    const bool saving = mode == 0;
+    ListDialog& dialog = saving ? save_dialog : open_dialog;
+    show_listing(dialog, false);
+    copy_name(name_field.data(), level_store.current_file_name, name_field.size());
+
+    save_screen(&file_dialog_save);
+    dialog_draw(dialog);
+    show_current_directory();
+    for (;;) {
+        const std::uint8_t result = next_result(dialog);
+        if (result == 9) {
+            dialog_next_focus(dialog);
+        } else if (result == 13 && dialog.current_button == 1) {
+            close_file_dialog();
+            return;
+        } else if (result == 13) {
+            if (is_bad_file_name(name_field.data()) != 0) {
+                error_box(ERR_INVALID_NAME);
+                continue;
+            }
+            uppercase_name_field();
+            // An accepted name without a dot has at most 8 characters.
+            if (std::strchr(name_field.data(), '.') == nullptr) {
+                std::strcat(name_field.data(), ".");
+            }
+            if (saving) {
+                save_levels(name_field.data());
+            } else {
+                load_levels(name_field.data());
+            }
+            cursor_hide();
+            // The name is taken even when the load or save failed.
+            copy_name(level_store.current_file_name, name_field.data(), sizeof level_store.current_file_name);
+            close_file_dialog();
+            if (!saving) {
+                draw_map();
+                draw_level_panel();
+            }
+            return;
+        } else if (result == 27) {
+            close_file_dialog();
+            return;
+        }
+    }
+}
+
+void init_file_dialog_records() {
+    dialog_init(help_dialog, 1, 1, 78, 23, 0, nullptr, 2, help_buttons, "Help", DIALOG_STYLE);
+    list_dialog_init(chdir_dialog, 19, 4, 40, 13, 1, chdir_field, 3, chdir_buttons, "Change Directory",
+                     name_list.data(), 8, "Dir name", 2, DIALOG_STYLE);
+    list_dialog_init(save_dialog, 19, 4, 40, 13, 1, file_field, 2, save_buttons, "Save a file",
+                     name_list.data(), 8, "Save as", 1, DIALOG_STYLE);
+    list_dialog_init(open_dialog, 19, 4, 40, 13, 1, file_field, 2, open_buttons, "Open a file",
+                     name_list.data(), 8, "Files list", 1, DIALOG_STYLE);
+}

@@ -1,11 +1,41 @@
 // The file and directory dialogs and the file-name rule.
+//
+// The open, save and change-directory dialogs are list dialogs with one name
+// field; their drop-down list shows the names of the current directory,
+// collected in name_list each time a dialog lists the directory.
 #pragma once
 
+#include <array>
 #include <cstdint>
+
+#include "dialogs/dialog.h"
+#include "screen/screen.h"
+
+constexpr std::int16_t MAX_LIST_NAMES = 100;
+// Width of the name field; a name holds at most width - 2 characters.
+constexpr std::int16_t NAME_FIELD_WIDTH = 14;
+// One list entry: a DOS name of up to 12 characters and its zero.  The list
+// window reads the entries at the field width less one.
+constexpr std::int16_t LIST_NAME_SIZE = NAME_FIELD_WIDTH - 1;
+constexpr std::int16_t NAME_FIELD_SIZE = NAME_FIELD_WIDTH - 1;
+
+// Entry i starts at byte LIST_NAME_SIZE * i.
+extern std::array<char, MAX_LIST_NAMES * LIST_NAME_SIZE> name_list;
+// The text of the name field of all three dialogs.
+extern std::array<char, NAME_FIELD_SIZE> name_field;
+// The screen under a file or directory dialog; the list window and the
+// message boxes opened over the dialog use modal_save.
+extern ScreenSave file_dialog_save;
+
+extern ListDialog chdir_dialog;
+extern ListDialog save_dialog;
+extern ListDialog open_dialog;
 
 // 1 when the name is rejected, 0 when it is accepted.
 std::int16_t is_bad_file_name(const char* text);
+// The current drive and directory on row 17, columns 20 to 59.
 void show_current_directory();
+// Sorts name_list[0..n-1] in ascending order of character codes.
 void sort_names(std::int16_t n);
 void change_directory_dialog();
 // mode 0 saves all levels to a file, mode 1 opens a levels file.

@@ -124,6 +124,7 @@ TEST_F(Wait, TypeAheadReturnsTheLastKeyAndDropsAPress) {
     EXPECT_EQ(platform::pending_keys(), 0);
 
     // A press seen while keys are waiting is dropped: the key wins.
+    backend.hold_presses_behind_keys(false);
     platform::deliver_key({'z', 0x2C, 0});
     platform::keyboard_flags();
     backend.mouse(2, 2, 1).key('w', 0x11);

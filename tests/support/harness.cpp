@@ -75,6 +75,7 @@ Machine::Machine() {
     platform::clear_file_faults();
     platform::set_data_directory("");  // only the scratch directory's files count
     reset_program_state();
+    run_static_initialisers();  // the fixed records exist before any code runs
 }
 
 Machine::~Machine() {

@@ -135,6 +135,11 @@ void HeadlessBackend::pump_input(int /*timeout_ms*/, PumpReason reason) {
     if (script_.front().action && (pending_keys() > 0 || pending_mouse_reports() > 0)) {
         return;
     }
+    const Step& next = script_.front();
+    if (hold_presses_ && buttons_ == 0 && !next.mouse.empty() && next.mouse.front().buttons != 0 &&
+        pending_keys() > 0) {
+        return;
+    }
     idle_polls_ = 0;
     Step s = std::move(script_.front());
     script_.pop_front();
@@ -146,6 +151,7 @@ void HeadlessBackend::pump_input(int /*timeout_ms*/, PumpReason reason) {
     }
     for (const MouseReport& m : s.mouse) {
         deliver_mouse(m);
+        buttons_ = m.buttons;
     }
     if (s.action) {
         s.action();

@@ -49,6 +49,10 @@ public:
     HeadlessBackend& then(std::function<void()> action);
 
     void set_time(std::uint8_t h, std::uint8_t m, std::uint8_t s) { now_ = TimeOfDay{h, m, s}; }
+    // A script's press waits until the keys before it have been read, as a
+    // user's click follows what was typed.  Off, a press can arrive while
+    // keys are still waiting (the type-ahead rule then drops it).
+    void hold_presses_behind_keys(bool hold) { hold_presses_ = hold; }
     bool script_done() const { return script_.empty(); }
 
     // Frames presented so far (each differing from the one before).
@@ -71,9 +75,8 @@ private:
     std::array<std::uint8_t, FONT_BYTES> font_{};
     int font_uploads_ = 0;
     int idle_polls_ = 0;
-    std::uint16_t mouse_x_ = 0;
-    std::uint16_t mouse_y_ = 0;
     std::uint16_t buttons_ = 0;
+    bool hold_presses_ = true;
 };
 
 // Text of a screen row (1-based), columns first..last, characters only.

@@ -13,24 +13,35 @@
 namespace platform::host {
 namespace {
 
-constexpr const char* FORBIDDEN = "\"*+,/:;<=>?[\\]|";
-
+// Names the program makes itself are checked by its own file-name rule;
+// here a component may hold anything a host directory name can, so that a
+// path read back from the current directory (blanks, accents and all) can
+// be changed into again.  Only what would change the path's meaning is out.
 bool allowed_char(char c, bool wildcards) {
     const auto code = static_cast<unsigned char>(c);
-    if (code <= 32 || code >= 127) {
+    if (code < 32 || c == '/' || c == ':') {
         return false;
     }
-    if (wildcards && (c == '*' || c == '?')) {
-        return true;
+    if (c == '*' || c == '?') {
+        return wildcards;
     }
-    return std::strchr(FORBIDDEN, c) == nullptr;
+    return true;
 }
 
-bool valid_component(std::string& component, bool wildcards) {
+// The characters a DOS directory listing can hold in a name.
+constexpr const char* FORBIDDEN_IN_83 = "\"*+,/:;<=>?[\\]|";
+
+bool listable_char(char c) {
+    const auto code = static_cast<unsigned char>(c);
+    return code > 32 && code < 127 && std::strchr(FORBIDDEN_IN_83, c) == nullptr;
+}
+
+bool valid_component(std::string& component, bool wildcards, bool leaf) {
     if (component == "." || component == "..") {
         return true;
     }
-    if (component.empty() || component[0] == '.') {
+    // Hidden entries (the save's temporaries among them) cannot be named.
+    if (component.empty() || (leaf && component[0] == '.')) {
         return false;
     }
     for (char c : component) {
@@ -110,7 +121,7 @@ bool parse_dos_name(const char* name, bool wildcard_leaf, DosName& out) {
     }
     for (std::size_t i = 0; i < out.components.size(); ++i) {
         const bool last = i + 1 == out.components.size();
-        if (!valid_component(out.components[i], wildcard_leaf && last)) {
+        if (!valid_component(out.components[i], wildcard_leaf && last, last)) {
             return false;
         }
     }
@@ -248,7 +259,7 @@ bool is_dos_83_name(const char* name) {
             dot = true;
             continue;
         }
-        if (!allowed_char(*p, false)) {
+        if (!listable_char(*p)) {
             return false;
         }
         ++(dot ? extension : base);

@@ -1,0 +1,112 @@
+#include <cstring>
+
+#include "dialogs/dialog.h"
+#include "files/help.h"
+#include "platform/platform.h"
+#include "screen/screen.h"
+#include "support/harness.h"
+
+namespace {
+
+class HelpViewer : public test::Machine {
+protected:
+    test::ScratchDir dir;
+
+    // A help file of n pages; page p shows 'A' + p in every cell of row 2.
+    void write_help(int pages, std::size_t extra = 0) {
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(pages) * 4000 + extra, 0);
+        for (int p = 0; p < pages; ++p) {
+            for (int col = 0; col < 80; ++col) {
+                bytes[static_cast<std::size_t>(p * 4000 + 160 + col * 2)] = static_cast<std::uint8_t>('A' + p);
+                bytes[static_cast<std::size_t>(p * 4000 + 160 + col * 2 + 1)] = 0x1E;
+            }
+            // Beyond the shown part: row 23 from column 51 must never reach the screen.
+            bytes[static_cast<std::size_t>(p * 4000 + 3620)] = '!';
+        }
+        dir.write("KRONTVIX.HLP", bytes);
+    }
+
+    std::string pages_seen;
+    void note_page() {
+        backend.then([&] { pages_seen.push_back(static_cast<char>(ch(10, 2))); });
+    }
+};
+
+TEST_F(HelpViewer, OnePageShowsOnlyDone) {
+    write_help(1);
+    backend.then([&] {
+        EXPECT_EQ(text(23, 54, 61), "  Done  ") << "button 0 with its blanks";
+        EXPECT_NE(text(23, 67, 74), "  Next  ");
+        EXPECT_NE(ch(51, 23), '!');
+        EXPECT_EQ(attr(10, 2), 0x1E);
+    });
+    note_page();
+    backend.key('n', 0x31);
+    note_page();
+    backend.key(13, 0x1C);
+    show_help();
+    EXPECT_EQ(pages_seen, "AA");
+    EXPECT_TRUE(backend.script_done());
+}
+
+TEST_F(HelpViewer, PagesWrapAroundAndButtonsWork) {
+    write_help(3);
+    note_page();
+    backend.key('N', 0x31, 0x02);
+    note_page();
+    backend.key('n', 0x31);
+    note_page();
+    backend.key('n', 0x31);
+    note_page();
+    backend.key(9, 0x0F).key(13, 0x1C);  // Tab to Next, Enter pages on
+    note_page();
+    backend.key(13, 0x1C);                // Next is still highlighted
+    note_page();
+    backend.click(68, 23);                // a click on Next
+    note_page();
+    backend.key(0, 0x4D).key(13, 0x1C);  // an extended key moves the highlight back to Done
+    show_help();
+    EXPECT_EQ(pages_seen, "ABCABCA");
+    EXPECT_TRUE(backend.script_done());
+}
+
+TEST_F(HelpViewer, ClosingRestoresTheScreen) {
+    write_help(2);
+    put_cell(40, 12, 'z', 0x4F);
+    const std::vector<std::uint8_t> before(platform::video_memory(), platform::video_memory() + 3840);
+    for (auto close : {std::pair<int, int>{'d', 0x20}, {'D', 0x20}, {27, 0x01}}) {
+        backend.key(static_cast<std::uint8_t>(close.first), static_cast<std::uint8_t>(close.second));
+        show_help();
+        EXPECT_EQ(std::vector<std::uint8_t>(platform::video_memory(), platform::video_memory() + 3840), before);
+    }
+    backend.click(55, 23);  // Done
+    show_help();
+    backend.mouse(4, 1, 1);  // the close box closes on the press
+    show_help();
+    EXPECT_TRUE(backend.script_done());
+}
+
+TEST_F(HelpViewer, InvalidSizesAreRefused) {
+    put_cell(5, 20, 'z', 0x4F);
+    for (std::size_t size : {4001u, 36000u, 0u, 3999u}) {
+        dir.write("KRONTVIX.HLP", std::vector<std::uint8_t>(size, 0x41));
+        backend.then([&] { EXPECT_EQ(get_cell_word(5, 20), 0x4F00 | 'z') << "nothing drawn but the box"; })
+            .key(13, 0x1C);
+        show_help();
+        EXPECT_TRUE(backend.frame_shown_with("Not valid file")) << size;
+    }
+    EXPECT_TRUE(backend.script_done());
+}
+
+TEST_F(HelpViewer, MissingFileOffersTheInformationBox) {
+    backend.key('n', 0x31);
+    show_help();
+    EXPECT_TRUE(backend.frame_shown_with("KRONTVIX.HLP not found. Build-in help?"));
+    EXPECT_FALSE(backend.frame_shown_with("Vorbanix levels editor"));
+    backend.key('y', 0x15).key(13, 0x1C);
+    show_help();
+    EXPECT_TRUE(backend.frame_shown_with("Vorbanix levels editor, 1994"));
+    EXPECT_TRUE(backend.script_done());
+}
+
+}  // namespace
