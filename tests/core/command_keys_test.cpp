@@ -1,0 +1,145 @@
+#include <cstring>
+
+#include "backend.h"
+#include "core/editor.h"
+#include "core/level_store.h"
+#include "core/map_view.h"
+#include "screen/input.h"
+#include "screen/screen.h"
+#include "support/harness.h"
+
+namespace {
+
+using platform::KBD_ALT;
+using platform::KBD_CTRL;
+using platform::KBD_LEFT_SHIFT;
+
+constexpr std::uint8_t F1 = 0x3B, F2 = 0x3C, F3 = 0x3D;
+
+// The editor on a scratch directory with a font and two levels files:
+// LEVELS.DAT of empty levels and OTHER.DAT whose level i is named "LEVEL i".
+class CommandKeys : public test::Machine {
+protected:
+    test::ScratchDir dir;
+
+    void SetUp() override {
+        dir.write("KRONTVIX.FNT", std::vector<std::uint8_t>(4096, 0));
+        dir.write("LEVELS.DAT", std::vector<std::uint8_t>(170496, 0));
+        dir.write("OTHER.DAT", test::sample_levels_file());
+    }
+
+    void quit_after(const std::function<void()>& check) {
+        backend.then(check).key(27, 0x01);
+        EXPECT_EQ(run_program(), 0);
+        EXPECT_TRUE(backend.script_done());
+    }
+
+    // Types OTHER.DAT into the open dialog's field and opens it.
+    void open_other() { backend.text("OTHER.DAT").key(13, 0x1C); }
+
+    static bool all_flags_set() {
+        for (std::int16_t f : level_store.load_flags) {
+            if (f != 1) {
+                return false;
+            }
+        }
+        return true;
+    }
+};
+
+TEST_F(CommandKeys, OpenReadsEveryLevelAndCtrlOpenOnlyTheCurrentOne) {
+    backend.click(76, 2).click(76, 2);  // level 3
+    backend.key(0, F3, KBD_CTRL);
+    open_other();
+    backend.then([&] {
+        EXPECT_STREQ(level_store.levels[2]->name, "LEVEL 2");
+        EXPECT_STREQ(level_store.levels[1]->name, "") << "other levels keep their contents";
+        EXPECT_STREQ(level_store.levels[3]->name, "");
+        EXPECT_TRUE(all_flags_set());
+        EXPECT_EQ(text(1, 19, 25), "LEVEL 2") << "the panel shows the loaded level";
+    });
+    backend.key(0, F3);
+    open_other();
+    quit_after([&] {
+        for (int i = 0; i < LEVEL_COUNT; ++i) {
+            EXPECT_EQ(level_store.levels[static_cast<std::size_t>(i)]->infotrons_needed, i);
+        }
+        EXPECT_STREQ(level_store.current_file_name, "OTHER.DAT");
+        EXPECT_TRUE(all_flags_set());
+    });
+}
+
+TEST_F(CommandKeys, CtrlOpenCancelledReadsNothing) {
+    backend.key(0, F3, KBD_CTRL).key(27, 0x01);
+    quit_after([&] {
+        EXPECT_TRUE(all_flags_set());
+        EXPECT_STREQ(level_store.current_file_name, "LEVELS.DAT");
+    });
+}
+
+TEST_F(CommandKeys, AltF2SavesTheLooksAndAltF3ReadsThemBack) {
+    backend.then([] { tile_looks[2] = {0x41, 0x1C}; })
+        .key(0, F2, KBD_ALT)
+        .then([&] {
+            const std::vector<std::uint8_t> atr = dir.read("KRONTVIX.ATR");
+            ASSERT_EQ(atr.size(), 72u);
+            EXPECT_EQ(atr[4], 0x41);
+            tile_looks[2] = {0x42, 0x1A};
+            tile_looks[38] = {0x43, 0x1B};
+        })
+        .key(0, F3, KBD_ALT);
+    quit_after([&] {
+        EXPECT_EQ(tile_looks[2].ch, 0x41);
+        EXPECT_EQ(tile_looks[38].ch, 0x43) << "codes 36 to 39 are not in the file";
+        EXPECT_EQ(get_cell_word(72, 6), 0x1C41) << "the palette was redrawn";
+        EXPECT_FALSE(backend.frame_shown_with("Owerwrite")) << "no question for the looks";
+    });
+}
+
+TEST_F(CommandKeys, F2SavesThroughTheDialog) {
+    backend.key(0, F2, KBD_LEFT_SHIFT).then([&] { EXPECT_EQ(text(4, 33, 45), " Save a file "); });
+    backend.text("NEW.DAT").key(13, 0x1C);
+    quit_after([&] {
+        EXPECT_EQ(dir.read("NEW.DAT").size(), 170496u);
+        EXPECT_STREQ(level_store.current_file_name, "NEW.DAT");
+    });
+}
+
+TEST_F(CommandKeys, F1ShowsHelpAndShiftF1TheInformationBox) {
+    backend.key(0, F1, KBD_LEFT_SHIFT)
+        .then([&] { EXPECT_EQ(text(6, 27, 54), "Vorbanix levels editor, 1994"); })
+        .key(13, 0x1C)
+        .key(0, F1, KBD_CTRL)
+        .then([&] { EXPECT_TRUE(backend.frame_shown_with("KRONTVIX.HLP not found. Build-in help?")); })
+        .key('n', 0x31);
+    quit_after([] {});
+}
+
+TEST_F(CommandKeys, PanelSpotsOpenTheirDialogs) {
+    backend.click(73, 2).text("42").key(13, 0x1C);  // the level number
+    backend.click(76, 3).text("Gems").key(13, 0x1C);  // Name
+    backend.click(78, 4).text("300").key(13, 0x1C);   // infotrons arrows
+    backend.click(74, 2).key(27, 0x01);               // the go-to dialog cancelled
+    quit_after([&] {
+        EXPECT_EQ(level_store.current_level, 41);
+        EXPECT_STREQ(level_store.levels[41]->name, "Gems");
+        EXPECT_EQ(level_store.levels[41]->infotrons_needed, 44);
+        EXPECT_EQ(text(2, 72, 74), " 42");
+        EXPECT_EQ(text(4, 73, 75), " 44");
+        EXPECT_EQ(text(1, 19, 22), "Gems");
+    });
+}
+
+TEST_F(CommandKeys, CtrlDKeepsCursorAndSelection) {
+    backend.key(0, 0x3F).key(0, 0x4D).key(0, 0x50).key(0, 0x4D, KBD_CTRL);  // cursor (2, 2), item 1
+    backend.key(4, 0x20, KBD_CTRL)
+        .then([&] { EXPECT_EQ(text(4, 31, 48), " Change Directory "); })
+        .key(27, 0x01);
+    quit_after([&] {
+        EXPECT_EQ(input_state.edit_cursor_col, 2);
+        EXPECT_EQ(input_state.edit_cursor_row, 2);
+        EXPECT_EQ(selected_item, 1);
+    });
+}
+
+}  // namespace
