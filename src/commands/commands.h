@@ -4,8 +4,41 @@
 
 #include <cstdint>
 
+struct Menu;
+class Dialog;
+extern Menu colour_bar;
+extern Menu edit_menu;
+extern Menu menu_bar;
+extern Dialog glyph_dialog;
+
 // The second static initialiser: the glyph picker's dialog and the menus.
 void menus_init();
+
+// The commands of the menu bar and the Edit menu.
+std::int16_t cmd_help();
+std::int16_t cmd_save();
+std::int16_t cmd_open();
+std::int16_t cmd_edit_menu();
+std::int16_t cmd_key_mode();
+[[noreturn]] std::int16_t cmd_exit();
+std::int16_t cmd_go_to_level();
+std::int16_t cmd_level_name();
+std::int16_t cmd_infotrons();
+std::int16_t cmd_gravity();
+std::int16_t cmd_clear_map();
+std::int16_t cmd_fill_map();
+
+// The item colour and glyph editors and the colour bar's handlers.
+extern std::uint8_t* edited_attr;
+extern std::uint8_t colour_key;
+std::int16_t edit_item_colour();
+std::int16_t pick_item_glyph();
+std::int16_t colour_foreground_up();
+std::int16_t colour_foreground_down();
+std::int16_t colour_background_up();
+std::int16_t colour_background_down();
+std::int16_t colour_done();
+std::int16_t colour_cancel();
 // Start-up draws the resident menu bar on row 25.
 void draw_menu_bar();
 // The main loop's entries into the menu bar: a press on row 25 (true when
@@ -14,7 +47,6 @@ bool menu_bar_press();
 void menu_bar_key(std::uint8_t scan);
 
 // Level property dialogs and the information box.
-class Dialog;
 extern Dialog info_dialog;
 extern Dialog level_dialog;
 extern Dialog name_dialog;

@@ -1,7 +1,143 @@
-#include "commands/commands.h"
+// The menu bar on row 25, the Edit menu, the colour bar, and the commands
+// behind their items.
 
-// Filled in with the menus.
-void menus_init() {}
-void draw_menu_bar() {}
-bool menu_bar_press() { return false; }
-void menu_bar_key(std::uint8_t) {}
+#include "commands/commands.h"
+#include "core/editor.h"
+#include "core/level_store.h"
+#include "core/map_view.h"
+#include "core/program.h"
+#include "dialogs/dialog.h"
+#include "files/file_dialogs.h"
+#include "files/help.h"
+#include "menus/menu.h"
+#include "screen/input.h"
+#include "screen/screen.h"
+
+Menu colour_bar;
+Menu edit_menu;
+Menu menu_bar;
+Dialog glyph_dialog;
+
+std::int16_t cmd_help() {
+    show_help();
+    return 0;
+}
+std::int16_t cmd_save() {
+    file_dialog(0);
+    return 0;
+}
+std::int16_t cmd_open() {
+    file_dialog(1);
+    return 0;
+}
+std::int16_t cmd_edit_menu() { return menu_run(edit_menu, 0); }
+std::int16_t cmd_key_mode() {
+    toggle_key_mode();
+    return 0;
+}
+std::int16_t cmd_exit() { exit_program(); }
+std::int16_t cmd_go_to_level() {
+    set_current_level(ask_level_number());
+    draw_level_panel();
+    return 0;
+}
+std::int16_t cmd_level_name() {
+    edit_level_name();
+    draw_level_panel();
+    return 0;
+}
+std::int16_t cmd_infotrons() {
+    edit_infotrons();
+    draw_level_panel();
+    return 0;
+}
+std::int16_t cmd_gravity() {
+    toggle_gravity();
+    draw_level_panel();
+    return 0;
+}
+std::int16_t cmd_clear_map() {
+    fill_map(0);
+    return 0;
+}
+std::int16_t cmd_fill_map() {
+    fill_map(-1);
+    return 0;
+}
+
+// clang-format off
+const MenuItem menu_bar_items[8] = {
+    {0, "~F1~ Help", cmd_help},
+    {0, "~F2~ Save", cmd_save},
+    {0, "~F3~ Open", cmd_open},
+    {ITEM_SUBMENU, "~F4~ Edit", cmd_edit_menu},
+    {0, "~F5~ Key", cmd_key_mode},
+    {0, "~ESC~ Exit", cmd_exit},
+    {ITEM_INACTIVE, nullptr, nullptr},
+    {ITEM_INACTIVE, "Vorbanix editor.     ", nullptr},
+};
+
+const MenuItem edit_menu_items[10] = {
+    {0, "New ~l~evel", cmd_go_to_level},
+    {0, "New ~n~ame", cmd_level_name},
+    {0, "New ~i~nfotrons", cmd_infotrons},
+    {0, "Switch ~g~ravity", cmd_gravity},
+    {ITEM_INACTIVE, nullptr, nullptr},
+    {0, "~C~lear the map", cmd_clear_map},
+    {0, "~F~ill the map", cmd_fill_map},
+    {ITEM_INACTIVE, nullptr, nullptr},
+    {0, "Item c~o~lor", edit_item_colour},
+    {0, "Item c~h~aracter", pick_item_glyph},
+};
+
+const MenuItem colour_bar_items[13] = {
+    {ITEM_INACTIVE, "Use arrows:", nullptr},
+    {ITEM_INACTIVE, nullptr, nullptr},
+    {0, "~\x18~", colour_foreground_up},
+    {ITEM_INACTIVE, nullptr, nullptr},
+    {0, "~\x19~", colour_foreground_down},
+    {ITEM_INACTIVE, nullptr, nullptr},
+    {0, "~\x1B~", colour_background_down},
+    {ITEM_INACTIVE, nullptr, nullptr},
+    {0, "~\x1A~", colour_background_up},
+    {ITEM_INACTIVE, nullptr, nullptr},
+    {0, "~Enter~ Done", colour_done},
+    {ITEM_INACTIVE, nullptr, nullptr},
+    {0, "~ESC~ Cansel", colour_cancel},
+};
+// clang-format on
+
+void menus_init() {
+    dialog_init(glyph_dialog, 24, 7, 32, 8, 0, nullptr, 0, nullptr, "ASCii code",
+                FRAME_DOUBLE | BOX_SHADOW | BOX_FILL | BOX_CLOSE);
+    menu_init(&colour_bar, 1, 25, 13, colour_bar_items, 0x471, 28);
+    menu_init(&edit_menu, 32, 6, 10, edit_menu_items, 0x10E, 28);
+    menu_init(&menu_bar, 1, 25, 8, menu_bar_items, 0x479, 28);
+}
+
+void draw_menu_bar() { menu_draw(menu_bar); }
+
+bool menu_bar_press() {
+    InputState& in = input_state;
+    for (std::int16_t i = 0; i < menu_bar.item_count; ++i) {
+        const MenuItem& item = menu_bar_items[i];
+        if ((item.flags & ITEM_INACTIVE) == 0 && item_col(menu_bar, i) <= in.mouse_col &&
+            in.mouse_col <= item_end(menu_bar, i)) {
+            menu_bar.current_item = i;
+            in.prev_mouse_buttons = 0;
+            mouse_hide();
+            menu_run(menu_bar, 0);
+            return true;
+        }
+    }
+    return false;
+}
+
+void menu_bar_key(std::uint8_t scan) {
+    if (scan == SCAN_F4) {
+        menu_bar.current_item = 3;
+        menu_run(menu_bar, 1);
+    } else if (scan == SCAN_F10) {
+        menu_run(menu_bar, 0);
+    }
+}

@@ -13,6 +13,7 @@
 #include "core/level_store.h"
 #include "core/map_view.h"
 #include "core/program.h"
+#include "menus/menu.h"
 #include "host/file_faults.h"
 #include "host/host.h"
 #include "platform/platform.h"
@@ -122,6 +123,10 @@ void reset_program_state() {
     tile_looks = builtin_tile_looks;
     selected_item = -1;
     key_mode = 0;
+    menu_depth = 0;
+    chosen_handler = nullptr;
+    parent_menu = nullptr;
+    parent_auto_select = 0;
 }
 
 int Machine::run_program(const std::vector<std::string>& args) {

@@ -1,0 +1,251 @@
+#include "menus/menu.h"
+
+#include "screen/input.h"
+#include "screen/screen.h"
+
+std::array<ScreenSave, MENU_SAVE_COUNT> menu_saves;
+std::int16_t menu_depth = 0;
+MenuHandler chosen_handler = nullptr;
+Menu* parent_menu = nullptr;
+std::int16_t parent_auto_select = 0;
+
+namespace {
+
+constexpr std::uint8_t KEY_ENTER = 13;
+constexpr std::uint8_t KEY_ESCAPE = 27;
+
+bool is_active(const Menu& menu, std::int16_t index) {
+    return index >= 0 && index < menu.item_count && (menu.items[index].flags & ITEM_INACTIVE) == 0;
+}
+
+// Moves the highlight by step (item_count - 1 for back, 1 for on) to the
+// next active item, wrapping.  A table without active items stops after one
+// round instead of circling for ever.
+void step_highlight(Menu& menu, int step) {
+    const int n = menu.item_count;
+    if (n <= 0) {
+        return;
+    }
+    toggle_highlight(menu, -1);
+    for (int tries = 0; tries < n; ++tries) {
+        menu.current_item = static_cast<std::int16_t>((menu.current_item + step) % n);
+        if (is_active(menu, menu.current_item)) {
+            break;
+        }
+    }
+    toggle_highlight(menu, -1);
+}
+
+void move_highlight_to(Menu& menu, int index) {
+    toggle_highlight(menu, -1);
+    menu.current_item = static_cast<std::int16_t>(index);
+    toggle_highlight(menu, -1);
+}
+
+// Where the loop goes next.
+enum class Step : std::uint8_t {
+    READ,                 // read an event (or take Enter under auto_select)
+    MOUSE,                // follow a held left button
+    KEYS,                 // the key tests from the first
+    KEYS_AFTER_PREVIOUS,  // the key tests from the next-item test on
+    KEYS_AFTER_NEXT,      // the key tests after the next-item test
+    SELECT,               // dispatch the current item
+};
+
+}  // namespace
+
+void menu_close(Menu& menu) {
+    // With nothing on the stack there is no screen to put back.
+    if (menu_depth > 0) {
+        --menu_depth;
+        restore_screen(&menu_saves[static_cast<std::size_t>(menu_depth)], 1);
+    }
+    if (menu.open_count > 0) {
+        --menu.open_count;
+    }
+}
+
+std::int16_t menu_run(Menu& menu, std::int16_t auto_select) {
+    InputState& in = input_state;
+
+    // No room on the save stack: the menu is not opened at all.
+    if (menu_depth >= MENU_SAVE_COUNT) {
+        return MENU_RESULT_ESCAPE;
+    }
+
+    std::int16_t last_result = -1;
+    chosen_handler = nullptr;
+    const bool bar = (menu.flags & MENU_HORIZONTAL) != 0;
+    const std::uint8_t scan_previous = bar ? SCAN_LEFT : SCAN_UP;
+    const std::uint8_t scan_next = bar ? SCAN_RIGHT : SCAN_DOWN;
+    const std::uint8_t scan_out_previous = bar ? SCAN_UP : SCAN_LEFT;
+    const std::uint8_t scan_out_next = bar ? SCAN_DOWN : SCAN_RIGHT;
+
+    if (!is_active(menu, menu.current_item)) {
+        menu.current_item = 0;
+    }
+
+    save_screen(&menu_saves[static_cast<std::size_t>(menu_depth)]);
+    ++menu_depth;
+    menu_draw(menu);
+
+    // Opened with the left button held: nothing is current until the pointer
+    // is over an item, and the first wait reports the held button at once.
+    if (in.mouse_buttons == 1) {
+        menu.current_item = -1;
+        in.prev_mouse_buttons = 0;
+    }
+    toggle_highlight(menu, -1);
+
+    std::uint8_t key = 0;
+    Step step = Step::READ;
+    for (;;) {
+        switch (step) {
+        case Step::READ:
+            key = auto_select != 0 ? KEY_ENTER : wait_event(0);
+            step = Step::MOUSE;
+            break;
+
+        case Step::MOUSE: {
+            step = Step::KEYS;
+            if (in.mouse_buttons != 1) {
+                break;
+            }
+            std::int16_t hover = menu.current_item;
+            mouse_show();
+            while (in.mouse_buttons == 1) {
+                if (parent_menu != nullptr) {
+                    const std::int16_t p = menu_hit_test(*parent_menu);
+                    if (p >= 0 && ((p != parent_menu->current_item && is_active(*parent_menu, p)) ||
+                                   parent_auto_select == 0)) {
+                        mouse_hide();
+                        menu_close(menu);
+                        return MENU_RESULT_TO_PARENT;
+                    }
+                }
+                const std::int16_t h = menu_hit_test(menu);
+                if (h != hover) {
+                    // The pointer is hidden while the cells change.
+                    mouse_hide();
+                    if (hover != -1) {
+                        toggle_highlight(menu, hover);
+                    }
+                    hover = h;
+                    if (hover != -1) {
+                        toggle_highlight(menu, hover);
+                    }
+                    mouse_show();
+                }
+                if (auto_select != 0) {
+                    in.prev_mouse_buttons = 0;
+                    break;
+                }
+                wait_event(WAIT_POLL_ONCE);
+            }
+            mouse_hide();
+            if (hover != -1) {
+                menu.current_item = hover;
+                key = KEY_ENTER;
+            } else if (parent_menu != nullptr && menu_hit_test(*parent_menu) >= 0 &&
+                       (parent_menu->flags & MENU_RELEASE_CLOSES) == 0) {
+                // Let go over the parent: this menu stays open on its item.
+                if (menu.current_item < 0) {
+                    menu.current_item = 0;
+                }
+                toggle_highlight(menu, -1);
+            } else {
+                key = KEY_ESCAPE;
+            }
+            break;
+        }
+
+        case Step::KEYS:
+        case Step::KEYS_AFTER_PREVIOUS:
+        case Step::KEYS_AFTER_NEXT: {
+            const std::uint8_t scan = in.scan_code;
+            if (step == Step::KEYS) {
+                if (scan == scan_out_previous && parent_menu != nullptr) {
+                    menu_close(menu);
+                    return MENU_RESULT_OUT_PREVIOUS;
+                }
+                if (scan == scan_out_next && parent_menu != nullptr) {
+                    menu_close(menu);
+                    return MENU_RESULT_OUT_NEXT;
+                }
+                if (scan == scan_previous) {
+                    step_highlight(menu, menu.item_count - 1);
+                }
+            }
+            if (step != Step::KEYS_AFTER_NEXT && scan == scan_next) {
+                step_highlight(menu, 1);
+            }
+            // Coming back out of a submenu sideways selects the new item.
+            if (last_result == MENU_RESULT_OUT_PREVIOUS || last_result == MENU_RESULT_OUT_NEXT) {
+                last_result = -1;
+                key = KEY_ENTER;
+            }
+            if (scan == SCAN_HOME) {
+                move_highlight_to(menu, 0);
+            }
+            if (scan == SCAN_END) {
+                move_highlight_to(menu, menu.item_count - 1);
+            }
+            if (key == KEY_ESCAPE) {
+                menu_close(menu);
+                return (menu.flags & MENU_ESCAPE_DONE) != 0 ? MENU_RESULT_CHOSEN : MENU_RESULT_ESCAPE;
+            }
+            step = (key != KEY_ENTER && scan != menu.select_scan) ? Step::READ : Step::SELECT;
+            break;
+        }
+
+        case Step::SELECT: {
+            // Enter with no current item (the button was let go before the
+            // first wait) closes the menu without a command.
+            if (menu.current_item < 0 || menu.current_item >= menu.item_count) {
+                chosen_handler = nullptr;
+                menu_close(menu);
+                return MENU_RESULT_CHOSEN;
+            }
+            const MenuItem& item = menu.items[menu.current_item];
+
+            Menu* const kept_parent = parent_menu;
+            const std::int16_t kept_auto_select = parent_auto_select;
+            parent_menu = (menu.flags & MENU_PARENT) != 0 ? &menu : nullptr;
+            parent_auto_select = auto_select;
+            if (item.flags == ITEM_SUBMENU && item.handler != nullptr) {
+                last_result = item.handler();
+            } else {
+                last_result = MENU_RESULT_CHOSEN;
+                chosen_handler = item.handler;
+            }
+            parent_menu = kept_parent;
+            parent_auto_select = kept_auto_select;
+
+            if (last_result == MENU_RESULT_OUT_PREVIOUS) {
+                step_highlight(menu, menu.item_count - 1);
+                step = Step::KEYS_AFTER_PREVIOUS;
+            } else if (last_result == MENU_RESULT_OUT_NEXT) {
+                step_highlight(menu, 1);
+                step = Step::KEYS_AFTER_NEXT;
+            } else if (last_result == MENU_RESULT_TO_PARENT) {
+                step = Step::MOUSE;
+            } else if (last_result != MENU_RESULT_CHOSEN) {
+                step = Step::READ;
+            } else {
+                const bool stay_open = (menu.flags & MENU_STAY_OPEN) != 0;
+                if (!stay_open) {
+                    menu_close(menu);
+                }
+                if ((stay_open || (menu.flags & MENU_RUN_AFTER_CLOSE) != 0) && chosen_handler != nullptr) {
+                    chosen_handler();
+                }
+                if (!stay_open) {
+                    return MENU_RESULT_CHOSEN;
+                }
+                step = Step::READ;
+            }
+            break;
+        }
+        }
+    }
+}
