@@ -154,7 +154,7 @@ bool key_waiting() {
     // becomes readable at the next pass, after the flags have been read.
     Backend& b = the_backend();
     b.present();
-    b.pump_input(state.mouse_queue.empty() ? WAIT_SLICE_MS : 0, PumpReason::KEY_TEST);
+    b.pump_input(state.mouse_queue.empty() ? 2 * WAIT_SLICE_MS : 0, PumpReason::KEY_TEST);
     return false;
 }
 

@@ -193,9 +193,12 @@ bool resolve_directory(const DosName& name, std::size_t count, std::string& dire
             start = slash + 1;
         }
     }
-    std::string path = "/";
+    std::string path;
     for (const std::string& part : stack) {
-        path = join_path(path, part);
+        path.append("/").append(part);
+    }
+    if (path.empty()) {
+        path = "/";
     }
     for (std::size_t i = 0; i < count && i < name.components.size(); ++i) {
         const std::string& component = name.components[i];

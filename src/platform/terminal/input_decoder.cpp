@@ -1,0 +1,682 @@
+#include "input_decoder.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "cp437.h"
+
+namespace platform::terminal {
+namespace {
+
+// ------------------------------------------------------- the PC keyboard ---
+
+// xterm's modifier bits (its parameter minus one).
+constexpr unsigned MOD_SHIFT = 1;
+constexpr unsigned MOD_ALT = 2;
+constexpr unsigned MOD_CTRL = 4;
+constexpr unsigned MOD_META = 8;
+
+// Set-1 make codes of the keys named below.
+constexpr std::uint8_t SC_ESCAPE = 0x01;
+constexpr std::uint8_t SC_BACKSPACE = 0x0E;
+constexpr std::uint8_t SC_TAB = 0x0F;
+constexpr std::uint8_t SC_ENTER = 0x1C;
+constexpr std::uint8_t SC_SPACE = 0x39;
+constexpr std::uint8_t SC_F1 = 0x3B;
+constexpr std::uint8_t SC_F6 = 0x40;
+constexpr std::uint8_t SC_F11 = 0x57;
+constexpr std::uint8_t SC_F12 = 0x58;
+constexpr std::uint8_t SC_HOME = 0x47;
+constexpr std::uint8_t SC_UP = 0x48;
+constexpr std::uint8_t SC_PGUP = 0x49;
+constexpr std::uint8_t SC_LEFT = 0x4B;
+constexpr std::uint8_t SC_CENTER = 0x4C;
+constexpr std::uint8_t SC_RIGHT = 0x4D;
+constexpr std::uint8_t SC_END = 0x4F;
+constexpr std::uint8_t SC_DOWN = 0x50;
+constexpr std::uint8_t SC_PGDN = 0x51;
+constexpr std::uint8_t SC_INSERT = 0x52;
+constexpr std::uint8_t SC_DELETE = 0x53;
+
+// The characters the BIOS gives for a key of the main block: alone, with
+// Shift, with Ctrl (0 where the PC gives an extended code or nothing).
+struct KeyChars {
+    std::uint8_t scan;
+    char plain;
+    char shifted;
+    char ctrl;
+};
+
+constexpr KeyChars MAIN_BLOCK[] = {
+    {0x01, 27, 27, 27},     {0x02, '1', '!', 0},    {0x03, '2', '@', 0},    {0x04, '3', '#', 0},
+    {0x05, '4', '$', 0},    {0x06, '5', '%', 0},    {0x07, '6', '^', 0x1E}, {0x08, '7', '&', 0},
+    {0x09, '8', '*', 0},    {0x0A, '9', '(', 0},    {0x0B, '0', ')', 0},    {0x0C, '-', '_', 0x1F},
+    {0x0D, '=', '+', 0},    {0x0E, 8, 8, 0x7F},     {0x0F, 9, 0, 0},        {0x10, 'q', 'Q', 0x11},
+    {0x11, 'w', 'W', 0x17}, {0x12, 'e', 'E', 0x05}, {0x13, 'r', 'R', 0x12}, {0x14, 't', 'T', 0x14},
+    {0x15, 'y', 'Y', 0x19}, {0x16, 'u', 'U', 0x15}, {0x17, 'i', 'I', 0x09}, {0x18, 'o', 'O', 0x0F},
+    {0x19, 'p', 'P', 0x10}, {0x1A, '[', '{', 0x1B}, {0x1B, ']', '}', 0x1D}, {0x1C, 13, 13, 10},
+    {0x1E, 'a', 'A', 0x01}, {0x1F, 's', 'S', 0x13}, {0x20, 'd', 'D', 0x04}, {0x21, 'f', 'F', 0x06},
+    {0x22, 'g', 'G', 0x07}, {0x23, 'h', 'H', 0x08}, {0x24, 'j', 'J', 0x0A}, {0x25, 'k', 'K', 0x0B},
+    {0x26, 'l', 'L', 0x0C}, {0x27, ';', ':', 0},    {0x28, '\'', '"', 0},   {0x29, '`', '~', 0},
+    {0x2B, '\\', '|', 0x1C}, {0x2C, 'z', 'Z', 0x1A}, {0x2D, 'x', 'X', 0x18}, {0x2E, 'c', 'C', 0x03},
+    {0x2F, 'v', 'V', 0x16}, {0x30, 'b', 'B', 0x02}, {0x31, 'n', 'N', 0x0E}, {0x32, 'm', 'M', 0x0D},
+    {0x33, ',', '<', 0},    {0x34, '.', '>', 0},    {0x35, '/', '?', 0},    {0x39, ' ', ' ', ' '},
+};
+
+const KeyChars* chars_of(std::uint8_t scan) {
+    for (const KeyChars& k : MAIN_BLOCK) {
+        if (k.scan == scan) {
+            return &k;
+        }
+    }
+    return nullptr;
+}
+
+std::uint16_t flags_of(unsigned mods) {
+    std::uint16_t f = 0;
+    if ((mods & MOD_SHIFT) != 0) {
+        f |= KBD_LEFT_SHIFT;
+    }
+    if ((mods & MOD_CTRL) != 0) {
+        f |= KBD_CTRL;
+    }
+    if ((mods & (MOD_ALT | MOD_META)) != 0) {
+        f |= KBD_ALT;
+    }
+    return f;
+}
+
+// A key of the PC keyboard pressed with xterm modifiers; its character is
+// the BIOS's for that combination (0 for extended keys and for Alt).
+KeyEvent pc_key(std::uint8_t scan, unsigned mods) {
+    KeyEvent k{0, scan, flags_of(mods)};
+    if (const KeyChars* c = chars_of(scan); c != nullptr && (mods & (MOD_ALT | MOD_META)) == 0) {
+        const char ch = (mods & MOD_CTRL) != 0 ? c->ctrl : (mods & MOD_SHIFT) != 0 ? c->shifted : c->plain;
+        k.ch = static_cast<std::uint8_t>(ch);
+    }
+    return k;
+}
+
+// The key and Shift state that type an ASCII character on a US keyboard.
+struct Typed {
+    std::uint8_t scan = 0;
+    bool shift = false;
+};
+
+const std::array<Typed, 128>& typed_table() {
+    static const std::array<Typed, 128> table = [] {
+        std::array<Typed, 128> t{};
+        for (const KeyChars& k : MAIN_BLOCK) {
+            if (k.shifted >= 0x20 && t[static_cast<std::size_t>(k.shifted)].scan == 0) {
+                t[static_cast<std::size_t>(k.shifted)] = {k.scan, k.plain != k.shifted};
+            }
+            if (k.plain >= 0x20) {
+                t[static_cast<std::size_t>(k.plain)] = {k.scan, false};
+            }
+        }
+        return t;
+    }();
+    return table;
+}
+
+// The key for one control character or ASCII byte as a terminal sends it.
+KeyEvent byte_key(std::uint8_t b) {
+    switch (b) {
+    case 0x00: return KeyEvent{' ', SC_SPACE, KBD_CTRL};  // Ctrl+Space (Ctrl+@)
+    case 0x08:
+    case 0x7F: return KeyEvent{8, SC_BACKSPACE, 0};      // Backspace either way
+    case 0x09: return KeyEvent{9, SC_TAB, 0};
+    case 0x0A: return KeyEvent{10, SC_ENTER, KBD_CTRL};  // Ctrl+Enter
+    case 0x0D: return KeyEvent{13, SC_ENTER, 0};
+    case 0x1B: return KeyEvent{27, SC_ESCAPE, 0};
+    case 0x1C: return KeyEvent{0x1C, 0x2B, KBD_CTRL};    // Ctrl+Backslash
+    case 0x1D: return KeyEvent{0x1D, 0x1B, KBD_CTRL};    // Ctrl+]
+    case 0x1E: return KeyEvent{0x1E, 0x07, KBD_CTRL};    // Ctrl+6
+    case 0x1F: return KeyEvent{0x1F, 0x0C, KBD_CTRL};    // Ctrl+-
+    default: break;
+    }
+    if (b < 0x20) {  // Ctrl+letter
+        const Typed& t = typed_table()[static_cast<std::size_t>(b + 'a' - 1)];
+        return KeyEvent{b, t.scan, KBD_CTRL};
+    }
+    const Typed& t = typed_table()[b & 0x7F];
+    return KeyEvent{b, t.scan, static_cast<std::uint16_t>(t.shift ? KBD_LEFT_SHIFT : 0)};
+}
+
+// The key of a character code in xterm's modifyOtherKeys and in CSI u.
+bool code_key(int code, unsigned mods, KeyEvent& out) {
+    switch (code) {
+    case 8:
+    case 127: out = pc_key(SC_BACKSPACE, mods); return true;
+    case 9: out = pc_key(SC_TAB, mods); return true;
+    case 13: out = pc_key(SC_ENTER, mods); return true;
+    case 27: out = pc_key(SC_ESCAPE, mods); return true;
+    default: break;
+    }
+    if (code < 0x20 || code > 0x7E) {
+        return false;
+    }
+    const Typed& t = typed_table()[static_cast<std::size_t>(code)];
+    if (t.scan == 0) {
+        return false;
+    }
+    // A shifted character ('A', '!') implies Shift.
+    out = pc_key(t.scan, t.shift ? (mods | MOD_SHIFT) : mods);
+    return true;
+}
+
+// Keys of CSI n ~ (and of rxvt's CSI n $, ^, @).  Codes 25-34 are the
+// shifted function keys F13-F20 of rxvt and the Linux console.
+bool tilde_key(int n, std::uint8_t& scan, unsigned& extra_mods) {
+    extra_mods = 0;
+    switch (n) {
+    case 1: case 7: scan = SC_HOME; return true;
+    case 2: scan = SC_INSERT; return true;
+    case 3: scan = SC_DELETE; return true;
+    case 4: case 8: scan = SC_END; return true;
+    case 5: scan = SC_PGUP; return true;
+    case 6: scan = SC_PGDN; return true;
+    case 11: case 12: case 13: case 14: case 15:
+        scan = static_cast<std::uint8_t>(SC_F1 + (n - 11));
+        return true;
+    case 17: case 18: case 19: case 20: case 21:
+        scan = static_cast<std::uint8_t>(SC_F6 + (n - 17));
+        return true;
+    case 23: scan = SC_F11; return true;
+    case 24: scan = SC_F12; return true;
+    case 25: case 26: scan = static_cast<std::uint8_t>(SC_F1 + 2 + (n - 25)); extra_mods = MOD_SHIFT; return true;
+    case 28: case 29: scan = static_cast<std::uint8_t>(SC_F1 + 4 + (n - 28)); extra_mods = MOD_SHIFT; return true;
+    case 31: case 32: case 33: case 34:
+        scan = static_cast<std::uint8_t>(SC_F1 + 6 + (n - 31));
+        extra_mods = MOD_SHIFT;
+        return true;
+    default: return false;
+    }
+}
+
+// Keys named by the final byte of CSI and SS3 sequences.
+bool letter_key(char final, std::uint8_t& scan) {
+    switch (final) {
+    case 'A': scan = SC_UP; return true;
+    case 'B': scan = SC_DOWN; return true;
+    case 'C': scan = SC_RIGHT; return true;
+    case 'D': scan = SC_LEFT; return true;
+    case 'E': scan = SC_CENTER; return true;
+    case 'H': scan = SC_HOME; return true;
+    case 'F': scan = SC_END; return true;
+    case 'P': case 'Q': case 'R': case 'S':
+        scan = static_cast<std::uint8_t>(SC_F1 + (final - 'P'));
+        return true;
+    default: return false;
+    }
+}
+
+// rxvt's shifted (CSI a-d) and controlled (SS3 a-d) arrows.
+bool rxvt_arrow(char final, std::uint8_t& scan) {
+    switch (final) {
+    case 'a': scan = SC_UP; return true;
+    case 'b': scan = SC_DOWN; return true;
+    case 'c': scan = SC_RIGHT; return true;
+    case 'd': scan = SC_LEFT; return true;
+    default: return false;
+    }
+}
+
+// Keypad keys in application mode (SS3 j-y, M): character and make code.
+bool keypad_key(char final, KeyEvent& out) {
+    static constexpr std::uint8_t digit_scan[10] = {0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
+    if (final >= 'p' && final <= 'y') {
+        out = KeyEvent{static_cast<std::uint8_t>('0' + (final - 'p')), digit_scan[final - 'p'], 0};
+        return true;
+    }
+    switch (final) {
+    case 'M': out = KeyEvent{13, SC_ENTER, 0}; return true;
+    case 'j': out = KeyEvent{'*', 0x37, 0}; return true;
+    case 'k': out = KeyEvent{'+', 0x4E, 0}; return true;
+    case 'm': out = KeyEvent{'-', 0x4A, 0}; return true;
+    case 'n': out = KeyEvent{'.', SC_DELETE, 0}; return true;
+    case 'o': out = KeyEvent{'/', 0x35, 0}; return true;
+    default: return false;
+    }
+}
+
+unsigned mods_of_parameter(int m) { return m >= 1 ? static_cast<unsigned>(m - 1) : 0U; }
+
+MouseReport mouse_at(int col, int row, std::uint16_t buttons, int code) {
+    col = std::clamp(col, 1, SCREEN_COLS);
+    row = std::clamp(row, 1, SCREEN_ROWS);
+    std::uint16_t flags = 0;
+    if ((code & 4) != 0) {
+        flags |= KBD_LEFT_SHIFT;
+    }
+    if ((code & 8) != 0) {
+        flags |= KBD_ALT;
+    }
+    if ((code & 16) != 0) {
+        flags |= KBD_CTRL;
+    }
+    return MouseReport{static_cast<std::uint16_t>((col - 1) * 8), static_cast<std::uint16_t>((row - 1) * 8), buttons,
+                       flags};
+}
+
+// The driver's button bit for the terminal's button number 0-2.
+std::uint16_t button_bit(int n) {
+    static constexpr std::uint16_t bits[3] = {1, 4, 2};  // left, middle, right
+    return n >= 0 && n < 3 ? bits[n] : 0;
+}
+
+bool is_final(unsigned char c) { return c >= 0x40 && c <= 0x7E; }
+bool is_parameter(unsigned char c) { return c >= 0x30 && c <= 0x3F; }
+bool is_intermediate(unsigned char c) { return c >= 0x20 && c <= 0x2F; }
+
+constexpr std::size_t SEQUENCE_LIMIT = 64;  // longer "sequences" are noise
+
+}  // namespace
+
+// ------------------------------------------------------------- the parser ---
+
+// One pass over the pending bytes.  Each parse_ function looks at the bytes
+// from the start of a token and returns its length, or 0 when the token is
+// not complete yet and more bytes may still come.  With `settle` set no
+// more bytes are coming: unfinished tokens end where the bytes end.
+struct Parser {
+    InputDecoder& d;
+    std::vector<InputEvent>& out;
+    bool settle;
+
+    void key(const KeyEvent& k) {
+        if (k.ch == 0 && k.scan == 0) {
+            return;  // the logic would take a key with neither for a mouse press
+        }
+        InputEvent e;
+        e.key = k;
+        out.push_back(e);
+    }
+    void mouse(const MouseReport& m) {
+        InputEvent e;
+        e.kind = InputEvent::Kind::MOUSE;
+        e.mouse = m;
+        out.push_back(e);
+    }
+
+    // Any token at the start of s.
+    std::size_t parse(std::string_view s) {
+        const auto b = static_cast<unsigned char>(s[0]);
+        if (b == 0x1B) {
+            return parse_escape(s);
+        }
+        if (b >= 0x80) {
+            return parse_utf8(s, 0);
+        }
+        key(byte_key(b));
+        return 1;
+    }
+
+    // ESC: Escape, Alt+key, or the start of a sequence.
+    std::size_t parse_escape(std::string_view s) {
+        if (s.size() == 1) {
+            if (!settle) {
+                return 0;
+            }
+            key(byte_key(0x1B));
+            return 1;
+        }
+        const char next = s[1];
+        if (next == '[') {
+            return parse_csi(s, 2);
+        }
+        if (next == 'O') {
+            return parse_ss3(s, 2);
+        }
+        if (next == 0x1B) {
+            // ESC ESC [ ... is Alt with a sequence (rxvt); otherwise the first
+            // ESC is an Escape of its own.
+            if (s.size() == 2 && !settle) {
+                return 0;
+            }
+            if (s.size() > 2 && (s[2] == '[' || s[2] == 'O')) {
+                const std::size_t first = out.size();
+                const std::size_t n = s[2] == '[' ? parse_csi(s.substr(1), 2) : parse_ss3(s.substr(1), 2);
+                if (n == 0) {
+                    return 0;
+                }
+                add_alt(first);
+                return n + 1;
+            }
+            key(byte_key(0x1B));
+            return 1;
+        }
+        // Alt with a character.  A character beyond ASCII keeps its code
+        // (the PC has no Alt code for it).
+        if (static_cast<unsigned char>(next) >= 0x80) {
+            const std::size_t n = parse_utf8(s.substr(1), KBD_ALT);
+            return n == 0 ? 0 : n + 1;
+        }
+        const std::size_t first = out.size();
+        key(byte_key(static_cast<unsigned char>(next)));
+        add_alt(first);
+        return 2;
+    }
+
+    // Alt turns the keys decoded since `first` into extended keys.
+    void add_alt(std::size_t first) {
+        for (std::size_t i = first; i < out.size(); ++i) {
+            if (out[i].kind == InputEvent::Kind::KEY) {
+                out[i].key.ch = 0;
+                out[i].key.flags |= KBD_ALT;
+            } else {
+                out[i].mouse.flags |= KBD_ALT;
+            }
+        }
+    }
+
+    // A UTF-8 character: its code page 437 character, if there is one.
+    // Malformed bytes are skipped one at a time.
+    std::size_t parse_utf8(std::string_view s, std::uint16_t flags) {
+        const auto b = static_cast<unsigned char>(s[0]);
+        std::size_t len = 0;
+        char32_t c = 0;
+        if (b >= 0xC2 && b <= 0xDF) {
+            len = 2;
+            c = b & 0x1Fu;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            len = 3;
+            c = b & 0x0Fu;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            len = 4;
+            c = b & 0x07u;
+        } else {
+            return 1;
+        }
+        for (std::size_t i = 1; i < len; ++i) {
+            if (i >= s.size()) {
+                return settle ? s.size() : 0;
+            }
+            const auto cb = static_cast<unsigned char>(s[i]);
+            if ((cb & 0xC0) != 0x80) {
+                return i;
+            }
+            c = (c << 6) | (cb & 0x3Fu);
+        }
+        if (const std::uint8_t code = cp437_from_unicode(c); code != 0) {
+            key(KeyEvent{code, 0, flags});
+        }
+        return len;
+    }
+
+    // CSI: ESC [ parameters intermediates final; `at` is the index after "[".
+    std::size_t parse_csi(std::string_view s, std::size_t at) {
+        if (s.size() <= at) {
+            return settle_short('[', false);
+        }
+        const char first = s[at];
+        if (first == '[') {  // Linux console F1-F5: ESC [ [ A-E
+            if (s.size() <= at + 1) {
+                return settle ? s.size() : 0;
+            }
+            const char f = s[at + 1];
+            if (f >= 'A' && f <= 'E') {
+                key(pc_key(static_cast<std::uint8_t>(SC_F1 + (f - 'A')), 0));
+            }
+            return at + 2;
+        }
+        if (first == 'M') {  // X10 mouse: ESC [ M button column row, each + 32
+            if (s.size() < at + 4) {
+                return settle ? s.size() : 0;
+            }
+            x10_mouse(static_cast<unsigned char>(s[at + 1]), static_cast<unsigned char>(s[at + 2]),
+                      static_cast<unsigned char>(s[at + 3]));
+            return at + 4;
+        }
+        std::size_t i = at;
+        while (i < s.size() && is_parameter(static_cast<unsigned char>(s[i]))) {
+            ++i;
+        }
+        // rxvt ends modified keys with $ (Shift) right after the parameters.
+        if (i < s.size() && s[i] == '$' && i > at) {
+            csi(s.substr(at, i - at), '$');
+            return i + 1;
+        }
+        while (i < s.size() && is_intermediate(static_cast<unsigned char>(s[i]))) {
+            ++i;
+        }
+        if (i >= s.size()) {
+            if (s.size() > SEQUENCE_LIMIT) {
+                return s.size();
+            }
+            return settle ? s.size() : 0;
+        }
+        const auto f = static_cast<unsigned char>(s[i]);
+        if (!is_final(f)) {
+            // Broken off by something that cannot be part of it.
+            if (i == at) {
+                return settle_short('[', true);
+            }
+            return i;
+        }
+        csi(s.substr(at, i - at), static_cast<char>(f));
+        return i + 1;
+    }
+
+    // SS3: ESC O [parameters] final.
+    std::size_t parse_ss3(std::string_view s, std::size_t at) {
+        std::size_t i = at;
+        while (i < s.size() && is_parameter(static_cast<unsigned char>(s[i]))) {
+            ++i;
+        }
+        if (i >= s.size()) {
+            if (i == at) {
+                return settle_short('O', false);
+            }
+            return settle ? s.size() : 0;
+        }
+        const auto f = static_cast<unsigned char>(s[i]);
+        if (!is_final(f)) {
+            if (i == at) {
+                return settle_short('O', true);
+            }
+            return i;
+        }
+        ss3(s.substr(at, i - at), static_cast<char>(f));
+        return i + 1;
+    }
+
+    // "ESC [" or "ESC O" that no sequence follows: Alt with that key.  With
+    // nothing after it yet, it waits for more unless the input has settled.
+    std::size_t settle_short(char c, bool followed) {
+        if (!followed && !settle) {
+            return 0;
+        }
+        const std::size_t first = out.size();
+        key(byte_key(static_cast<unsigned char>(c)));
+        add_alt(first);
+        return 2;
+    }
+
+    static std::vector<int> numbers(std::string_view params) {
+        std::vector<int> v(1, 0);
+        bool skipping = false;  // sub-parameters after ':' are not used
+        for (char c : params) {
+            if (c == ';') {
+                v.push_back(0);
+                skipping = false;
+            } else if (c == ':') {
+                skipping = true;
+            } else if (c >= '0' && c <= '9' && !skipping) {
+                v.back() = std::min(v.back() * 10 + (c - '0'), 100000);
+            }
+        }
+        return v;
+    }
+
+    void csi(std::string_view params, char final) {
+        if (!params.empty() && params[0] == '<') {
+            if (final == 'M' || final == 'm') {
+                sgr_mouse(numbers(params.substr(1)), final == 'M');
+            }
+            return;
+        }
+        if (!params.empty() && (params[0] == '?' || params[0] == '>' || params[0] == '=')) {
+            return;  // answers to queries: none are asked
+        }
+        const std::vector<int> p = numbers(params);
+        const unsigned mods = p.size() >= 2 ? mods_of_parameter(p[1]) : 0U;
+        std::uint8_t scan = 0;
+        unsigned extra = 0;
+        KeyEvent k;
+        switch (final) {
+        case '~':
+            if (p[0] == 27 && p.size() >= 3) {  // modifyOtherKeys
+                if (code_key(p[2], mods, k)) {
+                    key(k);
+                }
+            } else if (tilde_key(p[0], scan, extra)) {
+                key(pc_key(scan, mods | extra));
+            }
+            return;
+        case '$':
+        case '^':
+        case '@':
+            if (tilde_key(p[0], scan, extra)) {
+                const unsigned m = final == '$' ? MOD_SHIFT : final == '^' ? MOD_CTRL : MOD_CTRL | MOD_SHIFT;
+                key(pc_key(scan, m | extra));
+            }
+            return;
+        case 'u':
+            if (code_key(p[0], mods, k)) {
+                key(k);
+            }
+            return;
+        case 'Z':
+            key(pc_key(SC_TAB, MOD_SHIFT | mods));
+            return;
+        default:
+            break;
+        }
+        if (letter_key(final, scan)) {
+            key(pc_key(scan, mods));
+        } else if (rxvt_arrow(final, scan)) {
+            key(pc_key(scan, MOD_SHIFT));
+        }
+    }
+
+    void ss3(std::string_view params, char final) {
+        const std::vector<int> p = numbers(params);
+        const unsigned mods = mods_of_parameter(p.back());
+        std::uint8_t scan = 0;
+        KeyEvent k;
+        if (letter_key(final, scan)) {
+            key(pc_key(scan, mods));
+        } else if (rxvt_arrow(final, scan)) {
+            key(pc_key(scan, MOD_CTRL));
+        } else if (keypad_key(final, k)) {
+            k.flags = flags_of(mods);
+            key(k);
+        }
+    }
+
+    // SGR 1006: ESC [ < code ; column ; row M (press, motion) or m (release).
+    void sgr_mouse(const std::vector<int>& p, bool press) {
+        if (p.size() < 3) {
+            return;
+        }
+        const int code = p[0];
+        if ((code & 64) != 0) {
+            return;  // wheel: the driver has none
+        }
+        const int button = code & 3;
+        if ((code & 32) != 0) {
+            // Motion names the (lowest) button held, or 3 for none.
+            d.buttons_ = button == 3 ? std::uint16_t{0} : static_cast<std::uint16_t>(d.buttons_ | button_bit(button));
+        } else if (press) {
+            d.buttons_ |= button_bit(button);
+        } else {
+            d.buttons_ &= static_cast<std::uint16_t>(~button_bit(button));
+            if (button == 3) {
+                d.buttons_ = 0;
+            }
+        }
+        mouse(mouse_at(p[1], p[2], d.buttons_, code));
+    }
+
+    // X10: one report per event; button 3 is the release of all.
+    void x10_mouse(unsigned char cb, unsigned char cx, unsigned char cy) {
+        const int code = cb - 32;
+        if ((code & 64) != 0) {
+            return;
+        }
+        const int button = code & 3;
+        if (button == 3) {
+            d.buttons_ = 0;
+        } else {
+            d.buttons_ |= button_bit(button);
+        }
+        mouse(mouse_at(cx - 32, cy - 32, d.buttons_, code));
+    }
+};
+
+// ------------------------------------------------------------ the decoder ---
+
+void InputDecoder::feed(const char* bytes, std::size_t count, std::int64_t now_ms) {
+    pending_.append(bytes, count);
+    last_input_ms_ = now_ms;
+}
+
+std::int64_t InputDecoder::deadline() const {
+    if (pending_.empty()) {
+        return -1;
+    }
+    const bool escapes_only = pending_.find_first_not_of('\x1b') == std::string::npos;
+    return last_input_ms_ + (escapes_only ? ESCAPE_QUIET_MS : SEQUENCE_QUIET_MS);
+}
+
+void InputDecoder::decode(std::int64_t now_ms, std::vector<InputEvent>& out) {
+    const bool settle = !pending_.empty() && now_ms >= deadline();
+    Parser parser{*this, out, settle};
+    const std::string_view all(pending_);
+    std::size_t pos = 0;
+    while (pos < all.size()) {
+        const std::size_t n = parser.parse(all.substr(pos));
+        if (n == 0) {
+            break;
+        }
+        pos += n;
+    }
+    pending_.erase(0, pos);
+}
+
+// ------------------------------------------------------- the Linux console ---
+
+void apply_console_shift(KeyEvent& key, std::uint8_t state) {
+    std::uint16_t flags = 0;
+    if ((state & 0x20) != 0) {
+        flags |= KBD_RIGHT_SHIFT;
+    }
+    if ((state & 0x10) != 0 || ((state & 0x01) != 0 && (state & 0x20) == 0)) {
+        flags |= KBD_LEFT_SHIFT;
+    }
+    if ((state & (0x04 | 0x40 | 0x80)) != 0) {
+        flags |= KBD_CTRL;
+    }
+    if ((state & 0x08) != 0) {
+        flags |= KBD_ALT;
+    }
+    const bool shift = (flags & (KBD_LEFT_SHIFT | KBD_RIGHT_SHIFT)) != 0;
+    if (shift && (key.scan == SC_F11 || key.scan == SC_F12) && key.ch == 0) {
+        key.scan = static_cast<std::uint8_t>(key.scan == SC_F11 ? SC_F1 : SC_F1 + 1);
+    }
+    key.flags |= flags;
+    if ((flags & (KBD_LEFT_SHIFT | KBD_RIGHT_SHIFT)) == KBD_RIGHT_SHIFT) {
+        key.flags &= static_cast<std::uint16_t>(~KBD_LEFT_SHIFT);  // the console knows which Shift it is
+    }
+    if ((key.flags & KBD_ALT) == 0) {
+        if (key.scan == SC_ENTER && key.ch == 13 && (key.flags & KBD_CTRL) != 0) {
+            key.ch = 10;
+        } else if (key.scan == SC_TAB && key.ch == 9 && shift) {
+            key.ch = 0;
+        }
+    }
+}
+
+}  // namespace platform::terminal

@@ -1,0 +1,453 @@
+// The terminal backend: raw mode and the terminal's modes on at start and
+// off again on every way out, the screen sent as differences in one write
+// per frame, input decoded into keys and mouse reports, and a wait that
+// sleeps in poll(2) on the terminal and on a self-pipe woken by SIGWINCH.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "input_decoder.h"
+#include "screen_painter.h"
+#include "terminal.h"
+#include "terminfo.h"
+
+namespace platform::terminal {
+namespace {
+
+// Keys decoded from one burst of input enter the BIOS buffer one at a time,
+// each once the one before has been read and at least this long after it.
+constexpr int KEY_PACE_MS = 4;
+// Keys decoded but not yet handed over; beyond this they are dropped, as a
+// full keyboard buffer drops them.
+constexpr std::size_t HELD_KEY_LIMIT = 256;
+// At the end, input still arriving (late mouse reports) is read and thrown
+// away until the terminal has been quiet this long, or at most DRAIN_LIMIT_MS.
+constexpr int DRAIN_QUIET_MS = 30;
+constexpr int DRAIN_LIMIT_MS = 300;
+
+std::int64_t monotonic_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Writes all of it, riding out interruptions; gives up when the terminal is gone.
+void write_all(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n > 0) {
+            data += n;
+            size -= static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            pollfd p{fd, POLLOUT, 0};
+            poll(&p, 1, 100);
+        } else {
+            return;
+        }
+    }
+}
+
+// ----------------------------------------------------------- the restore ---
+
+// Everything needed to give the terminal back, in a form that a signal
+// handler may use: fixed buffers, plain descriptors, async-signal-safe calls.
+struct Restore {
+    std::atomic<bool> armed{false};
+    int in_fd = STDIN_FILENO;
+    int out_fd = STDOUT_FILENO;
+    termios saved{};
+    char leave[512] = {};  // switches off, in reverse order, what was switched on
+    std::size_t leave_size = 0;
+    int real_stderr = -1;  // stderr of the caller while ours goes to a pipe
+    int stderr_pipe = -1;  // read end of that pipe
+};
+
+Restore restore;
+int wake_pipe[2] = {-1, -1};  // SIGWINCH writes, the wait reads
+
+// Gives the terminal back; does something only the first time.
+void restore_terminal() noexcept {
+    if (!restore.armed.exchange(false)) {
+        return;
+    }
+    write_all(restore.out_fd, restore.leave, restore.leave_size);
+    // Drain what the terminal still sends (a mouse report in flight) so that
+    // it does not reach the shell.
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        pollfd p{restore.in_fd, POLLIN, 0};
+        if (poll(&p, 1, DRAIN_QUIET_MS) <= 0 || (p.revents & POLLIN) == 0) {
+            break;
+        }
+        char junk[256];
+        if (read(restore.in_fd, junk, sizeof junk) <= 0) {
+            break;
+        }
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        if ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000 > DRAIN_LIMIT_MS) {
+            break;
+        }
+    }
+    tcsetattr(restore.in_fd, TCSAFLUSH, &restore.saved);
+    if (restore.real_stderr >= 0) {
+        // What the program wrote to stderr meanwhile comes out now, after the screen is back.
+        dup2(restore.real_stderr, STDERR_FILENO);
+        char text[4096];
+        for (;;) {
+            const ssize_t n = read(restore.stderr_pipe, text, sizeof text);
+            if (n <= 0) {
+                break;
+            }
+            write_all(STDERR_FILENO, text, static_cast<std::size_t>(n));
+        }
+        close(restore.real_stderr);
+        close(restore.stderr_pipe);
+        restore.real_stderr = -1;
+        restore.stderr_pipe = -1;
+    }
+}
+
+void on_stop_signal(int) {
+    restore_terminal();
+    _exit(0);
+}
+
+void on_crash_signal(int sig) {
+    restore_terminal();
+    signal(sig, SIG_DFL);
+    raise(sig);  // delivered with the default action once this handler returns
+}
+
+void on_resize_signal(int) {
+    const int saved_errno = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = write(wake_pipe[1], &byte, 1);
+    errno = saved_errno;
+}
+
+void install_handlers() {
+    struct sigaction sa {};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = on_stop_signal;
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+        sigaction(sig, &sa, nullptr);
+    }
+    sa.sa_handler = on_crash_signal;
+    sa.sa_flags = SA_RESETHAND;
+    for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) {
+        sigaction(sig, &sa, nullptr);
+    }
+    sa.sa_handler = on_resize_signal;
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGWINCH, &sa, nullptr);
+}
+
+// ----------------------------------------------------------- the backend ---
+
+class TerminalBackend final : public Backend {
+public:
+    bool start(std::string& error);
+
+    void present() override;
+    void upload_font(const std::uint8_t*) override {}  // a terminal keeps its own glyph shapes
+    void pump_input(int timeout_ms, PumpReason reason) override;
+    TimeOfDay time_of_day() override;
+    [[noreturn]] void end(int exit_code) override;
+
+private:
+    void read_size();
+    void read_input(std::int64_t now);
+    void hand_over(std::int64_t now);
+    std::uint8_t console_shift_state() const;
+
+    int in_fd_ = STDIN_FILENO;
+    int out_fd_ = STDOUT_FILENO;
+    bool on_console_ = false;     // a Linux virtual console: real shift state by ioctl
+    ScreenPainter painter_;
+    InputDecoder decoder_;
+    std::deque<KeyEvent> held_keys_;  // decoded, waiting for their turn
+    std::int64_t last_key_ms_ = -1000000;  // when the last key was handed over
+    int cols_ = SCREEN_COLS;
+    int rows_ = SCREEN_ROWS;
+    bool notice_shown_ = false;   // the terminal is too small and says so
+    PumpReason last_reason_ = PumpReason::MOUSE_POLL;  // why the previous pump was asked for
+    std::string frame_;           // bytes of one frame
+    std::vector<InputEvent> events_;  // decoded by one pump
+};
+
+bool TerminalBackend::start(std::string& error) {
+    if (isatty(in_fd_) == 0 || isatty(out_fd_) == 0) {
+        error = "standard input and output are not a terminal";
+        return false;
+    }
+    const char* term = std::getenv("TERM");
+    if (term != nullptr && std::strcmp(term, "dumb") == 0) {
+        error = "TERM=dumb cannot place the cursor";
+        return false;
+    }
+    const TerminalModes modes = read_terminal_modes(term, out_fd_);
+    if (!modes.addressable) {
+        error = std::string("the terminal ") + term + " cannot place the cursor";
+        return false;
+    }
+    if (tcgetattr(in_fd_, &restore.saved) != 0) {
+        error = std::string("cannot read the terminal's settings: ") + std::strerror(errno);
+        return false;
+    }
+    if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        error = std::string("cannot make a pipe: ") + std::strerror(errno);
+        return false;
+    }
+#ifdef TIOCLINUX
+    char subcode = 6;
+    on_console_ = ioctl(in_fd_, TIOCLINUX, &subcode) == 0;
+#endif
+    const bool linux_like = on_console_ || (term != nullptr && std::strncmp(term, "linux", 5) == 0);
+    painter_ = ScreenPainter(PainterStyle{linux_like, linux_like});
+
+    // Switched on in this order, off in the reverse one.
+    std::string enter = modes.enter_screen + modes.keypad_on;
+    std::string leave;
+    if (!linux_like) {
+        enter += "\x1b[>4;1m";  // xterm's modifyOtherKeys: Ctrl+Enter and the like get codes of their own
+    }
+    enter += "\x1b[?1000h\x1b[?1002h\x1b[?1006h";  // mouse: buttons, drags, SGR coordinates
+    enter += modes.cursor_hide;
+    // Cancel a sequence that a signal may have cut short, then undo.
+    leave += "\x18\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+    if (!linux_like) {
+        leave += "\x1b[>4m";
+    }
+    leave += linux_like ? "\x1b[?0c" : "\x1b[0 q";
+    leave += "\x1b[0m";
+    leave += modes.keypad_off;
+    leave += modes.cursor_show;
+    leave += modes.leave_screen.empty() ? std::string("\x1b[H\x1b[2J") : modes.leave_screen;
+    if (leave.size() > sizeof restore.leave) {
+        leave.resize(sizeof restore.leave);
+    }
+    std::memcpy(restore.leave, leave.data(), leave.size());
+    restore.leave_size = leave.size();
+    restore.in_fd = in_fd_;
+    restore.out_fd = out_fd_;
+
+    install_handlers();
+    std::atexit(restore_terminal);
+
+    termios raw = restore.saved;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    restore.armed = true;
+    if (tcsetattr(in_fd_, TCSAFLUSH, &raw) != 0) {
+        restore.armed = false;
+        error = std::string("cannot switch the terminal to raw input: ") + std::strerror(errno);
+        return false;
+    }
+    write_all(out_fd_, enter.data(), enter.size());
+
+    // While the program owns the screen, stderr goes to a pipe that is
+    // emptied onto the real stderr at the end.
+    if (isatty(STDERR_FILENO) != 0) {
+        int p[2];
+        const int real = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+        if (real >= 0 && pipe2(p, O_CLOEXEC | O_NONBLOCK) == 0) {
+            restore.real_stderr = real;
+            restore.stderr_pipe = p[0];
+            dup2(p[1], STDERR_FILENO);
+            close(p[1]);
+        } else if (real >= 0) {
+            close(real);
+        }
+    }
+    read_size();
+    return true;
+}
+
+void TerminalBackend::read_size() {
+    winsize ws{};
+    if (ioctl(out_fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+        cols_ = ws.ws_col;
+        rows_ = ws.ws_row;
+    }
+    // After a resize the terminal's content is whatever it made of it.
+    painter_.invalidate();
+    notice_shown_ = false;
+}
+
+void TerminalBackend::present() {
+    frame_.clear();
+    if (cols_ < SCREEN_COLS || rows_ < SCREEN_ROWS) {
+        if (notice_shown_) {
+            return;
+        }
+        const std::string text = "Krontvix needs a terminal of at least 80 x 25 (this one is " +
+                                 std::to_string(cols_) + " x " + std::to_string(rows_) + ").";
+        painter_.paint_notice(text, cols_, frame_);
+        notice_shown_ = true;
+    } else {
+        painter_.paint(video_memory(), CursorView{cursor_col(), cursor_row(), cursor_shape()}, frame_);
+    }
+    if (!frame_.empty()) {
+        write_all(out_fd_, frame_.data(), frame_.size());
+    }
+}
+
+std::uint8_t TerminalBackend::console_shift_state() const {
+#ifdef TIOCLINUX
+    char state = 6;
+    if (ioctl(in_fd_, TIOCLINUX, &state) == 0) {
+        return static_cast<std::uint8_t>(state);
+    }
+#endif
+    return 0;
+}
+
+void TerminalBackend::read_input(std::int64_t now) {
+    char buffer[4096];
+    for (;;) {
+        pollfd p{in_fd_, POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0) {
+            return;
+        }
+        if ((p.revents & POLLIN) == 0) {
+            end(0);  // the terminal has gone away
+        }
+        const ssize_t n = read(in_fd_, buffer, sizeof buffer);
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+            end(0);
+        }
+        if (n > 0) {
+            decoder_.feed(buffer, static_cast<std::size_t>(n), now);
+        }
+        if (n < static_cast<ssize_t>(sizeof buffer)) {
+            return;
+        }
+    }
+}
+
+// Mouse reports go to the driver's queue at once; keys one at a time.
+void TerminalBackend::hand_over(std::int64_t now) {
+    if (!held_keys_.empty() && pending_keys() == 0 && now - last_key_ms_ >= KEY_PACE_MS) {
+        deliver_key(held_keys_.front());
+        held_keys_.pop_front();
+        last_key_ms_ = now;
+    }
+}
+
+void TerminalBackend::pump_input(int timeout_ms, PumpReason reason) {
+    std::int64_t now = monotonic_ms();
+    hand_over(now);
+    // A mouse poll right behind a key test belongs to the same pass of the
+    // wait loop, which has just looked at the terminal and slept: looking
+    // again would only double the system calls and wake-ups.  Mouse polls
+    // one after another (a drag loop) do look and sleep.
+    const bool same_pass = reason == PumpReason::MOUSE_POLL && last_reason_ == PumpReason::KEY_TEST;
+    last_reason_ = reason;
+    if (!same_pass) {
+        int wait = timeout_ms;
+        if (pending_keys() > 0 || pending_mouse_reports() > 0) {
+            wait = 0;  // the logic has something to read already
+        }
+        if (!held_keys_.empty() && pending_keys() == 0) {
+            wait = std::min<int>(wait, static_cast<int>(std::max<std::int64_t>(0, last_key_ms_ + KEY_PACE_MS - now)));
+        }
+        if (decoder_.holding()) {
+            wait = std::min<int>(wait, static_cast<int>(std::max<std::int64_t>(0, decoder_.deadline() - now)));
+        }
+        pollfd fds[2] = {{in_fd_, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+        const int ready = poll(fds, 2, std::max(wait, 0));
+        if (ready < 0 || (fds[1].revents & POLLIN) != 0) {
+            char drained[64];
+            bool resized = false;
+            while (read(wake_pipe[0], drained, sizeof drained) > 0) {
+                resized = true;
+            }
+            if (resized) {
+                read_size();
+            }
+        }
+        now = monotonic_ms();
+        if (ready > 0 && fds[0].revents != 0) {
+            read_input(now);
+        }
+    }
+    events_.clear();
+    decoder_.decode(now, events_);
+    const std::uint8_t shift_state = on_console_ && !events_.empty() ? console_shift_state() : 0;
+    for (InputEvent& e : events_) {
+        if (e.kind == InputEvent::Kind::MOUSE) {
+            deliver_mouse(e.mouse);
+            continue;
+        }
+        if (on_console_) {
+            apply_console_shift(e.key, shift_state);
+        }
+        if (held_keys_.size() < HELD_KEY_LIMIT) {
+            held_keys_.push_back(e.key);
+        }
+    }
+    hand_over(now);
+}
+
+TimeOfDay TerminalBackend::time_of_day() {
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return TimeOfDay{static_cast<std::uint8_t>(local.tm_hour), static_cast<std::uint8_t>(local.tm_min),
+                     static_cast<std::uint8_t>(local.tm_sec)};
+}
+
+void TerminalBackend::end(int exit_code) {
+    // A signal now would cut the restore short.
+    sigset_t stop;
+    sigemptyset(&stop);
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH}) {
+        sigaddset(&stop, sig);
+    }
+    sigprocmask(SIG_BLOCK, &stop, nullptr);
+    restore_terminal();
+    std::exit(exit_code);
+}
+
+TerminalBackend* the_backend = nullptr;
+
+}  // namespace
+
+Backend* open_backend(std::string& error) {
+    if (the_backend != nullptr) {
+        error = "the terminal is already in use";
+        return nullptr;
+    }
+    auto* backend = new TerminalBackend;
+    if (!backend->start(error)) {
+        delete backend;
+        return nullptr;
+    }
+    the_backend = backend;
+    return backend;
+}
+
+}  // namespace platform::terminal

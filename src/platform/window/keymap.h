@@ -1,0 +1,70 @@
+// SDL keyboard input as the PC keyboard and BIOS give it: the set-1 make
+// code of the physical key (US layout), the character the BIOS puts in the
+// key buffer, and the shift flags.  Text typed on other layouts or through
+// an input method arrives as SDL text and becomes the code page 437
+// character, still carrying the scan code of the key that typed it.
+#pragma once
+
+#include <SDL_keyboard.h>
+#include <SDL_scancode.h>
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "backend.h"
+
+namespace platform::window {
+
+// BIOS shift flags (KBD_*) of an SDL modifier state.
+std::uint16_t bios_flags(std::uint16_t sdl_mod);
+
+// The key that a press of the physical key enters into the BIOS buffer, on
+// the US layout.  Nothing for keys that enter none: Shift, Ctrl, Alt, the
+// locks, Print Screen, Pause, the system keys, and combinations the BIOS
+// ignores (Ctrl+1, keypad 5 without Num Lock).
+std::optional<KeyEvent> bios_key(SDL_Scancode scancode, std::uint16_t sdl_mod);
+
+// The code page 437 code of a Unicode character, 0 when there is none.  The
+// graphic characters of codes 1-31 and 127 are not typed: their codes are
+// control keys.
+std::uint8_t cp437_from_unicode(char32_t code_point);
+
+// Unicode characters of UTF-8 text; malformed bytes are skipped.
+std::vector<char32_t> decode_utf8(std::string_view text);
+
+// Pairs SDL's key presses with the text they type.  A printable key is held
+// back until its text arrives, so that the key carries the character of the
+// user's layout and the scan code of the physical key; when no text comes
+// within TEXT_WAIT_MS (no text input, a dead key), it goes out with its US
+// character.  Right Alt followed by a text that differs from the key's own
+// character is AltGr and types that text; with Ctrl or left Alt a key types
+// nothing, and the text that SDL sends along with it is dropped.
+class KeyDecoder {
+public:
+    static constexpr std::uint32_t TEXT_WAIT_MS = 40;
+
+    // layout_key: SDL's key code for the scancode on the current layout.
+    void key_down(SDL_Scancode scancode, SDL_Keycode layout_key, std::uint16_t sdl_mod, std::uint32_t now_ms,
+                  std::vector<KeyEvent>& out);
+    void text_input(std::string_view utf8, std::uint16_t sdl_mod, std::vector<KeyEvent>& out);
+    // Sends a held key whose text has not come in time.
+    void flush(std::uint32_t now_ms, std::vector<KeyEvent>& out);
+    bool holding_key() const { return held_.has_value(); }
+
+private:
+    struct HeldKey {
+        KeyEvent with_text;  // scan and flags; the character comes from the text
+        KeyEvent fallback;   // what the key gives without text
+        char32_t own_character = 0;
+        bool right_alt = false;
+        std::uint32_t since_ms = 0;
+    };
+    void release_held(std::vector<KeyEvent>& out);
+
+    std::optional<HeldKey> held_;
+    bool drop_next_text_ = false;
+};
+
+}  // namespace platform::window

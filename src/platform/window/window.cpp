@@ -1,0 +1,500 @@
+// The window backend: the screen memory drawn by the VGA renderer into an
+// SDL2 window surface, keys and mouse reports from the window's events.
+//
+// A frame redraws only the cells whose look changed (text, colours, blink,
+// cursor, pointer) and sends only those rectangles to the display, so an
+// idle editor with a blinking cursor costs next to nothing.
+
+#include "window.h"
+
+#include <SDL.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <array>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "keymap.h"
+#include "render.h"
+#include "standard_font.h"
+
+namespace platform::window {
+
+// The display connection's socket where the video driver has one (X11), or -1.
+int display_connection_fd(SDL_Window* window);
+
+namespace {
+
+constexpr int CELLS = SCREEN_COLS * SCREEN_ROWS;
+constexpr const char* WINDOW_TITLE = "Krontvix";
+// While nothing arrives, SDL's own bookkeeping still gets a pass this often.
+constexpr std::uint64_t IDLE_PUMP_INTERVAL_MS = 250;
+
+// ------------------------------------------------------------- signals ---
+
+// A stop signal ends the program at the next input wait with exit code 0,
+// nothing saved, as in the terminal.
+volatile std::sig_atomic_t stop_requested = 0;
+void request_stop(int) { stop_requested = 1; }
+constexpr std::array<int, 4> STOP_SIGNALS = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// ---------------------------------------------------------- SDL video ---
+
+bool video_started = false;
+
+bool start_video(std::string& error) {
+    if (video_started) {
+        return true;
+    }
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // ours turn signals into the end
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // A click that focuses the window is still a click, even when SDL reads
+    // it in the same batch as the focus change.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = SDL_GetError();
+        SDL_Quit();
+        return false;
+    }
+    // X11 can take the changed rectangles straight into the window; a
+    // texture in between would send the whole window on every change.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
+    video_started = true;
+    return true;
+}
+
+void stop_video() {
+    SDL_Quit();
+    video_started = false;
+}
+
+// The largest whole factor whose window fits the desktop, leaving room for
+// the window's frame.
+int initial_scale() {
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+        return 1;
+    }
+    constexpr int FRAME_ALLOWANCE = 48;
+    const int scale = std::min(usable.w / IMAGE_WIDTH, (usable.h - FRAME_ALLOWANCE) / IMAGE_HEIGHT);
+    return std::max(1, scale);
+}
+
+std::uint16_t button_bit(std::uint8_t sdl_button) {
+    switch (sdl_button) {
+    case SDL_BUTTON_LEFT:
+        return 1;
+    case SDL_BUTTON_RIGHT:
+        return 2;
+    case SDL_BUTTON_MIDDLE:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+// A 32-bit surface with red, green and blue where the renderer puts them.
+bool takes_image_pixels(const SDL_Surface* surface) {
+    const SDL_PixelFormat* f = surface->format;
+    return f->BytesPerPixel == 4 && f->Rmask == 0x00FF0000 && f->Gmask == 0x0000FF00 && f->Bmask == 0x000000FF;
+}
+
+// ------------------------------------------------------------ backend ---
+
+class WindowBackend final : public Backend {
+public:
+    explicit WindowBackend(SDL_Window* window);
+    ~WindowBackend() override;
+    WindowBackend(const WindowBackend&) = delete;
+    WindowBackend& operator=(const WindowBackend&) = delete;
+
+    void present() override;
+    void upload_font(const std::uint8_t* glyphs) override;
+    void pump_input(int timeout_ms, PumpReason reason) override;
+    TimeOfDay time_of_day() override;
+    [[noreturn]] void end(int exit_code) override;
+
+private:
+    void close();
+    void copy_to_window(const SDL_Rect* runs, int count);
+    void scale_rect(SDL_Surface* surface, const Layout& layout, const SDL_Rect& rect);
+    void handle(const SDL_Event& event);
+    void pointer_at(int x, int y, bool always);
+    void deliver_decoded();
+
+    SDL_Window* window_;
+    SDL_Surface* image_surface_ = nullptr;  // wraps image_ for SDL's own scaling
+    std::array<std::uint8_t, FONT_BYTES> font_{};
+    std::vector<std::uint32_t> image_ = std::vector<std::uint32_t>(IMAGE_PIXELS);
+    std::array<std::uint32_t, CELLS> drawn_{};  // cell_key of each cell in image_
+    // The inputs of the last frame, besides the font.
+    struct Shown {
+        int cursor_col = 0;
+        int cursor_row = 0;
+        CursorShape cursor_shape = CURSOR_HIDDEN;
+        bool cursor_on = false;
+        bool characters_on = false;
+        bool pointer_visible = false;
+        int pointer_col = 0;
+        int pointer_row = 0;
+        bool operator==(const Shown&) const = default;
+    };
+    Shown shown_;
+    std::array<std::uint8_t, SCREEN_BYTES> shown_screen_{};
+    bool any_blinking_ = false;  // an attribute of shown_screen_ has bit 7
+    bool image_valid_ = false;                  // false: every cell is redrawn
+    bool window_stale_ = true;                  // the window needs the whole image
+    std::uint64_t blink_start_ms_;
+
+    int display_fd_ = -1;
+    bool events_may_wait_ = true;  // a display round trip may have queued events unseen by poll
+    std::uint64_t last_pump_ms_ = 0;
+
+    KeyDecoder keys_;
+    std::vector<KeyEvent> decoded_;
+    Cell pointer_{0, 0};
+    std::uint16_t buttons_ = 0;
+
+    std::time_t clock_second_ = -1;
+    TimeOfDay clock_;
+
+    std::array<struct sigaction, STOP_SIGNALS.size()> old_actions_{};
+};
+
+WindowBackend::WindowBackend(SDL_Window* window)
+    : window_(window), blink_start_ms_(SDL_GetTicks64()), display_fd_(display_connection_fd(window)) {
+    std::memcpy(font_.data(), STANDARD_FONT, FONT_BYTES);
+    image_surface_ = SDL_CreateRGBSurfaceWithFormatFrom(image_.data(), IMAGE_WIDTH, IMAGE_HEIGHT, 32,
+                                                        IMAGE_WIDTH * 4, SDL_PIXELFORMAT_ARGB8888);
+    SDL_ShowCursor(SDL_DISABLE);  // the text-mode pointer takes its place over the window
+    SDL_StartTextInput();
+    struct sigaction action {};
+    action.sa_handler = request_stop;
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < STOP_SIGNALS.size(); ++i) {
+        sigaction(STOP_SIGNALS[i], &action, &old_actions_[i]);
+    }
+}
+
+WindowBackend::~WindowBackend() { close(); }
+
+void WindowBackend::close() {
+    if (window_ == nullptr) {
+        return;
+    }
+    for (std::size_t i = 0; i < STOP_SIGNALS.size(); ++i) {
+        sigaction(STOP_SIGNALS[i], &old_actions_[i], nullptr);
+    }
+    SDL_StopTextInput();
+    SDL_FreeSurface(image_surface_);
+    image_surface_ = nullptr;
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    stop_video();
+}
+
+// ------------------------------------------------------------- display ---
+
+void WindowBackend::present() {
+    FrameInput frame;
+    frame.screen = video_memory();
+    frame.font = font_.data();
+    frame.cursor_col = cursor_col();
+    frame.cursor_row = cursor_row();
+    frame.cursor_shape = cursor_shape();
+    frame.blink = blink_phase_at(SDL_GetTicks64() - blink_start_ms_);
+    frame.pointer_visible = mouse_pointer_visible();
+    frame.pointer_col = mouse_x() / 8 + 1;
+    frame.pointer_row = mouse_y() / 8 + 1;
+
+    // Most frames of an idle wait show nothing new: a glance at the inputs
+    // spares the look-up of every cell.  A blink phase counts only while
+    // something blinks.
+    const bool same_screen = std::memcmp(shown_screen_.data(), frame.screen, SCREEN_BYTES) == 0;
+    if (!same_screen) {
+        std::memcpy(shown_screen_.data(), frame.screen, SCREEN_BYTES);
+        any_blinking_ = false;
+        for (int i = 1; i < SCREEN_BYTES; i += 2) {
+            any_blinking_ = any_blinking_ || (frame.screen[i] & 0x80) != 0;
+        }
+    }
+    const Shown now{frame.cursor_col,
+                    frame.cursor_row,
+                    frame.cursor_shape,
+                    frame.cursor_shape != CURSOR_HIDDEN && frame.blink.cursor_on,
+                    any_blinking_ && frame.blink.characters_on,
+                    frame.pointer_visible,
+                    frame.pointer_col,
+                    frame.pointer_row};
+    if (image_valid_ && !window_stale_ && same_screen && now == shown_) {
+        return;
+    }
+    shown_ = now;
+
+    // Redraw the cells that changed; one rectangle per row spans them.
+    std::array<SDL_Rect, SCREEN_ROWS> runs{};
+    int run_count = 0;
+    for (int row = 1; row <= SCREEN_ROWS; ++row) {
+        int first = 0;
+        int last = 0;
+        for (int col = 1; col <= SCREEN_COLS; ++col) {
+            const std::uint32_t key = cell_key(frame, col, row);
+            std::uint32_t& drawn = drawn_[static_cast<std::size_t>((row - 1) * SCREEN_COLS + col - 1)];
+            if (image_valid_ && key == drawn) {
+                continue;
+            }
+            render_cell(frame, col, row, image_.data());
+            drawn = key;
+            if (first == 0) {
+                first = col;
+            }
+            last = col;
+        }
+        if (first != 0) {
+            runs[static_cast<std::size_t>(run_count++)] =
+                SDL_Rect{(first - 1) * CELL_WIDTH, (row - 1) * CELL_HEIGHT, (last - first + 1) * CELL_WIDTH,
+                         CELL_HEIGHT};
+        }
+    }
+    image_valid_ = true;
+    if (window_stale_ || run_count > 0) {
+        copy_to_window(runs.data(), run_count);
+    }
+}
+
+void WindowBackend::copy_to_window(const SDL_Rect* runs, int count) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) {
+        return;
+    }
+    const Layout layout = layout_for(surface->w, surface->h);
+    const SDL_Rect whole_image{0, 0, IMAGE_WIDTH, IMAGE_HEIGHT};
+    if (window_stale_ || layout.scale == 0) {
+        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+        scale_rect(surface, layout, whole_image);
+        SDL_UpdateWindowSurface(window_);
+        window_stale_ = false;
+        events_may_wait_ = true;
+        return;
+    }
+    std::array<SDL_Rect, SCREEN_ROWS> shown{};
+    for (int i = 0; i < count; ++i) {
+        const SDL_Rect& r = runs[i];
+        scale_rect(surface, layout, r);
+        shown[static_cast<std::size_t>(i)] = SDL_Rect{layout.x + r.x * layout.scale, layout.y + r.y * layout.scale,
+                                                      r.w * layout.scale, r.h * layout.scale};
+    }
+    SDL_UpdateWindowSurfaceRects(window_, shown.data(), count);
+    events_may_wait_ = true;
+}
+
+// Copies a rectangle of the image into the window surface, scaled.
+void WindowBackend::scale_rect(SDL_Surface* surface, const Layout& layout, const SDL_Rect& rect) {
+    if (layout.scale == 0 || !takes_image_pixels(surface)) {
+        SDL_Rect target{layout.x + rect.x * layout.width / IMAGE_WIDTH, layout.y + rect.y * layout.height / IMAGE_HEIGHT,
+                        rect.w * layout.width / IMAGE_WIDTH, rect.h * layout.height / IMAGE_HEIGHT};
+        SDL_Rect source = rect;
+        SDL_BlitScaled(image_surface_, &source, surface, &target);
+        return;
+    }
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+        return;
+    }
+    const int s = layout.scale;
+    auto* base = static_cast<std::uint8_t*>(surface->pixels);
+    const auto pitch = static_cast<std::size_t>(surface->pitch);
+    const auto row_bytes = static_cast<std::size_t>(rect.w * s) * 4;
+    for (int y = rect.y; y < rect.y + rect.h; ++y) {
+        const std::uint32_t* src = image_.data() + static_cast<std::size_t>(y * IMAGE_WIDTH + rect.x);
+        std::uint8_t* first_line = base + static_cast<std::size_t>(layout.y + y * s) * pitch +
+                                   static_cast<std::size_t>(layout.x + rect.x * s) * 4;
+        auto* out = reinterpret_cast<std::uint32_t*>(first_line);
+        for (int x = 0; x < rect.w; ++x) {
+            for (int k = 0; k < s; ++k) {
+                *out++ = src[x];
+            }
+        }
+        for (int k = 1; k < s; ++k) {
+            std::memcpy(first_line + static_cast<std::size_t>(k) * pitch, first_line, row_bytes);
+        }
+    }
+    if (SDL_MUSTLOCK(surface)) {
+        SDL_UnlockSurface(surface);
+    }
+}
+
+void WindowBackend::upload_font(const std::uint8_t* glyphs) {
+    std::memcpy(font_.data(), glyphs, FONT_BYTES);
+    image_valid_ = false;
+}
+
+// --------------------------------------------------------------- input ---
+
+void WindowBackend::pump_input(int timeout_ms, PumpReason) {
+    SDL_Event event;
+    if (display_fd_ >= 0) {
+        // Wait on the display's socket: SDL's own wait reads it a dozen
+        // times a pass, a cost an idle editor would pay a hundred times a
+        // second.  Events that a round trip has already read in are taken
+        // by the pump that follows every frame sent.
+        bool pump = true;
+        if (!events_may_wait_ && SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_FALSE) {
+            pollfd display{display_fd_, POLLIN, 0};
+            const bool readable = poll(&display, 1, std::max(0, timeout_ms)) > 0;
+            pump = readable || SDL_GetTicks64() - last_pump_ms_ >= IDLE_PUMP_INTERVAL_MS;
+        }
+        if (pump) {
+            events_may_wait_ = false;
+            last_pump_ms_ = SDL_GetTicks64();
+            while (SDL_PollEvent(&event) != 0) {
+                handle(event);
+            }
+        }
+    } else {
+        int got = timeout_ms > 0 ? SDL_WaitEventTimeout(&event, timeout_ms) : SDL_PollEvent(&event);
+        while (got != 0) {
+            handle(event);
+            got = SDL_PollEvent(&event);
+        }
+    }
+    keys_.flush(SDL_GetTicks(), decoded_);
+    deliver_decoded();
+    if (stop_requested != 0) {
+        end(0);
+    }
+}
+
+void WindowBackend::deliver_decoded() {
+    for (const KeyEvent& key : decoded_) {
+        deliver_key(key);
+    }
+    decoded_.clear();
+}
+
+void WindowBackend::handle(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT:
+        // The close button: the program ends its own way, as on Escape.
+        deliver_key(KeyEvent{27, 0x01, 0});
+        break;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            window_stale_ = true;
+        }
+        break;
+    case SDL_KEYDOWN:
+        if (event.key.keysym.scancode == SDL_SCANCODE_F11) {
+            if (event.key.repeat == 0) {
+                const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+                SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+                window_stale_ = true;
+                events_may_wait_ = true;
+            }
+            break;
+        }
+        keys_.key_down(event.key.keysym.scancode, event.key.keysym.sym, event.key.keysym.mod, event.key.timestamp,
+                       decoded_);
+        deliver_decoded();
+        break;
+    case SDL_TEXTINPUT:
+        keys_.text_input(event.text.text, static_cast<std::uint16_t>(SDL_GetModState()), decoded_);
+        deliver_decoded();
+        break;
+    case SDL_MOUSEMOTION:
+        pointer_at(event.motion.x, event.motion.y, false);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        const std::uint16_t bit = button_bit(event.button.button);
+        if (bit == 0) {
+            break;
+        }
+        if (event.type == SDL_MOUSEBUTTONDOWN) {
+            buttons_ |= bit;
+        } else {
+            buttons_ &= static_cast<std::uint16_t>(~bit);
+        }
+        pointer_at(event.button.x, event.button.y, true);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// Reports the pointer's cell when it changes, and every button change.
+void WindowBackend::pointer_at(int x, int y, bool always) {
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window_, &width, &height);
+    const Cell cell = cell_at(layout_for(width, height), x, y);
+    if (!always && cell.col == pointer_.col && cell.row == pointer_.row) {
+        return;
+    }
+    pointer_ = cell;
+    MouseReport report;
+    report.x = static_cast<std::uint16_t>((cell.col - 1) * 8);
+    report.y = static_cast<std::uint16_t>((cell.row - 1) * 8);
+    report.buttons = buttons_;
+    report.flags = bios_flags(static_cast<std::uint16_t>(SDL_GetModState()));
+    deliver_mouse(report);
+}
+
+// --------------------------------------------------------- clock, end ---
+
+// The wait asks every pass; the local time is worked out once a second.
+TimeOfDay WindowBackend::time_of_day() {
+    const std::time_t now = std::time(nullptr);
+    if (now != clock_second_) {
+        std::tm local{};
+        localtime_r(&now, &local);
+        clock_second_ = now;
+        clock_ = TimeOfDay{static_cast<std::uint8_t>(local.tm_hour), static_cast<std::uint8_t>(local.tm_min),
+                           static_cast<std::uint8_t>(local.tm_sec)};
+    }
+    return clock_;
+}
+
+void WindowBackend::end(int exit_code) {
+    close();
+    std::exit(exit_code);
+}
+
+}  // namespace
+
+bool display_available() {
+    if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
+        std::getenv("SDL_VIDEODRIVER") == nullptr) {
+        return false;  // no desktop; SDL might still take over a console, which a user did not ask for
+    }
+    std::string ignored;
+    return start_video(ignored);
+}
+
+Backend* open_backend(std::string& error) {
+    if (!start_video(error)) {
+        return nullptr;
+    }
+    const int scale = initial_scale();
+    SDL_Window* window = SDL_CreateWindow(WINDOW_TITLE, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          IMAGE_WIDTH * scale, IMAGE_HEIGHT * scale, SDL_WINDOW_RESIZABLE);
+    if (window == nullptr || SDL_GetWindowSurface(window) == nullptr) {
+        error = SDL_GetError();
+        if (window != nullptr) {
+            SDL_DestroyWindow(window);
+        }
+        stop_video();
+        return nullptr;
+    }
+    SDL_SetWindowMinimumSize(window, IMAGE_WIDTH, IMAGE_HEIGHT);
+    return new WindowBackend(window);
+}
+
+}  // namespace platform::window

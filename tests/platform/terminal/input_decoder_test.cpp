@@ -1,0 +1,319 @@
+// The input decoder as tables: bytes in, PC keys (character, make code,
+// Shift, Ctrl, Alt) and mouse reports out.
+
+#include "terminal/input_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform::terminal {
+namespace {
+
+constexpr std::uint16_t S = KBD_LEFT_SHIFT;
+constexpr std::uint16_t C = KBD_CTRL;
+constexpr std::uint16_t A = KBD_ALT;
+
+std::string describe(const KeyEvent& k) {
+    return "ch " + std::to_string(k.ch) + " scan " + std::to_string(k.scan) + ((k.flags & S) ? " Shift" : "") +
+           ((k.flags & KBD_RIGHT_SHIFT) ? " RShift" : "") + ((k.flags & C) ? " Ctrl" : "") +
+           ((k.flags & A) ? " Alt" : "");
+}
+
+std::string describe(const std::vector<KeyEvent>& keys) {
+    std::string s;
+    for (const KeyEvent& k : keys) {
+        s += "[" + describe(k) + "]";
+    }
+    return s;
+}
+
+// All the keys in `bytes`, once the input has settled.
+std::vector<KeyEvent> keys_of(const std::string& bytes) {
+    InputDecoder d;
+    std::vector<InputEvent> events;
+    d.feed(bytes.data(), bytes.size(), 0);
+    d.decode(0, events);
+    d.decode(10000, events);
+    std::vector<KeyEvent> keys;
+    for (const InputEvent& e : events) {
+        if (e.kind == InputEvent::Kind::KEY) {
+            keys.push_back(e.key);
+        }
+    }
+    return keys;
+}
+
+struct KeyCase {
+    std::string bytes;
+    std::vector<KeyEvent> keys;
+};
+
+TEST(InputDecoder, DecodesKeysAsThePcKeyboardGivesThem) {
+    const KeyEvent up{0, 0x48, 0};
+    const KeyEvent home{0, 0x47, 0};
+    const KeyEvent end{0, 0x4F, 0};
+    const KeyEvent f1{0, 0x3B, 0};
+    const KeyEvent f5{0, 0x3F, 0};
+    const std::vector<KeyCase> cases = {
+        // Printable keys, control characters, Backspace both ways.
+        {"a", {{'a', 0x1E, 0}}},
+        {"A", {{'A', 0x1E, S}}},
+        {"!", {{'!', 0x02, S}}},
+        {" ", {{' ', 0x39, 0}}},
+        {"/", {{'/', 0x35, 0}}},
+        {"\r", {{13, 0x1C, 0}}},
+        {"\n", {{10, 0x1C, C}}},
+        {"\t", {{9, 0x0F, 0}}},
+        {"\x7f", {{8, 0x0E, 0}}},
+        {"\x08", {{8, 0x0E, 0}}},
+        {"\x04", {{4, 0x20, C}}},
+        {"\x10", {{16, 0x19, C}}},
+        {"\x19", {{25, 0x15, C}}},
+        {"\x03", {{3, 0x2E, C}}},
+        {std::string("\0", 1), {{' ', 0x39, C}}},
+        {"\x1b", {{27, 0x01, 0}}},
+        // Alt as an ESC prefix.
+        {"\x1b" "d", {{0, 0x20, A}}},
+        {"\x1b" "D", {{0, 0x20, A | S}}},
+        {"\x1b\x04", {{0, 0x20, A | C}}},
+        {"\x1b\r", {{0, 0x1C, A}}},
+        {"\x1b\x7f", {{0, 0x0E, A}}},
+        // Cursor keys: normal and application mode, xterm modifiers, rxvt forms.
+        {"\x1b[A", {up}},
+        {"\x1bOA", {up}},
+        {"\x1b[B", {{0, 0x50, 0}}},
+        {"\x1b[C", {{0, 0x4D, 0}}},
+        {"\x1b[D", {{0, 0x4B, 0}}},
+        {"\x1b[1;2A", {{0, 0x48, S}}},
+        {"\x1b[1;5B", {{0, 0x50, C}}},
+        {"\x1b[1;3C", {{0, 0x4D, A}}},
+        {"\x1b[1;6D", {{0, 0x4B, S | C}}},
+        {"\x1b[1;8A", {{0, 0x48, S | A | C}}},
+        {"\x1b[1;9A", {{0, 0x48, A}}},
+        {"\x1bO5A", {{0, 0x48, C}}},
+        {"\x1b[a", {{0, 0x48, S}}},
+        {"\x1bOd", {{0, 0x4B, C}}},
+        {"\x1b\x1b[A", {{0, 0x48, A}}},
+        // Home and End in every form, with modifiers.
+        {"\x1b[H", {home}},
+        {"\x1bOH", {home}},
+        {"\x1b[1~", {home}},
+        {"\x1b[7~", {home}},
+        {"\x1b[F", {end}},
+        {"\x1bOF", {end}},
+        {"\x1b[4~", {end}},
+        {"\x1b[8~", {end}},
+        {"\x1b[1;2H", {{0, 0x47, S}}},
+        {"\x1b[1;5F", {{0, 0x4F, C}}},
+        {"\x1b[7$", {{0, 0x47, S}}},
+        // PgUp, PgDn, Insert, Delete.
+        {"\x1b[5~", {{0, 0x49, 0}}},
+        {"\x1b[6~", {{0, 0x51, 0}}},
+        {"\x1b[5;2~", {{0, 0x49, S}}},
+        {"\x1b[6;5~", {{0, 0x51, C}}},
+        {"\x1b[5^", {{0, 0x49, C}}},
+        {"\x1b[6$", {{0, 0x51, S}}},
+        {"\x1b[2~", {{0, 0x52, 0}}},
+        {"\x1b[3~", {{0, 0x53, 0}}},
+        {"\x1b[3;2~", {{0, 0x53, S}}},
+        {"\x1b[3;5~", {{0, 0x53, C}}},
+        {"\x1b[3$", {{0, 0x53, S}}},
+        // Function keys: SS3, CSI n ~, Linux console, modifiers, rxvt's F13-F20.
+        {"\x1bOP", {f1}},
+        {"\x1b[11~", {f1}},
+        {"\x1b[[A", {f1}},
+        {"\x1b[1;2P", {{0, 0x3B, S}}},
+        {"\x1bO2P", {{0, 0x3B, S}}},
+        {"\x1b[11;2~", {{0, 0x3B, S}}},
+        {"\x1b[1;3Q", {{0, 0x3C, A}}},
+        {"\x1bOQ", {{0, 0x3C, 0}}},
+        {"\x1b[1;5R", {{0, 0x3D, C}}},
+        {"\x1b[13;3~", {{0, 0x3D, A}}},
+        {"\x1bOS", {{0, 0x3E, 0}}},
+        {"\x1b[15~", {f5}},
+        {"\x1b[[E", {f5}},
+        {"\x1b[15;2~", {{0, 0x3F, S}}},
+        {"\x1b[25~", {{0, 0x3D, S}}},
+        {"\x1b[21~", {{0, 0x44, 0}}},
+        {"\x1b[21;5~", {{0, 0x44, C}}},
+        {"\x1b[34~", {{0, 0x44, S}}},
+        {"\x1b[23~", {{0, 0x57, 0}}},
+        // Shift+Tab, modifyOtherKeys, CSI u, the keypad.
+        {"\x1b[Z", {{0, 0x0F, S}}},
+        {"\x1b[27;5;13~", {{10, 0x1C, C}}},
+        {"\x1b[27;2;13~", {{13, 0x1C, S}}},
+        {"\x1b[27;5;100~", {{4, 0x20, C}}},
+        {"\x1b[13;5u", {{10, 0x1C, C}}},
+        {"\x1b[100;7u", {{0, 0x20, C | A}}},
+        {"\x1b[127;5u", {{0x7F, 0x0E, C}}},
+        {"\x1b[33;2u", {{'!', 0x02, S}}},
+        {"\x1bOM", {{13, 0x1C, 0}}},
+        {"\x1bOp", {{'0', 0x52, 0}}},
+        {"\x1bOk", {{'+', 0x4E, 0}}},
+        // Text from other layouts: the code page's character, or nothing.
+        {"\xc3\xa9", {{0x82, 0, 0}}},
+        {"\xc3\x9f", {{0xE1, 0, 0}}},
+        {"\xe2\x94\x80", {{0xC4, 0, 0}}},
+        {"\xe2\x82\xac", {}},
+        {"\x9b", {}},
+        // Several keys in one read; unknown and broken sequences.
+        {"ab\x1b[Ac", {{'a', 0x1E, 0}, {'b', 0x30, 0}, up, {'c', 0x2E, 0}}},
+        {"\x1b[A\x1b[A\x1b[A", {up, up, up}},
+        {"\x1b[99~x", {{'x', 0x2D, 0}}},
+        {"\x1b[?1;2c", {}},
+        {"\x1b[1;\x01", {{1, 0x1E, C}}},
+        {"\x1b[\r", {{0, 0x1A, A}, {13, 0x1C, 0}}},
+        {"\x1b[<0;10;5M", {}},
+    };
+    for (const KeyCase& c : cases) {
+        std::string shown;
+        for (unsigned char b : c.bytes) {
+            shown += b >= 0x20 && b < 0x7F ? std::string(1, static_cast<char>(b)) : "\\x" + std::to_string(b);
+        }
+        EXPECT_EQ(describe(keys_of(c.bytes)), describe(c.keys)) << "bytes: " << shown;
+    }
+}
+
+// Bytes arriving at given times; keys decoded at given times.
+struct TimedCase {
+    const char* name;
+    std::vector<std::pair<std::int64_t, std::string>> chunks;
+    std::vector<std::int64_t> probes;  // decodes without new input
+    std::vector<std::pair<std::int64_t, KeyEvent>> expected;
+};
+
+TEST(InputDecoder, EscapeWaitsForQuietAndSplitSequencesNeverBecomeEscape) {
+    const KeyEvent esc{27, 0x01, 0};
+    const std::vector<TimedCase> cases = {
+        {"a lone Escape after 100 ms of quiet", {{0, "\x1b"}}, {50, 99, 100}, {{100, esc}}},
+        {"Escape behind a key", {{0, "a\x1b"}}, {100}, {{0, {'a', 0x1E, 0}}, {100, esc}}},
+        {"sequence split after ESC", {{0, "\x1b"}, {60, "[A"}}, {200}, {{60, {0, 0x48, 0}}}},
+        {"sequence split after its parameters", {{0, "\x1b[1;"}, {300, "5A"}}, {150}, {{300, {0, 0x48, C}}}},
+        {"an unfinished sequence is dropped, not Escape", {{0, "\x1b[1;5"}}, {100, 499, 500, 1000}, {}},
+        {"ESC and a letter within the quiet time", {{0, "\x1b"}, {50, "x"}}, {}, {{50, {0, 0x2D, A}}}},
+        {"two Escapes", {{0, "\x1b\x1b"}}, {99, 100}, {{100, esc}, {100, esc}}},
+        {"Escape, then a sequence later", {{0, "\x1b"}, {150, "\x1b[B"}}, {100}, {{100, esc}, {150, {0, 0x50, 0}}}},
+        {"UTF-8 split across reads", {{0, "\xc3"}, {10, "\xa9"}}, {}, {{10, {0x82, 0, 0}}}},
+        {"mouse report split across reads", {{0, "\x1b[<0;10;"}, {20, "5M\x1b"}}, {119, 120}, {{120, esc}}},
+    };
+    for (const TimedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        InputDecoder d;
+        std::vector<std::pair<std::int64_t, std::int64_t>> steps;  // time, chunk index or -1
+        for (std::size_t i = 0; i < c.chunks.size(); ++i) {
+            steps.emplace_back(c.chunks[i].first, static_cast<std::int64_t>(i));
+        }
+        for (std::int64_t t : c.probes) {
+            steps.emplace_back(t, -1);
+        }
+        std::stable_sort(steps.begin(), steps.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<std::pair<std::int64_t, KeyEvent>> got;
+        for (const auto& [t, chunk] : steps) {
+            if (chunk >= 0) {
+                const std::string& bytes = c.chunks[static_cast<std::size_t>(chunk)].second;
+                d.feed(bytes.data(), bytes.size(), t);
+            }
+            std::vector<InputEvent> events;
+            d.decode(t, events);
+            for (const InputEvent& e : events) {
+                if (e.kind == InputEvent::Kind::KEY) {
+                    got.emplace_back(t, e.key);
+                }
+            }
+        }
+        ASSERT_EQ(got.size(), c.expected.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].first, c.expected[i].first) << "key " << i;
+            EXPECT_EQ(describe(got[i].second), describe(c.expected[i].second)) << "key " << i;
+        }
+    }
+}
+
+TEST(InputDecoder, DeadlineIsTheEndOfTheQuietTime) {
+    InputDecoder d;
+    std::vector<InputEvent> events;
+    EXPECT_EQ(d.deadline(), -1);
+    d.feed("\x1b", 1, 1000);
+    d.decode(1000, events);
+    EXPECT_EQ(d.deadline(), 1000 + ESCAPE_QUIET_MS);
+    d.feed("[", 1, 1040);
+    d.decode(1040, events);
+    EXPECT_EQ(d.deadline(), 1040 + SEQUENCE_QUIET_MS);
+    EXPECT_TRUE(events.empty());
+}
+
+struct Report {
+    int col;
+    int row;
+    std::uint16_t buttons;
+    std::uint16_t flags;
+};
+
+TEST(InputDecoder, MouseDragGivesEveryCellWithTheButtonsHeld) {
+    const std::string bytes =
+        "\x1b[<0;10;5M"      // left press at column 10, row 5
+        "\x1b[<32;11;5M"     // drag
+        "\x1b[<32;12;6M"
+        "\x1b[<2;12;6M"      // right press while left is held
+        "\x1b[<34;13;6M"     // drag with both
+        "\x1b[<0;13;6m"      // left released
+        "\x1b[<2;13;6m"      // right released
+        "\x1b[<1;1;1M"       // middle at the top left corner
+        "\x1b[<1;1;1m"
+        "\x1b[<64;5;5M"      // wheel: no report
+        "\x1b[<16;100;40M"   // Ctrl+left beyond the 80 x 25 screen
+        "\x1b[<35;20;20M"    // motion with nothing held
+        "\x1b[M\x20\x2a\x25" // X10: left press at column 10, row 5
+        "\x1b[M\x23\x2b\x25";  // X10: release
+    const std::vector<Report> expected = {
+        {10, 5, 1, 0},  {11, 5, 1, 0},  {12, 6, 1, 0}, {12, 6, 3, 0}, {13, 6, 3, 0},
+        {13, 6, 2, 0},  {13, 6, 0, 0},  {1, 1, 4, 0},  {1, 1, 0, 0},  {80, 25, 1, C},
+        {20, 20, 0, 0}, {10, 5, 1, 0},  {11, 5, 0, 0},
+    };
+    InputDecoder d;
+    std::vector<InputEvent> events;
+    d.feed(bytes.data(), bytes.size(), 0);
+    d.decode(0, events);
+    ASSERT_EQ(events.size(), expected.size());
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        SCOPED_TRACE("report " + std::to_string(i));
+        ASSERT_EQ(events[i].kind, InputEvent::Kind::MOUSE);
+        const MouseReport& m = events[i].mouse;
+        EXPECT_EQ(m.x, (expected[i].col - 1) * 8);
+        EXPECT_EQ(m.y, (expected[i].row - 1) * 8);
+        EXPECT_EQ(m.buttons, expected[i].buttons);
+        EXPECT_EQ(m.flags, expected[i].flags);
+    }
+}
+
+TEST(InputDecoder, LinuxConsoleShiftStateCompletesTheKey) {
+    struct Case {
+        KeyEvent in;
+        std::uint8_t state;
+        KeyEvent out;
+    };
+    const std::vector<Case> cases = {
+        {{0, 0x48, 0}, 0x11, {0, 0x48, S}},                  // left Shift + Up
+        {{0, 0x48, 0}, 0x21, {0, 0x48, KBD_RIGHT_SHIFT}},    // right Shift + Up
+        {{'A', 0x1E, S}, 0x21, {'A', 0x1E, KBD_RIGHT_SHIFT}},
+        {{0, 0x4B, 0}, 0x4C, {0, 0x4B, C | A}},              // Ctrl+Alt+Left
+        {{0, 0x57, 0}, 0x11, {0, 0x3B, S}},                  // the console's Shift+F1 is F11
+        {{0, 0x58, 0}, 0x01, {0, 0x3C, S}},
+        {{0, 0x57, 0}, 0x00, {0, 0x57, 0}},
+        {{13, 0x1C, 0}, 0x44, {10, 0x1C, C}},                // Ctrl+Enter
+        {{9, 0x0F, 0}, 0x11, {0, 0x0F, S}},                  // Shift+Tab
+        {{'a', 0x1E, 0}, 0x00, {'a', 0x1E, 0}},
+    };
+    for (const Case& c : cases) {
+        KeyEvent k = c.in;
+        apply_console_shift(k, c.state);
+        EXPECT_EQ(describe(k), describe(c.out)) << describe(c.in) << " with state " << int(c.state);
+    }
+}
+
+}  // namespace
+}  // namespace platform::terminal

@@ -1,0 +1,205 @@
+// The whole backend in a pseudo-terminal: the demo program runs on it, a
+// terminal emulator shows what it sends, and the test types and clicks.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "scenes.h"
+#include "terminal_test_support.h"
+
+namespace {
+
+using terminal_test::PtyChild;
+using terminal_test::ReportFile;
+
+const std::string DEMO = KRONTVIX_TERMINAL_DEMO;
+const std::string SHELL_TEXT = "user@host:~$ krontvix";
+
+// The emulator starts with a shell's line on its normal screen, so that
+// the test can see that screen come back.
+void type_shell_line(PtyChild& child) { child.screen.feed(SHELL_TEXT + "\r\n"); }
+
+bool handed_back(const PtyChild& child, bool has_alt_screen = true) {
+    return !child.screen.alt_screen && child.screen.mouse_mode == 0 && child.screen.cursor_visible &&
+           (!has_alt_screen || child.screen.row_text(1) == SHELL_TEXT);
+}
+
+void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// Waits until the report holds `count` lines starting with `word`.
+bool wait_records(PtyChild& child, const ReportFile& report, const std::string& word, std::size_t count) {
+    return child.wait_for([&] { return report.records(word).size() >= count; });
+}
+
+TEST(TerminalPty, ScreensShowCellByCellAndTheTerminalIsHandedBack) {
+    struct Terminal {
+        const char* term;
+        bool alt_screen;
+        bool bright_by_bold;
+    };
+    for (const Terminal& t : {Terminal{"xterm-256color", true, false}, Terminal{"tmux-256color", true, false},
+                              Terminal{"screen", true, false}, Terminal{"linux", false, true}}) {
+        SCOPED_TRACE(t.term);
+        ReportFile report;
+        PtyChild child({DEMO, "--scenes", "--report", report.path()}, 25, 80, t.term);
+        type_shell_line(child);
+        for (int k = 0; k < scenes::STEP_COUNT + 2; ++k) {
+            if (k > 0) {
+                child.send("n");
+            }
+            ASSERT_TRUE(wait_records(child, report, "scene", static_cast<std::size_t>(k + 1)));
+            const scenes::Scene s = scenes::scene(k);
+            std::string why;
+            child.wait_for([&] {
+                why = child.screen.mismatch(s, t.bright_by_bold);
+                if (t.bright_by_bold && why.rfind("cursor shape", 0) == 0) {
+                    why.clear();  // the emulator knows no Linux console cursor shapes
+                }
+                return why.empty();
+            });
+            ASSERT_EQ(why, "") << "scene " << k;
+        }
+        EXPECT_EQ(child.screen.alt_screen, t.alt_screen);
+        EXPECT_EQ(child.screen.mouse_mode, 2);  // drags reported
+        child.send("\x1b");
+        const int status = child.wait_exit();
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_TRUE(handed_back(child, t.alt_screen));
+    }
+}
+
+TEST(TerminalPty, AWordWrittenAtOnceArrivesKeyByKey) {
+    ReportFile report;
+    PtyChild child({DEMO, "--report", report.path()});
+    child.settle();
+    child.send("levels.dat");
+    ASSERT_TRUE(wait_records(child, report, "key", 10));
+    child.settle(50);
+    EXPECT_TRUE(report.records("dropped").empty());
+    const auto keys = report.records("key");
+    ASSERT_EQ(keys.size(), 10u);
+    const std::string word = "levels.dat";
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        EXPECT_EQ(keys[i][0], static_cast<unsigned char>(word[i]));
+        if (i > 0) {
+            EXPECT_GE(keys[i][3] - keys[i - 1][3], 3) << "key " << i << " came too soon after the one before";
+        }
+    }
+    EXPECT_LT(keys.back()[3] - keys.front()[3], 500);
+}
+
+TEST(TerminalPty, EscapeComesAfterQuietAndASplitSequenceIsNoEscape) {
+    ReportFile report;
+    PtyChild child({DEMO, "--report", report.path()});
+    child.settle();
+    child.send("\x1b");
+    sleep_ms(40);
+    child.send("[1;2A");  // Shift+Up in two reads
+    ASSERT_TRUE(wait_records(child, report, "key", 1));
+    const auto keys = report.records("key");
+    EXPECT_EQ(keys[0][0], 0);
+    EXPECT_EQ(keys[0][1], 0x48);
+    EXPECT_EQ(keys[0][2], 2);  // left Shift
+
+    const long long sent = terminal_test::monotonic_ms();
+    child.send("\x1b");
+    ASSERT_TRUE(wait_records(child, report, "key", 2));
+    const auto escape = report.records("key")[1];
+    EXPECT_EQ(escape[0], 27);
+    EXPECT_GE(escape[3] - sent, 100);
+    EXPECT_LT(escape[3] - sent, 400);
+    const int status = child.wait_exit();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST(TerminalPty, MouseReportsAreQueuedNotSampled) {
+    ReportFile report;
+    PtyChild child({DEMO, "--report", report.path()});
+    child.settle();
+    // A click whose press and release come in one read, then a drag.
+    child.send("\x1b[<0;10;5M\x1b[<0;10;5m");
+    child.send("\x1b[<2;20;8M\x1b[<34;21;8M\x1b[<34;22;9M\x1b[<34;23;9M\x1b[<2;23;9m");
+    ASSERT_TRUE(wait_records(child, report, "mouse", 7));
+    const auto reports = report.records("mouse");
+    struct Seen {
+        int col;
+        int row;
+        int buttons;
+    };
+    const std::vector<Seen> expected = {{10, 5, 1}, {10, 5, 0}, {20, 8, 2}, {21, 8, 2},
+                                        {22, 9, 2}, {23, 9, 2}, {23, 9, 0}};
+    ASSERT_GE(reports.size(), expected.size() + 1);  // the first line is the reset position
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const auto& r = reports[i + 1];
+        EXPECT_EQ(r[0], (expected[i].col - 1) * 8) << "report " << i;
+        EXPECT_EQ(r[1], (expected[i].row - 1) * 8) << "report " << i;
+        EXPECT_EQ(r[2], expected[i].buttons) << "report " << i;
+    }
+}
+
+TEST(TerminalPty, SignalsAndCrashesHandTheTerminalBack) {
+    struct Way {
+        int signal;
+        bool by_key;  // the demo raises it itself (a crash in the logic)
+    };
+    for (const Way& w : {Way{SIGTERM, false}, Way{SIGHUP, false}, Way{SIGINT, false}, Way{SIGQUIT, false},
+                         Way{SIGSEGV, true}}) {
+        SCOPED_TRACE(strsignal(w.signal));
+        ReportFile report;
+        PtyChild child({DEMO, "--report", report.path()});
+        type_shell_line(child);
+        ASSERT_TRUE(child.wait_for([&] { return child.screen.alt_screen && child.screen.contains("Escape ends"); }));
+        if (w.by_key) {
+            child.send("x");
+        } else {
+            child.kill_with(w.signal);
+        }
+        const int status = child.wait_exit();
+        if (w.by_key) {
+            ASSERT_TRUE(WIFSIGNALED(status)) << status;
+            EXPECT_EQ(WTERMSIG(status), w.signal);
+        } else {
+            ASSERT_TRUE(WIFEXITED(status)) << status;
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+        }
+        EXPECT_TRUE(handed_back(child)) << "alt " << child.screen.alt_screen << " mouse " << child.screen.mouse_mode
+                                        << " row 1: " << child.screen.row_text(1);
+    }
+}
+
+TEST(TerminalPty, StderrWaitsUntilTheScreenIsBack) {
+    PtyChild child({DEMO, "--stderr-noise"});
+    type_shell_line(child);
+    ASSERT_TRUE(child.wait_for([&] { return child.screen.contains("Escape ends"); }));
+    child.settle();
+    EXPECT_EQ(child.output.find("NOISE"), std::string::npos);
+    child.send("\x1b");
+    child.wait_exit();
+    EXPECT_TRUE(handed_back(child));
+    EXPECT_TRUE(child.screen.contains("NOISE ON STDERR"));
+}
+
+TEST(TerminalPty, ASmallTerminalShowsANoticeAndAResizeRedrawsAll) {
+    ReportFile report;
+    PtyChild child({DEMO, "--scenes", "--report", report.path()});
+    const scenes::Scene s = scenes::scene(0);
+    ASSERT_TRUE(child.wait_for([&] { return child.screen.mismatch(s).empty(); }));
+    child.resize(20, 60);
+    ASSERT_TRUE(child.wait_for([&] { return child.screen.contains("needs a terminal of at least 80 x 25"); }));
+    child.send("n");  // the program goes on meanwhile
+    ASSERT_TRUE(wait_records(child, report, "scene", 2));
+    child.resize(30, 100);
+    const scenes::Scene next = scenes::scene(1);
+    EXPECT_TRUE(child.wait_for([&] { return child.screen.mismatch(next).empty(); })) << child.screen.mismatch(next);
+    EXPECT_FALSE(child.screen.contains("needs a terminal"));
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+// Test support for the terminal backend: a terminal emulator (libvterm)
+// that reads what the backend sends, and a child program on a
+// pseudo-terminal whose output that emulator shows.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "scenes.h"
+
+struct VTerm;
+struct VTermScreen;
+
+namespace terminal_test {
+
+// One cell as the emulator shows it.
+struct Cell {
+    char32_t ch = 0;  // 0 for a cell never written
+    int fg = -1;      // palette index, -1 for the default colour
+    int bg = -1;
+    bool blink = false;
+    bool bold = false;
+};
+
+class Emulator {
+public:
+    Emulator(int rows, int cols);
+    ~Emulator();
+    Emulator(const Emulator&) = delete;
+    Emulator& operator=(const Emulator&) = delete;
+
+    void feed(const std::string& bytes);
+    void resize(int rows, int cols);
+    Cell cell(int col, int row) const;  // 1-based
+    std::string row_text(int row) const;  // UTF-8, trailing blanks dropped
+    bool contains(const std::string& text) const;
+    int cursor_col() const;
+    int cursor_row() const;
+
+    // Modes the program switched.
+    bool alt_screen = false;
+    bool cursor_visible = true;
+    int cursor_shape = 0;  // VTERM_PROP_CURSORSHAPE_*, 0 until set
+    int mouse_mode = 0;    // VTERM_PROP_MOUSE_*
+
+    // Empty when every cell of the scene shows as the emulator shows it,
+    // else where and how the first cell differs.  `bright_by_bold`: bright
+    // foregrounds are expected as bold with colours 0-7.
+    std::string mismatch(const scenes::Scene& s, bool bright_by_bold = false) const;
+
+private:
+    VTerm* vt_;
+    VTermScreen* screen_;
+};
+
+// The palette index that shows a VGA text colour 0-15.
+int palette_of_vga(int colour);
+
+// A program running on a pseudo-terminal of the given size, with TERM set.
+class PtyChild {
+public:
+    PtyChild(const std::vector<std::string>& args, int rows = 25, int cols = 80,
+             const char* term = "xterm-256color");
+    ~PtyChild();
+    PtyChild(const PtyChild&) = delete;
+    PtyChild& operator=(const PtyChild&) = delete;
+
+    void send(const std::string& bytes);
+    // Reads output into the emulator until `done` holds or timeout_ms pass.
+    bool wait_for(const std::function<bool()>& done, int timeout_ms = 3000);
+    // Reads output until none has come for quiet_ms.
+    void settle(int quiet_ms = 100, int timeout_ms = 3000);
+    // Waits for the child to end; its wait status, or -1 on timeout.
+    int wait_exit(int timeout_ms = 3000);
+    void resize(int rows, int cols);
+    void kill_with(int signal);
+    pid_t pid() const { return pid_; }
+
+    Emulator screen;
+    std::string output;  // every byte the child sent
+
+private:
+    void read_some(int wait_ms);
+    pid_t pid_ = -1;
+    int master_ = -1;
+    int status_ = -1;
+};
+
+// A temporary file name and its lines.
+class ReportFile {
+public:
+    ReportFile();
+    ~ReportFile();
+    const std::string& path() const { return path_; }
+    std::vector<std::string> lines() const;
+    // Lines starting with `word`, split into their fields after it.
+    std::vector<std::vector<long long>> records(const std::string& word) const;
+
+private:
+    std::string path_;
+};
+
+long long monotonic_ms();
+
+}  // namespace terminal_test
