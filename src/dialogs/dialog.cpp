@@ -390,7 +390,7 @@ std::uint8_t dialog_edit_field(Dialog& dialog, std::uint8_t /*edit_mode*/) {
         toggle_value_highlight(dialog);
         if (key >= 28 && key <= 127) {
             // The first typed character replaces the whole text.
-            if (!check_box && f.value != nullptr) {
+            if (!check_box) {
                 f.value[0] = 0;
             }
             end = start;
@@ -464,17 +464,15 @@ std::uint8_t dialog_edit_field(Dialog& dialog, std::uint8_t /*edit_mode*/) {
                 bool store = key >= 32;
                 if (key == 16) {
                     // Ctrl+P: the next key is taken as a character, control
-                    // codes included.  0 (an extended key or a press) would cut
-                    // the text, so it is dropped with the codes the console
-                    // cannot show.
+                    // codes included, except 3, 7, 8, 10 and 13.  0 (an
+                    // extended key or a press) would cut the text short, so
+                    // it is dropped too.
                     key = wait_event(WAIT_NORMAL_CURSOR);
                     store = key != 0 && key != 3 && key != 7 && key != 8 && key != 10 && key != 13;
                 }
                 if (store) {
                     if (check_box) {
-                        if (f.value != nullptr) {
-                            f.value[0] = static_cast<char>(f.value[0] ^ 1);
-                        }
+                        f.value[0] = static_cast<char>(f.value[0] ^ 1);
                     } else if (caret < limit) {
                         char* at = f.value + (caret - start);
                         if (end < limit) {

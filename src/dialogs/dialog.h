@@ -85,10 +85,10 @@ void toggle_label_highlight(Dialog& dialog);
 void toggle_value_highlight(Dialog& dialog);
 void toggle_button_highlight(Dialog& dialog);
 
-// Edits the current field until a key ends it: 9 Tab, 13 Enter, 27 Escape,
-// 0 F1, 80 a pick from a list that ends the edit, or the character of an
-// event seen while a mouse button was down.  Returns 27 when there is no
-// field to edit.
+// Edits the current field (edit mode 1, the only one) until a key ends it:
+// 9 Tab, 13 Enter, 27 Escape, 0 F1, 80 a pick from a list that ends the
+// edit, or the character of an event seen while a mouse button was down.
+// Returns 27 when there is no field to edit.
 std::uint8_t dialog_edit_field(Dialog& dialog, std::uint8_t edit_mode);
 // Handles a left press: 27 on the close box, 13 when a button was pressed
 // and released over it, 0 otherwise.
