@@ -22,6 +22,10 @@ struct BufferedKey {
 constexpr std::size_t KEY_BUFFER_SIZE = 15;
 constexpr std::size_t MOUSE_QUEUE_LIMIT = 256;
 constexpr int WAIT_SLICE_MS = 10;  // one pass of a wait blocks at most twice this
+// A press stays down for at least this many polls before a queued release
+// is taken, as a finger holds a real button for a moment: loops that look
+// at the button again after the press (a menu opened by it) still see it.
+constexpr int PRESS_HOLD_POLLS = 3;
 
 struct State {
     std::array<std::uint8_t, SCREEN_BYTES> screen{};
@@ -41,6 +45,7 @@ struct State {
     std::uint16_t mouse_y = 0;
     std::uint16_t mouse_buttons = 0;
     int mouse_counter = -1;
+    int polls_since_press = 0;
 
     int allocations_until_failure = 0;
     int live_allocations = 0;
@@ -85,6 +90,7 @@ void reset_state() {
     state.mouse_y = 0;
     state.mouse_buttons = 0;
     state.mouse_counter = -1;
+    state.polls_since_press = 0;
     state.allocations_until_failure = 0;
 }
 
@@ -233,15 +239,23 @@ void mouse_interrupt(MouseRegs& regs) {
             b.present();
             b.pump_input(visible_key_waiting() ? 0 : WAIT_SLICE_MS, PumpReason::MOUSE_POLL);
         }
-        if (!state.mouse_queue.empty()) {
+        const bool releases = !state.mouse_queue.empty() &&
+                              (state.mouse_buttons & ~state.mouse_queue.front().buttons) != 0;
+        if (!state.mouse_queue.empty() && !(releases && state.polls_since_press < PRESS_HOLD_POLLS)) {
             const MouseReport r = state.mouse_queue.front();
             state.mouse_queue.pop_front();
+            if ((r.buttons & ~state.mouse_buttons) != 0) {
+                state.polls_since_press = 0;
+            }
             state.mouse_x = r.x;
             state.mouse_y = r.y;
             state.mouse_buttons = r.buttons;
             if (state.keys.empty()) {
                 state.key_flags = r.flags;
             }
+        }
+        if (state.polls_since_press < PRESS_HOLD_POLLS) {
+            ++state.polls_since_press;
         }
         regs.bx = state.mouse_buttons;
         regs.cx = state.mouse_x;

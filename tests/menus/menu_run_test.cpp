@@ -247,8 +247,13 @@ TEST_F(MenuRun, ClickOpensTheEditMenuAndAClickOutsideClosesBoth) {
 }
 
 TEST_F(MenuRun, EnterWithNoItemCurrentClosesWithoutACommand) {
-    // The button is let go before the first wait; Enter follows.
+    // The button, held long enough to count as held, is let go just as the
+    // menu opens, before its first wait; Enter follows.
     hold(5, 25);
+    backend.idle(3);
+    for (int i = 0; i < 3; ++i) {
+        wait_event(WAIT_POLL_ONCE);
+    }
     backend.mouse(5, 25, 0).key(ENTER.ch, ENTER.scan);
     EXPECT_EQ(run(bar, 0), 0);
     EXPECT_EQ(bar.current_item, -1);

@@ -172,3 +172,24 @@ TEST_F(Wait, PointerShowsOnlyWhileWaiting) {
 }
 
 }  // namespace
+
+namespace {
+
+// A click whose press and release arrive together stays pressed for a few
+// polls, so a loop that looks at the button again after the press event
+// (a menu opened by the press) still finds it held.
+TEST_F(Wait, AQuickClickStaysDownForAFewPolls) {
+    platform::deliver_mouse({80, 80, 1, 0});
+    platform::deliver_mouse({80, 80, 0, 0});
+    EXPECT_EQ(wait_event(0), 0);
+    EXPECT_EQ(in.mouse_buttons, 1);
+    wait_event(WAIT_POLL_ONCE);
+    EXPECT_EQ(in.mouse_buttons, 1) << "still down on the next poll";
+    for (int i = 0; i < 4; ++i) {
+        wait_event(WAIT_POLL_ONCE);
+    }
+    EXPECT_EQ(in.mouse_buttons, 0) << "the release comes after the hold";
+    EXPECT_EQ(platform::pending_mouse_reports(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,114 @@
+#include "backend.h"
+#include "commands/commands.h"
+#include "core/editor.h"
+#include "core/level_store.h"
+#include "core/map_view.h"
+#include "menus/menu.h"
+#include "screen/input.h"
+#include "screen/screen.h"
+#include "support/harness.h"
+
+namespace {
+
+constexpr std::uint8_t F2 = 0x3C, F4 = 0x3E, F10 = 0x44;
+constexpr std::uint8_t DOWN = 0x50, END = 0x4F, LEFT = 0x4B, RIGHT = 0x4D;
+
+class MenuCommands : public test::Machine {
+protected:
+    test::ScratchDir dir;
+
+    void SetUp() override {
+        dir.write("KRONTVIX.FNT", std::vector<std::uint8_t>(4096, 0));
+        dir.write("LEVELS.DAT", std::vector<std::uint8_t>(170496, 0));
+    }
+
+    std::uint8_t tile(int x, int y) const { return level_store.levels[0]->tiles[y * 60 + x]; }
+
+    void quit_after(const std::function<void()>& check) {
+        backend.then(check).key(27, 0x01);
+        EXPECT_EQ(run_program(), 0);
+        EXPECT_TRUE(backend.script_done());
+    }
+};
+
+TEST_F(MenuCommands, BarIsOnRowTwentyFiveFromTheStart) {
+    quit_after([&] {
+        EXPECT_EQ(text(25, 1, 56), "  F1 Help  F2 Save  F3 Open  F4 Edit  F5 Key  ESC Exit \xB3");
+        EXPECT_EQ(text(25, 58, 74), "Vorbanix editor. ");
+        EXPECT_EQ(menu_bar.width, 78);
+        EXPECT_EQ(edit_menu.width, 16);
+        EXPECT_EQ(edit_menu.height, 10);
+        EXPECT_EQ(colour_bar.width, 55);
+    });
+}
+
+TEST_F(MenuCommands, FillTheMapFromTheEditMenu) {
+    backend.click(72, 6);  // palette item 2, tile 2
+    backend.key(0, F4);
+    for (int i = 0; i < 5; ++i) {
+        backend.key(0, DOWN);  // over the separator to "Fill the map"
+    }
+    backend.key(13, 0x1C);
+    quit_after([&] {
+        EXPECT_EQ(tile(1, 1), 2);
+        EXPECT_EQ(tile(58, 22), 2);
+        EXPECT_EQ(tile(0, 0), 0);
+        EXPECT_EQ(get_cell_word(30, 10), 0x2AF9) << "the map is redrawn";
+        EXPECT_EQ(ch(33, 6), ch(34, 6)) << "the Edit menu is gone";
+    });
+}
+
+TEST_F(MenuCommands, ClearTheMapUsesTileZero) {
+    backend.click(72, 6).then([] { fill_map(-1); }).key(0, F4);
+    for (int i = 0; i < 4; ++i) {
+        backend.key(0, DOWN);
+    }
+    backend.key(13, 0x1C);
+    quit_after([&] { EXPECT_EQ(tile(30, 10), 0); });
+}
+
+TEST_F(MenuCommands, EscapeAndLabelsRunNothing) {
+    backend.key(0, F4).key(27, 0x01);                      // both menus close
+    backend.key(0, F10).key(27, 0x01);                     // the bar closes
+    backend.key(0, F10).key(0, END).key(13, 0x1C);         // the label: no command
+    backend.key(0, F4).key(0, LEFT).key(0, RIGHT).key(27, 0x01);  // Left and Right do nothing in Edit
+    quit_after([&] {
+        EXPECT_EQ(menu_depth, 0);
+        EXPECT_EQ(text(25, 3, 9), "F1 Help");
+        EXPECT_EQ(level_store.current_level, 0);
+    });
+}
+
+TEST_F(MenuCommands, PressOnEditDraggedToSaveOpensTheSaveDialog) {
+    backend.mouse(32, 25, 1).mouse(14, 25, 1).mouse(14, 25, 0);
+    backend.then([&] { EXPECT_TRUE(backend.frame_shown_with(" Save a file ")); }).key(27, 0x01);
+    quit_after([] {});
+}
+
+TEST_F(MenuCommands, ClickOnEditOpensItAndAClickOutsideClosesBoth) {
+    backend.click(32, 25).then([&] { EXPECT_EQ(text(7, 35, 43), "New level"); }).click(10, 20);
+    quit_after([&] {
+        EXPECT_EQ(menu_depth, 0);
+        EXPECT_NE(text(7, 35, 43), "New level");
+    });
+}
+
+TEST_F(MenuCommands, PressesOffTheBarsItemsDoNotOpenIt) {
+    backend.click(56, 25).click(60, 25).click(80, 25).key(0, 0x3F);
+    quit_after([&] { EXPECT_EQ(key_mode, 1) << "F5 reached the editor, so no menu was open"; });
+}
+
+TEST_F(MenuCommands, EditMenuCommandsOnTheLevel) {
+    backend.key(0, F4).key(0, DOWN).key(0, DOWN).key(0, DOWN).key(13, 0x1C);  // Switch gravity
+    backend.key(0, F4).key(0, 0x48).key(0, 0x48).key(13, 0x1C).text("Gems").key(13, 0x1C);  // New name
+    backend.key(0, F10).key(0, RIGHT).key(13, 0x1C);  // F10 reopens on Edit; Right, Enter: F5 Key
+    quit_after([&] {
+        EXPECT_EQ(level_store.levels[0]->gravity, 1);
+        EXPECT_STREQ(level_store.levels[0]->name, "Gems");
+        EXPECT_EQ(text(3, 71, 73), "ON ");
+        EXPECT_EQ(text(1, 19, 22), "Gems");
+        EXPECT_EQ(key_mode, 1);
+    });
+}
+
+}  // namespace
