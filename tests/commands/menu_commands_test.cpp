@@ -13,22 +13,10 @@ namespace {
 constexpr std::uint8_t F2 = 0x3C, F4 = 0x3E, F10 = 0x44;
 constexpr std::uint8_t DOWN = 0x50, END = 0x4F, LEFT = 0x4B, RIGHT = 0x4D;
 
-class MenuCommands : public test::Machine {
+class MenuCommands : public test::EditorMachine {
 protected:
-    test::ScratchDir dir;
-
-    void SetUp() override {
-        dir.write("KRONTVIX.FNT", std::vector<std::uint8_t>(4096, 0));
-        dir.write("LEVELS.DAT", std::vector<std::uint8_t>(170496, 0));
-    }
-
-    std::uint8_t tile(int x, int y) const { return level_store.levels[0]->tiles[y * 60 + x]; }
-
-    void quit_after(const std::function<void()>& check) {
-        backend.then(check).key(27, 0x01);
-        EXPECT_EQ(run_program(), 0);
-        EXPECT_TRUE(backend.script_done());
-    }
+    std::uint8_t tile(int x, int y) const { return EditorMachine::tile(0, x, y); }
+    void quit_after(const std::function<void()>& check) { run_then_quit(check); }
 };
 
 TEST_F(MenuCommands, BarIsOnRowTwentyFiveFromTheStart) {

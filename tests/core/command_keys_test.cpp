@@ -16,23 +16,12 @@ using platform::KBD_LEFT_SHIFT;
 
 constexpr std::uint8_t F1 = 0x3B, F2 = 0x3C, F3 = 0x3D;
 
-// The editor on a scratch directory with a font and two levels files:
-// LEVELS.DAT of empty levels and OTHER.DAT whose level i is named "LEVEL i".
-class CommandKeys : public test::Machine {
+// The editor with a second levels file, OTHER.DAT, whose level i is named
+// "LEVEL i".
+class CommandKeys : public test::EditorMachine {
 protected:
-    test::ScratchDir dir;
-
-    void SetUp() override {
-        dir.write("KRONTVIX.FNT", std::vector<std::uint8_t>(4096, 0));
-        dir.write("LEVELS.DAT", std::vector<std::uint8_t>(170496, 0));
-        dir.write("OTHER.DAT", test::sample_levels_file());
-    }
-
-    void quit_after(const std::function<void()>& check) {
-        backend.then(check).key(27, 0x01);
-        EXPECT_EQ(run_program(), 0);
-        EXPECT_TRUE(backend.script_done());
-    }
+    void SetUp() override { dir.write("OTHER.DAT", test::sample_levels_file()); }
+    void quit_after(const std::function<void()>& check) { run_then_quit(check); }
 
     // Types OTHER.DAT into the open dialog's field and opens it.
     void open_other() { backend.text("OTHER.DAT").key(13, 0x1C); }

@@ -13,28 +13,9 @@ namespace {
 using platform::KBD_CTRL;
 using platform::KBD_LEFT_SHIFT;
 
-// The editor run from the program's entry on a scratch directory holding a
-// font and a levels file of empty levels.
-class Editor : public test::Machine {
+class Editor : public test::EditorMachine {
 protected:
-    test::ScratchDir dir;
-
-    void SetUp() override {
-        dir.write("KRONTVIX.FNT", std::vector<std::uint8_t>(4096, 0x81));
-        dir.write("LEVELS.DAT", std::vector<std::uint8_t>(170496, 0));
-        key_mode = 0;
-    }
-
-    std::uint8_t tile(int level, int x, int y) const {
-        return level_store.levels[static_cast<std::size_t>(level)]->tiles[y * 60 + x];
-    }
-
-    // Runs the script, then looks at the state with check() before Escape.
-    void run(const std::function<void()>& check) {
-        backend.then(check).key(27, 0x01);
-        EXPECT_EQ(run_program(), 0);
-        EXPECT_TRUE(backend.script_done());
-    }
+    void run(const std::function<void()>& check) { run_then_quit(check); }
 };
 
 TEST_F(Editor, StartsOnLevelOneWithItemZeroSelected) {

@@ -147,6 +147,21 @@ int Machine::run_program(const std::vector<std::string>& args) {
     }
 }
 
+EditorMachine::EditorMachine() {
+    dir.write("KRONTVIX.FNT", std::vector<std::uint8_t>(4096, 0));
+    dir.write("LEVELS.DAT", std::vector<std::uint8_t>(static_cast<std::size_t>(LEVELS_FILE_SIZE), 0));
+}
+
+std::uint8_t EditorMachine::tile(int level, int x, int y) const {
+    return level_store.levels[static_cast<std::size_t>(level)]->tiles[y * LEVEL_WIDTH + x];
+}
+
+void EditorMachine::run_then_quit(const std::function<void()>& check) {
+    backend.then(check).key(27, 0x01);
+    EXPECT_EQ(run_program(), 0);
+    EXPECT_TRUE(backend.script_done());
+}
+
 std::vector<std::uint8_t> sample_levels_file() {
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(LEVELS_FILE_SIZE), 0);
     for (int i = 0; i < LEVEL_COUNT; ++i) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,21 @@ protected:
     // Runs the program from its entry until it ends (its exit code) or the
     // script is spent (-1).
     int run_program(const std::vector<std::string>& args = {});
+};
+
+// The editor run from the program's entry in a scratch directory holding a
+// font and LEVELS.DAT of 111 empty levels.
+class EditorMachine : public Machine {
+protected:
+    EditorMachine();
+
+    ScratchDir dir;
+
+    std::uint8_t tile(int level, int x, int y) const;
+    // Runs the program on the script so far, then check() inside the
+    // running editor, then Escape; the program must end with 0 and use the
+    // whole script.
+    void run_then_quit(const std::function<void()>& check);
 };
 
 // A levels file image: 111 levels, level i filled with tile (i % 40) inside,

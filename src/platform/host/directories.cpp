@@ -104,15 +104,6 @@ void report(FindData& found, const char* name, std::uint8_t attribute, std::uint
     found.size = size;
 }
 
-bool current_host_directory(std::string& out) {
-    std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
-    if (!cwd || cwd.get()[0] != '/') {
-        return false;
-    }
-    out = cwd.get();
-    return true;
-}
-
 }  // namespace
 
 bool find_first(const char* pattern, std::uint16_t attributes, FindData& found) {

@@ -17,10 +17,13 @@ struct DosName {
 };
 
 // False for a null or empty name, another drive than C:, an empty component
-// (`A\\B`, `SUB\`), a forbidden character (forward slash included) or a
-// component starting with a dot other than "." and "..".  With
+// (`A\\B`, `SUB\`), a control character, a forward slash or a colon, or a
+// last component starting with a dot other than "." and "..".  With
 // wildcard_leaf, `*` and `?` are allowed in the last component.
 bool parse_dos_name(const char* name, bool wildcard_leaf, DosName& out);
+
+// The host's current directory as an absolute path; false when unknown.
+bool current_host_directory(std::string& out);
 
 // The absolute host path of the directory named by the first `count`
 // components (relative ones start at the host's current directory).  False
