@@ -188,7 +188,7 @@ bool current_directory(std::uint8_t drive, char* path, std::size_t size) {
         return false;
     }
     std::string cwd;
-    if (!current_host_directory(cwd)) {
+    if (!host::current_host_directory(cwd)) {
         return false;
     }
     std::size_t n = 0;
