@@ -2,7 +2,7 @@
 # Sourced by run.sh and test.sh.
 
 krontvix_packages_build="cmake make g++ pkg-config libncurses-dev libsdl2-dev"
-krontvix_packages_test="libgtest-dev libvterm-dev libbenchmark-dev xvfb xauth tmux python3"
+krontvix_packages_test="libgtest-dev libvterm-dev libbenchmark-dev xvfb xauth xdotool imagemagick tmux python3"
 
 krontvix_install() {
     missing=""

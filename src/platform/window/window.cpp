@@ -75,6 +75,22 @@ void stop_video() {
     video_started = false;
 }
 
+// SDL's video driver puts the window on a screen: a desktop's, or with
+// `console` also the kernel's mode setting of a text console.  When none
+// works SDL settles for a driver that draws off screen.  A driver named in
+// SDL_VIDEODRIVER is the user's choice.
+bool driver_shows(bool console) {
+    if (std::getenv("SDL_VIDEODRIVER") != nullptr) {
+        return true;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver == nullptr) {
+        return false;
+    }
+    return std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0 ||
+           (console && std::strcmp(driver, "kmsdrm") == 0);
+}
+
 // The largest whole factor whose window fits the desktop, leaving room for
 // the window's frame.
 int initial_scale() {
@@ -148,9 +164,9 @@ private:
     };
     Shown shown_;
     std::array<std::uint8_t, SCREEN_BYTES> shown_screen_{};
-    bool any_blinking_ = false;  // an attribute of shown_screen_ has bit 7
-    bool image_valid_ = false;                  // false: every cell is redrawn
-    bool window_stale_ = true;                  // the window needs the whole image
+    std::vector<int> blinking_cells_;  // cells of shown_screen_ whose attribute has bit 7
+    bool image_valid_ = false;   // false: every cell is redrawn
+    bool window_stale_ = true;   // the window needs the whole image
     std::uint64_t blink_start_ms_;
 
     int display_fd_ = -1;
@@ -173,6 +189,7 @@ WindowBackend::WindowBackend(SDL_Window* window)
     std::memcpy(font_.data(), STANDARD_FONT, FONT_BYTES);
     image_surface_ = SDL_CreateRGBSurfaceWithFormatFrom(image_.data(), IMAGE_WIDTH, IMAGE_HEIGHT, 32,
                                                         IMAGE_WIDTH * 4, SDL_PIXELFORMAT_ARGB8888);
+    SDL_SetSurfaceBlendMode(image_surface_, SDL_BLENDMODE_NONE);  // a copy, not a blend
     SDL_ShowCursor(SDL_DISABLE);  // the text-mode pointer takes its place over the window
     SDL_StartTextInput();
     struct sigaction action {};
@@ -216,51 +233,72 @@ void WindowBackend::present() {
 
     // Most frames of an idle wait show nothing new: a glance at the inputs
     // spares the look-up of every cell.  A blink phase counts only while
-    // something blinks.
+    // something blinks, and then only the blinking cells need a look.
     const bool same_screen = std::memcmp(shown_screen_.data(), frame.screen, SCREEN_BYTES) == 0;
     if (!same_screen) {
         std::memcpy(shown_screen_.data(), frame.screen, SCREEN_BYTES);
-        any_blinking_ = false;
-        for (int i = 1; i < SCREEN_BYTES; i += 2) {
-            any_blinking_ = any_blinking_ || (frame.screen[i] & 0x80) != 0;
+        blinking_cells_.clear();
+        for (int cell = 0; cell < CELLS; ++cell) {
+            if ((frame.screen[cell * 2 + 1] & 0x80) != 0) {
+                blinking_cells_.push_back(cell);
+            }
         }
     }
-    const Shown now{frame.cursor_col,
-                    frame.cursor_row,
-                    frame.cursor_shape,
-                    frame.cursor_shape != CURSOR_HIDDEN && frame.blink.cursor_on,
-                    any_blinking_ && frame.blink.characters_on,
-                    frame.pointer_visible,
-                    frame.pointer_col,
-                    frame.pointer_row};
-    if (image_valid_ && !window_stale_ && same_screen && now == shown_) {
+    Shown now{frame.cursor_col,
+              frame.cursor_row,
+              frame.cursor_shape,
+              frame.cursor_shape != CURSOR_HIDDEN && frame.blink.cursor_on,
+              !blinking_cells_.empty() && frame.blink.characters_on,
+              frame.pointer_visible,
+              frame.pointer_col,
+              frame.pointer_row};
+    const bool unchanged = image_valid_ && !window_stale_ && same_screen;
+    if (unchanged && now == shown_) {
         return;
     }
+    Shown steady = now;
+    steady.cursor_on = shown_.cursor_on;
+    steady.characters_on = shown_.characters_on;
+    const bool only_blinking = unchanged && steady == shown_;
     shown_ = now;
 
     // Redraw the cells that changed; one rectangle per row spans them.
+    std::array<int, SCREEN_ROWS> first{};  // changed columns of each row, 0 for none
+    std::array<int, SCREEN_ROWS> last{};
+    auto look_at = [&](int cell) {
+        const int col = cell % SCREEN_COLS + 1;
+        const int row = cell / SCREEN_COLS + 1;
+        const std::uint32_t key = cell_key(frame, col, row);
+        std::uint32_t& drawn = drawn_[static_cast<std::size_t>(cell)];
+        if (image_valid_ && key == drawn) {
+            return;
+        }
+        render_cell(frame, col, row, image_.data());
+        drawn = key;
+        const auto r = static_cast<std::size_t>(row - 1);
+        first[r] = first[r] == 0 ? col : std::min(first[r], col);
+        last[r] = std::max(last[r], col);
+    };
+    if (only_blinking) {
+        for (const int cell : blinking_cells_) {
+            look_at(cell);
+        }
+        if (frame.cursor_col >= 1 && frame.cursor_col <= SCREEN_COLS && frame.cursor_row >= 1 &&
+            frame.cursor_row <= SCREEN_ROWS) {
+            look_at((frame.cursor_row - 1) * SCREEN_COLS + frame.cursor_col - 1);
+        }
+    } else {
+        for (int cell = 0; cell < CELLS; ++cell) {
+            look_at(cell);
+        }
+    }
     std::array<SDL_Rect, SCREEN_ROWS> runs{};
     int run_count = 0;
     for (int row = 1; row <= SCREEN_ROWS; ++row) {
-        int first = 0;
-        int last = 0;
-        for (int col = 1; col <= SCREEN_COLS; ++col) {
-            const std::uint32_t key = cell_key(frame, col, row);
-            std::uint32_t& drawn = drawn_[static_cast<std::size_t>((row - 1) * SCREEN_COLS + col - 1)];
-            if (image_valid_ && key == drawn) {
-                continue;
-            }
-            render_cell(frame, col, row, image_.data());
-            drawn = key;
-            if (first == 0) {
-                first = col;
-            }
-            last = col;
-        }
-        if (first != 0) {
-            runs[static_cast<std::size_t>(run_count++)] =
-                SDL_Rect{(first - 1) * CELL_WIDTH, (row - 1) * CELL_HEIGHT, (last - first + 1) * CELL_WIDTH,
-                         CELL_HEIGHT};
+        const auto r = static_cast<std::size_t>(row - 1);
+        if (first[r] != 0) {
+            runs[static_cast<std::size_t>(run_count++)] = SDL_Rect{
+                (first[r] - 1) * CELL_WIDTH, (row - 1) * CELL_HEIGHT, (last[r] - first[r] + 1) * CELL_WIDTH, CELL_HEIGHT};
         }
     }
     image_valid_ = true;
@@ -469,17 +507,39 @@ void WindowBackend::end(int exit_code) {
 
 }  // namespace
 
+}  // namespace platform::window
+
+#if defined(__SANITIZE_ADDRESS__)
+// Leaks that are not ours, for sanitizer builds: SDL's input-method support
+// opens a D-Bus connection whose buffers D-Bus keeps until the process ends.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+#endif
+
+namespace platform::window {
+
 bool display_available() {
     if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
         std::getenv("SDL_VIDEODRIVER") == nullptr) {
-        return false;  // no desktop; SDL might still take over a console, which a user did not ask for
+        return false;
     }
     std::string ignored;
-    return start_video(ignored);
+    // A desktop; a text console is the terminal's unless --window asks.
+    if (!start_video(ignored) || !driver_shows(false)) {
+        stop_video();
+        return false;
+    }
+    return true;
 }
 
 Backend* open_backend(std::string& error) {
     if (!start_video(error)) {
+        return nullptr;
+    }
+    if (!driver_shows(true)) {
+        error = std::string("no display (SDL found only its \"") + SDL_GetCurrentVideoDriver() +
+                "\" driver, which shows nothing)";
+        stop_video();
         return nullptr;
     }
     const int scale = initial_scale();

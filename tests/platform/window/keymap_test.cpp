@@ -1,0 +1,267 @@
+// SDL keys and text to BIOS keys: scan codes, characters and shift flags.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "keymap.h"
+
+namespace {
+
+using namespace platform;
+using namespace platform::window;
+
+std::string describe(const std::optional<KeyEvent>& key) {
+    if (!key) {
+        return "no key";
+    }
+    char text[48];
+    std::snprintf(text, sizeof text, "ch %u scan %02X flags %02X", key->ch, key->scan, key->flags);
+    return text;
+}
+
+std::string describe(const std::vector<KeyEvent>& keys) {
+    std::string out;
+    for (const KeyEvent& k : keys) {
+        out += "[" + describe(std::optional<KeyEvent>(k)) + "]";
+    }
+    return out.empty() ? "nothing" : out;
+}
+
+KeyEvent key(int ch, int scan, int flags = 0) {
+    return KeyEvent{static_cast<std::uint8_t>(ch), static_cast<std::uint8_t>(scan), static_cast<std::uint16_t>(flags)};
+}
+
+TEST(BiosKey, TableOfKeysAndModifiers) {
+    struct Case {
+        SDL_Scancode code;
+        std::uint16_t mod;
+        std::optional<KeyEvent> want;
+    };
+    const std::optional<KeyEvent> none;
+    const Case cases[] = {
+        // Letters: case from Shift and Caps Lock, 1-26 with Ctrl, 0 with Alt.
+        {SDL_SCANCODE_A, KMOD_NONE, key('a', 0x1E)},
+        {SDL_SCANCODE_A, KMOD_LSHIFT, key('A', 0x1E, KBD_LEFT_SHIFT)},
+        {SDL_SCANCODE_A, KMOD_RSHIFT, key('A', 0x1E, KBD_RIGHT_SHIFT)},
+        {SDL_SCANCODE_A, KMOD_CAPS, key('A', 0x1E)},
+        {SDL_SCANCODE_A, KMOD_CAPS | KMOD_LSHIFT, key('a', 0x1E, KBD_LEFT_SHIFT)},
+        {SDL_SCANCODE_Y, KMOD_NONE, key('y', 0x15)},
+        {SDL_SCANCODE_Y, KMOD_LCTRL, key(25, 0x15, KBD_CTRL)},
+        {SDL_SCANCODE_Y, KMOD_RCTRL | KMOD_LSHIFT, key(25, 0x15, KBD_CTRL | KBD_LEFT_SHIFT)},
+        {SDL_SCANCODE_D, KMOD_LCTRL, key(4, 0x20, KBD_CTRL)},
+        {SDL_SCANCODE_P, KMOD_RCTRL, key(16, 0x19, KBD_CTRL)},
+        {SDL_SCANCODE_N, KMOD_LALT, key(0, 0x31, KBD_ALT)},
+        {SDL_SCANCODE_C, KMOD_RALT, key(0, 0x2E, KBD_ALT)},
+        {SDL_SCANCODE_O, KMOD_LALT | KMOD_LCTRL, key(0, 0x18, KBD_ALT | KBD_CTRL)},
+        // Digits and punctuation, with the few Ctrl combinations the BIOS knows.
+        {SDL_SCANCODE_1, KMOD_NONE, key('1', 0x02)},
+        {SDL_SCANCODE_1, KMOD_LSHIFT, key('!', 0x02, KBD_LEFT_SHIFT)},
+        {SDL_SCANCODE_1, KMOD_LCTRL, none},
+        {SDL_SCANCODE_2, KMOD_LCTRL, key(0, 0x03, KBD_CTRL)},
+        {SDL_SCANCODE_6, KMOD_LCTRL, key(0x1E, 0x07, KBD_CTRL)},
+        {SDL_SCANCODE_0, KMOD_RSHIFT, key(')', 0x0B, KBD_RIGHT_SHIFT)},
+        {SDL_SCANCODE_MINUS, KMOD_LCTRL, key(0x1F, 0x0C, KBD_CTRL)},
+        {SDL_SCANCODE_EQUALS, KMOD_LSHIFT, key('+', 0x0D, KBD_LEFT_SHIFT)},
+        {SDL_SCANCODE_LEFTBRACKET, KMOD_LCTRL, key(0x1B, 0x1A, KBD_CTRL)},
+        {SDL_SCANCODE_RIGHTBRACKET, KMOD_LSHIFT, key('}', 0x1B, KBD_LEFT_SHIFT)},
+        {SDL_SCANCODE_BACKSLASH, KMOD_LCTRL, key(0x1C, 0x2B, KBD_CTRL)},
+        {SDL_SCANCODE_SEMICOLON, KMOD_LSHIFT, key(':', 0x27, KBD_LEFT_SHIFT)},
+        {SDL_SCANCODE_APOSTROPHE, KMOD_NONE, key('\'', 0x28)},
+        {SDL_SCANCODE_GRAVE, KMOD_LSHIFT, key('~', 0x29, KBD_LEFT_SHIFT)},
+        {SDL_SCANCODE_COMMA, KMOD_NONE, key(',', 0x33)},
+        {SDL_SCANCODE_PERIOD, KMOD_LSHIFT, key('>', 0x34, KBD_LEFT_SHIFT)},
+        {SDL_SCANCODE_SLASH, KMOD_LSHIFT, key('?', 0x35, KBD_LEFT_SHIFT)},
+        {SDL_SCANCODE_SLASH, KMOD_LCTRL, none},
+        {SDL_SCANCODE_NONUSBACKSLASH, KMOD_NONE, key('\\', 0x56)},
+        // Control keys.
+        {SDL_SCANCODE_ESCAPE, KMOD_NONE, key(27, 0x01)},
+        {SDL_SCANCODE_ESCAPE, KMOD_LALT, key(0, 0x01, KBD_ALT)},
+        {SDL_SCANCODE_BACKSPACE, KMOD_NONE, key(8, 0x0E)},
+        {SDL_SCANCODE_BACKSPACE, KMOD_LCTRL, key(127, 0x0E, KBD_CTRL)},
+        {SDL_SCANCODE_TAB, KMOD_NONE, key(9, 0x0F)},
+        {SDL_SCANCODE_TAB, KMOD_LSHIFT, key(0, 0x0F, KBD_LEFT_SHIFT)},
+        {SDL_SCANCODE_RETURN, KMOD_NONE, key(13, 0x1C)},
+        {SDL_SCANCODE_RETURN, KMOD_RCTRL, key(10, 0x1C, KBD_CTRL)},
+        {SDL_SCANCODE_RETURN, KMOD_LALT, key(0, 0x1C, KBD_ALT)},
+        {SDL_SCANCODE_KP_ENTER, KMOD_NONE, key(13, 0x1C)},
+        {SDL_SCANCODE_SPACE, KMOD_NONE, key(32, 0x39)},
+        {SDL_SCANCODE_SPACE, KMOD_LCTRL, key(32, 0x39, KBD_CTRL)},
+        // Extended keys give 0 with the make code, whatever the modifiers.
+        {SDL_SCANCODE_F1, KMOD_NONE, key(0, 0x3B)},
+        {SDL_SCANCODE_F1, KMOD_LSHIFT, key(0, 0x3B, KBD_LEFT_SHIFT)},
+        {SDL_SCANCODE_F2, KMOD_LALT, key(0, 0x3C, KBD_ALT)},
+        {SDL_SCANCODE_F5, KMOD_LCTRL, key(0, 0x3F, KBD_CTRL)},
+        {SDL_SCANCODE_F12, KMOD_NONE, key(0, 0x58)},
+        {SDL_SCANCODE_UP, KMOD_NONE, key(0, 0x48)},
+        {SDL_SCANCODE_DOWN, KMOD_LSHIFT, key(0, 0x50, KBD_LEFT_SHIFT)},
+        {SDL_SCANCODE_LEFT, KMOD_LCTRL, key(0, 0x4B, KBD_CTRL)},
+        {SDL_SCANCODE_RIGHT, KMOD_NONE, key(0, 0x4D)},
+        {SDL_SCANCODE_HOME, KMOD_NONE, key(0, 0x47)},
+        {SDL_SCANCODE_END, KMOD_NONE, key(0, 0x4F)},
+        {SDL_SCANCODE_PAGEUP, KMOD_NONE, key(0, 0x49)},
+        {SDL_SCANCODE_PAGEDOWN, KMOD_NONE, key(0, 0x51)},
+        {SDL_SCANCODE_INSERT, KMOD_NONE, key(0, 0x52)},
+        {SDL_SCANCODE_DELETE, KMOD_NONE, key(0, 0x53)},
+        // The keypad: digits with Num Lock, cursor keys without (or with Shift).
+        {SDL_SCANCODE_KP_8, KMOD_NUM, key('8', 0x48)},
+        {SDL_SCANCODE_KP_8, KMOD_NONE, key(0, 0x48)},
+        {SDL_SCANCODE_KP_8, KMOD_NUM | KMOD_LSHIFT, key(0, 0x48, KBD_LEFT_SHIFT)},
+        {SDL_SCANCODE_KP_1, KMOD_LSHIFT, key('1', 0x4F, KBD_LEFT_SHIFT)},
+        {SDL_SCANCODE_KP_PERIOD, KMOD_NONE, key(0, 0x53)},
+        {SDL_SCANCODE_KP_5, KMOD_NUM, key('5', 0x4C)},
+        {SDL_SCANCODE_KP_5, KMOD_NONE, none},
+        {SDL_SCANCODE_KP_DIVIDE, KMOD_NONE, key('/', 0x35)},
+        {SDL_SCANCODE_KP_MULTIPLY, KMOD_NONE, key('*', 0x37)},
+        {SDL_SCANCODE_KP_MINUS, KMOD_NONE, key('-', 0x4A)},
+        {SDL_SCANCODE_KP_PLUS, KMOD_NUM, key('+', 0x4E)},
+        // Keys that enter nothing into the buffer.
+        {SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, none},
+        {SDL_SCANCODE_RCTRL, KMOD_RCTRL, none},
+        {SDL_SCANCODE_LALT, KMOD_LALT, none},
+        {SDL_SCANCODE_CAPSLOCK, KMOD_NONE, none},
+        {SDL_SCANCODE_NUMLOCKCLEAR, KMOD_NONE, none},
+        {SDL_SCANCODE_PRINTSCREEN, KMOD_NONE, none},
+        {SDL_SCANCODE_PAUSE, KMOD_NONE, none},
+        {SDL_SCANCODE_LGUI, KMOD_LGUI, none},
+        {SDL_SCANCODE_F11, KMOD_NONE, none},
+        {SDL_SCANCODE_UNKNOWN, KMOD_NONE, none},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(describe(bios_key(c.code, c.mod)), describe(c.want))
+            << SDL_GetScancodeName(c.code) << " mod " << std::hex << c.mod;
+    }
+}
+
+// The set-1 codes run along the rows of the keyboard, which gives the
+// table an independent check for every letter, digit and function key.
+TEST(BiosKey, MakeCodesFollowTheKeyboardRows) {
+    struct Row {
+        const char* keys;
+        int first_scan;
+    };
+    for (const Row& row : {Row{"qwertyuiop", 0x10}, Row{"asdfghjkl", 0x1E}, Row{"zxcvbnm", 0x2C}}) {
+        for (int i = 0; row.keys[i] != '\0'; ++i) {
+            const SDL_Scancode code = SDL_GetScancodeFromName(std::string(1, row.keys[i]).c_str());
+            const auto k = bios_key(code, KMOD_NONE);
+            ASSERT_TRUE(k) << row.keys[i];
+            EXPECT_EQ(k->scan, row.first_scan + i) << row.keys[i];
+            EXPECT_EQ(k->ch, row.keys[i]);
+        }
+    }
+    for (int i = 0; i < 10; ++i) {
+        const auto digit = bios_key(static_cast<SDL_Scancode>(SDL_SCANCODE_1 + i), KMOD_NONE);
+        EXPECT_EQ(digit->scan, 0x02 + i);
+        const auto f = bios_key(static_cast<SDL_Scancode>(SDL_SCANCODE_F1 + i), KMOD_NONE);
+        EXPECT_EQ(describe(f), describe(key(0, 0x3B + i))) << "F" << i + 1;
+    }
+}
+
+TEST(Cp437, FromUnicode) {
+    struct Case {
+        char32_t code_point;
+        int cp437;
+    };
+    const Case cases[] = {
+        {U'A', 0x41},      {U' ', 0x20},     {U'~', 0x7E},      {U'\u00C7', 0x80},  // Ç
+        {U'\u00E9', 0x82}, {U'\u00F6', 0x94}, {U'\u00FC', 0x81}, {U'\u00DF', 0xE1},  // é ö ü ß
+        {U'\u03B2', 0xE1}, {U'\u00B5', 0xE6}, {U'\u03BC', 0xE6}, {U'\u2591', 0xB0},  // β µ μ ░
+        {U'\u25A0', 0xFE}, {U'\u00A0', 0xFF}, {U'\u00B0', 0xF8}, {U'\u00D1', 0xA5},  // ■ nbsp ° Ñ
+        {U'\u20AC', 0},    {U'\u263A', 0},    {U'\u2302', 0},    {0x7F, 0},          // € ☺ ⌂ DEL
+        {0x0D, 0},         {0, 0},            {U'\U0001F600', 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(cp437_from_unicode(c.code_point), c.cp437) << std::hex << static_cast<std::uint32_t>(c.code_point);
+    }
+}
+
+TEST(Utf8, DecodesAndSkipsMalformedBytes) {
+    EXPECT_EQ(decode_utf8("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"),
+              (std::vector<char32_t>{U'a', U'\u00E9', U'\u20AC', U'\U0001F600'}));
+    EXPECT_EQ(decode_utf8("\x80z"), std::vector<char32_t>{U'z'});
+    EXPECT_EQ(decode_utf8("x\xC3"), std::vector<char32_t>{U'x'});
+    EXPECT_EQ(decode_utf8("\xE2\x82z"), std::vector<char32_t>{U'z'});
+    EXPECT_TRUE(decode_utf8("").empty());
+}
+
+// Sequences of SDL key and text events as a window delivers them.
+TEST(KeyDecoder, PairsKeysWithTheirText) {
+    struct Step {
+        enum { DOWN, TEXT, FLUSH } kind;
+        SDL_Scancode code = SDL_SCANCODE_UNKNOWN;
+        SDL_Keycode layout_key = 0;
+        std::uint16_t mod = KMOD_NONE;
+        const char* text = "";
+        std::uint32_t at_ms = 0;
+    };
+    auto down = [](SDL_Scancode code, SDL_Keycode layout_key, std::uint16_t mod = KMOD_NONE, std::uint32_t at = 0) {
+        return Step{Step::DOWN, code, layout_key, mod, "", at};
+    };
+    auto text = [](const char* t, std::uint16_t mod = KMOD_NONE) { return Step{Step::TEXT, {}, 0, mod, t, 0}; };
+    auto flush = [](std::uint32_t at) { return Step{Step::FLUSH, {}, 0, KMOD_NONE, "", at}; };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        std::vector<KeyEvent> want;
+    };
+    const Case cases[] = {
+        {"plain letter", {down(SDL_SCANCODE_A, SDLK_a), text("a")}, {key('a', 0x1E)}},
+        {"shifted letter", {down(SDL_SCANCODE_A, SDLK_a, KMOD_LSHIFT), text("A", KMOD_LSHIFT)},
+         {key('A', 0x1E, KBD_LEFT_SHIFT)}},
+        {"other layout: the Y key types z",
+         {down(SDL_SCANCODE_Y, SDLK_z), text("z")}, {key('z', 0x15)}},
+        {"other layout: a letter of code page 437",
+         {down(SDL_SCANCODE_SEMICOLON, 0xF6), text("\xC3\xB6")}, {key(0x94, 0x27)}},
+        {"a character the code page lacks keeps the US one",
+         {down(SDL_SCANCODE_E, SDLK_e), text("\xE2\x82\xAC")}, {key('e', 0x12)}},
+        {"AltGr types its character",
+         {down(SDL_SCANCODE_Q, SDLK_q, KMOD_RALT), text("@", KMOD_RALT)}, {key('@', 0x10, KBD_ALT)}},
+        {"right Alt without AltGr is Alt",
+         {down(SDL_SCANCODE_A, SDLK_a, KMOD_RALT), text("a", KMOD_RALT)}, {key(0, 0x1E, KBD_ALT)}},
+        {"left Alt drops the text",
+         {down(SDL_SCANCODE_A, SDLK_a, KMOD_LALT), text("a", KMOD_LALT)}, {key(0, 0x1E, KBD_ALT)}},
+        {"Ctrl+letter needs no text", {down(SDL_SCANCODE_Y, SDLK_y, KMOD_LCTRL)}, {key(25, 0x15, KBD_CTRL)}},
+        {"extended key at once", {down(SDL_SCANCODE_F1, SDLK_F1, KMOD_LSHIFT)}, {key(0, 0x3B, KBD_LEFT_SHIFT)}},
+        {"Enter at once", {down(SDL_SCANCODE_RETURN, SDLK_RETURN)}, {key(13, 0x1C)}},
+        {"a shift key between key and text",
+         {down(SDL_SCANCODE_A, SDLK_a), down(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, KMOD_LSHIFT), text("a")},
+         {key('a', 0x1E)}},
+        {"no text: held until the wait is over",
+         {down(SDL_SCANCODE_A, SDLK_a, KMOD_NONE, 100), flush(100 + KeyDecoder::TEXT_WAIT_MS - 1)}, {}},
+        {"no text: sent with the US character after the wait",
+         {down(SDL_SCANCODE_A, SDLK_a, KMOD_NONE, 100), flush(100 + KeyDecoder::TEXT_WAIT_MS)}, {key('a', 0x1E)}},
+        {"next key before the text comes keeps the order",
+         {down(SDL_SCANCODE_A, SDLK_a), down(SDL_SCANCODE_F1, SDLK_F1)}, {key('a', 0x1E), key(0, 0x3B)}},
+        {"typed fast", {down(SDL_SCANCODE_L, SDLK_l), text("l"), down(SDL_SCANCODE_E, SDLK_e), text("e"),
+                        down(SDL_SCANCODE_PERIOD, SDLK_PERIOD), text(".")},
+         {key('l', 0x26), key('e', 0x12), key('.', 0x34)}},
+        {"text of an input method: the US key of an ASCII character",
+         {text("x"), text("\xC3\xA9")}, {key('x', 0x2D), key(0x82, 0)}},
+        {"graphic characters of control codes are not typed", {text("\xE2\x98\xBA")}, {}},
+        {"Alt drops one text only",
+         {down(SDL_SCANCODE_A, SDLK_a, KMOD_LALT), text("a", KMOD_LALT), text("b")},
+         {key(0, 0x1E, KBD_ALT), key('b', 0x30)}},
+    };
+    for (const Case& c : cases) {
+        KeyDecoder decoder;
+        std::vector<KeyEvent> out;
+        for (const Step& s : c.steps) {
+            switch (s.kind) {
+            case Step::DOWN:
+                decoder.key_down(s.code, s.layout_key, s.mod, s.at_ms, out);
+                break;
+            case Step::TEXT:
+                decoder.text_input(s.text, s.mod, out);
+                break;
+            case Step::FLUSH:
+                decoder.flush(s.at_ms, out);
+                break;
+            }
+        }
+        EXPECT_EQ(describe(out), describe(c.want)) << c.what;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,437 @@
+// The window on a real X display: a private Xvfb server, screenshots taken
+// with ImageMagick's import, input typed with xdotool.  Each test skips with
+// a message naming the missing Debian package.
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "backend.h"
+#include "render.h"
+#include "standard_font.h"
+#include "window.h"
+
+#ifdef KRONTVIX_TEST_XLIB
+bool send_close_request(const std::string& title);  // x11_close.cpp
+#endif
+
+namespace {
+
+using namespace platform;
+using namespace platform::window;
+using namespace std::chrono_literals;
+
+constexpr int SCREEN_W = 1280;
+constexpr int SCREEN_H = 1024;
+
+bool on_path(const char* program) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+        const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+        const std::string candidate = dirs.substr(start, end - start) + "/" + program;
+        if (access(candidate.c_str(), X_OK) == 0) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+// Runs a command to its end; its exit status, or -1.
+int run(const std::vector<std::string>& argv) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        std::vector<char*> args;
+        for (const std::string& a : argv) {
+            args.push_back(const_cast<char*>(a.c_str()));
+        }
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+// Waits for a child to end; its exit code, or -1 if it did not end in time
+// (or ended by a signal).
+int wait_for_exit(pid_t pid, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return -1;
+}
+
+// A private X server on a display number it picks itself.
+class Xvfb {
+public:
+    ~Xvfb() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+    bool start() {
+        int fds[2];
+        if (pipe(fds) != 0) {
+            return false;
+        }
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(fds[0]);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+            const std::string fd = std::to_string(fds[1]);
+            const std::string geometry = std::to_string(SCREEN_W) + "x" + std::to_string(SCREEN_H) + "x24";
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", geometry.c_str(), "-nolisten", "tcp",
+                   "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        pollfd p{fds[0], POLLIN, 0};
+        while (poll(&p, 1, 10000) > 0) {
+            char c = 0;
+            if (read(fds[0], &c, 1) != 1 || c == '\n') {
+                break;
+            }
+            number += c;
+        }
+        close(fds[0]);
+        if (number.empty()) {
+            return false;
+        }
+        display_ = ":" + number;
+        setenv("DISPLAY", display_.c_str(), 1);
+        return true;
+    }
+
+    const std::string& display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
+};
+
+// The whole X screen as RGB bytes.
+struct Screenshot {
+    std::vector<std::uint8_t> rgb;
+
+    bool take(const std::string& dir) {
+        const std::string file = dir + "/shot.rgb";
+        if (run({"import", "-window", "root", "-depth", "8", "rgb:" + file}) != 0) {
+            return false;
+        }
+        std::ifstream in(file, std::ios::binary);
+        rgb.assign(std::istreambuf_iterator<char>(in), {});
+        return rgb.size() == static_cast<std::size_t>(SCREEN_W * SCREEN_H * 3);
+    }
+    std::uint32_t at(int x, int y) const {
+        const std::size_t i = static_cast<std::size_t>(y * SCREEN_W + x) * 3;
+        return 0xFF000000u | static_cast<std::uint32_t>(rgb[i]) << 16 | static_cast<std::uint32_t>(rgb[i + 1]) << 8 |
+               rgb[i + 2];
+    }
+    // The smallest rectangle around everything that is not black.
+    SDL_Rect lit_area() const {
+        int x0 = SCREEN_W;
+        int y0 = SCREEN_H;
+        int x1 = -1;
+        int y1 = -1;
+        for (int y = 0; y < SCREEN_H; ++y) {
+            for (int x = 0; x < SCREEN_W; ++x) {
+                if (at(x, y) != 0xFF000000u) {
+                    x0 = std::min(x0, x);
+                    y0 = std::min(y0, y);
+                    x1 = std::max(x1, x);
+                    y1 = std::max(y1, y);
+                }
+            }
+        }
+        return x1 < 0 ? SDL_Rect{0, 0, 0, 0} : SDL_Rect{x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+    }
+};
+
+class WindowSmoke : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!on_path("Xvfb")) {
+            GTEST_SKIP() << "Xvfb not found: install Debian's xvfb to run the window smoke tests";
+        }
+        if (!on_path("import")) {
+            GTEST_SKIP() << "import not found: install Debian's imagemagick to run the window smoke tests";
+        }
+        ASSERT_TRUE(xvfb_.start()) << "Xvfb did not start";
+        dir_ = std::filesystem::temp_directory_path() /
+               ("krontvix-window-" + std::to_string(getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override {
+        if (backend_ != nullptr) {
+            delete backend_;
+            install_backend(nullptr);
+        }
+        if (!dir_.empty()) {
+            std::filesystem::remove_all(dir_);
+        }
+    }
+
+    void open_window() {
+        ASSERT_TRUE(display_available());
+        std::string error;
+        backend_ = open_backend(error);
+        ASSERT_NE(backend_, nullptr) << error;
+        install_backend(backend_);
+        reset_state();
+    }
+
+    // Every cell different, no black anywhere, so the image's place on the
+    // display is the lit area of a screenshot.
+    static void fill_test_screen() {
+        std::uint8_t* screen = video_memory();
+        for (int row = 1; row <= SCREEN_ROWS; ++row) {
+            for (int col = 1; col <= SCREEN_COLS; ++col) {
+                const auto i = static_cast<std::size_t>(((row - 1) * SCREEN_COLS + col - 1) * 2);
+                screen[i] = static_cast<std::uint8_t>(col * 7 + row * 13);
+                screen[i + 1] = static_cast<std::uint8_t>(((col + row) % 7 + 1) << 4 | (col * 3 + row) % 16);
+            }
+        }
+    }
+
+    // The screenshot holds the renderer's image of the current state, scaled
+    // by `scale` at `area`: the number of display pixels that differ.
+    static int differences(const Screenshot& shot, const SDL_Rect& area, int scale, const std::uint8_t* font) {
+        FrameInput frame;
+        frame.screen = video_memory();
+        frame.font = font;
+        frame.cursor_shape = CURSOR_HIDDEN;
+        frame.pointer_visible = mouse_pointer_visible();
+        frame.pointer_col = mouse_x() / 8 + 1;
+        frame.pointer_row = mouse_y() / 8 + 1;
+        std::vector<std::uint32_t> image(IMAGE_PIXELS);
+        render_frame(frame, image.data());
+        int wrong = 0;
+        for (int y = 0; y < area.h; ++y) {
+            for (int x = 0; x < area.w; ++x) {
+                if (shot.at(area.x + x, area.y + y) !=
+                    image[static_cast<std::size_t>((y / scale) * IMAGE_WIDTH + x / scale)]) {
+                    ++wrong;
+                }
+            }
+        }
+        return wrong;
+    }
+
+    Xvfb xvfb_;
+    std::filesystem::path dir_;
+    Backend* backend_ = nullptr;
+};
+
+TEST_F(WindowSmoke, DisplayShowsTheRenderedScreenScaledByAWholeFactor) {
+    open_window();
+    fill_test_screen();
+    MouseRegs regs;
+    regs.ax = 0;
+    mouse_interrupt(regs);
+    regs.ax = 1;
+    mouse_interrupt(regs);  // the pointer shows in the middle of the screen
+    const std::vector<std::uint8_t> before(video_memory(), video_memory() + SCREEN_BYTES);
+    backend_->present();
+
+    Screenshot shot;
+    ASSERT_TRUE(shot.take(dir_));
+    const SDL_Rect area = shot.lit_area();
+    // 1280 x 1024 fits a factor of 2; without a window manager the window
+    // sits centred.
+    EXPECT_EQ(area.w, 2 * IMAGE_WIDTH);
+    EXPECT_EQ(area.h, 2 * IMAGE_HEIGHT);
+    EXPECT_EQ(area.x, (SCREEN_W - area.w) / 2);
+    EXPECT_EQ(area.y, (SCREEN_H - area.h) / 2);
+    EXPECT_EQ(differences(shot, area, 2, STANDARD_FONT), 0);
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), video_memory())) << "the pointer reached screen memory";
+
+    // An uploaded font replaces every glyph on the next frame.
+    std::vector<std::uint8_t> font(FONT_BYTES);
+    for (std::size_t i = 0; i < font.size(); ++i) {
+        font[i] = static_cast<std::uint8_t>(0xF0 >> (i % 5));
+    }
+    upload_font(font.data());
+    backend_->present();
+    ASSERT_TRUE(shot.take(dir_));
+    EXPECT_EQ(differences(shot, area, 2, font.data()), 0);
+}
+
+TEST_F(WindowSmoke, CloseButtonSendsEscape) {
+#ifndef KRONTVIX_TEST_XLIB
+    GTEST_SKIP() << "built without Xlib: install Debian's libx11-dev to press the close button";
+#else
+    open_window();
+    backend_->present();
+    ASSERT_TRUE(send_close_request("Krontvix"));
+    for (int i = 0; i < 10 && !key_waiting(); ++i) {
+        keyboard_flags();  // makes the keys that have arrived readable
+    }
+    ASSERT_TRUE(key_waiting());
+    EXPECT_EQ(read_char(), 27);
+    EXPECT_EQ(last_scan_code(), 0x01);
+#endif
+}
+
+TEST_F(WindowSmoke, KeysAndMouseFromTheDisplay) {
+    if (!on_path("xdotool")) {
+        GTEST_SKIP() << "xdotool not found: install Debian's xdotool to type into the window";
+    }
+    open_window();
+    fill_test_screen();
+    backend_->present();
+    Screenshot shot;
+    ASSERT_TRUE(shot.take(dir_));
+    const SDL_Rect area = shot.lit_area();
+    const int scale = area.w / IMAGE_WIDTH;
+    ASSERT_GE(scale, 1);
+
+    // Click on cell (10, 5), then type keys with modifiers.
+    const std::string x = std::to_string(area.x + 9 * CELL_WIDTH * scale + scale);
+    const std::string y = std::to_string(area.y + 4 * CELL_HEIGHT * scale + scale);
+    ASSERT_EQ(run({"xdotool", "search", "--name", "^Krontvix$", "windowfocus", "--sync"}), 0);
+    ASSERT_EQ(run({"xdotool", "mousemove", "--sync", x, y, "click", "1"}), 0);
+    ASSERT_EQ(run({"xdotool", "key", "--delay", "20", "shift+F1", "ctrl+y", "a", "shift+a", "F11", "Escape"}), 0);
+
+    struct Got {
+        int ch, scan, flags;
+        bool operator==(const Got&) const = default;
+    };
+    std::vector<Got> keys;
+    std::vector<MouseReport> reports;
+    bool pressed = false;   // on (10, 5)
+    bool released = false;  // there, after the press
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while ((keys.size() < 5 || !released) && std::chrono::steady_clock::now() < deadline) {
+        MouseRegs regs;
+        regs.ax = 3;
+        mouse_interrupt(regs);
+        if (reports.empty() || reports.back().x != regs.cx || reports.back().y != regs.dx ||
+            reports.back().buttons != regs.bx) {
+            reports.push_back(MouseReport{regs.cx, regs.dx, regs.bx, 0});
+            const bool on_cell = regs.cx == 72 && regs.dx == 32;
+            released = released || (pressed && on_cell && regs.bx == 0);
+            pressed = pressed || (on_cell && regs.bx == 1);
+        }
+        const int flags = keyboard_flags();
+        if (key_waiting()) {
+            const int ch = read_char();
+            if (ch == 0) {
+                read_char();
+            }
+            keys.push_back(Got{ch, last_scan_code(), flags});
+        }
+    }
+    const std::vector<Got> want = {
+        {0, 0x3B, KBD_LEFT_SHIFT}, {25, 0x15, KBD_CTRL}, {'a', 0x1E, 0}, {'A', 0x1E, KBD_LEFT_SHIFT}, {27, 0x01, 0},
+    };
+    EXPECT_EQ(keys.size(), want.size());
+    for (std::size_t i = 0; i < std::min(keys.size(), want.size()); ++i) {
+        EXPECT_TRUE(keys[i] == want[i]) << "key " << i << ": ch " << keys[i].ch << " scan " << std::hex
+                                        << keys[i].scan << " flags " << keys[i].flags;
+    }
+    EXPECT_TRUE(pressed && released) << [&] {
+        std::string all;
+        for (const MouseReport& r : reports) {
+            all += " (" + std::to_string(r.x) + "," + std::to_string(r.y) + " b" + std::to_string(r.buttons) + ")";
+        }
+        return all;
+    }();
+}
+
+// The real program when the build has it, else the demo: its window shows
+// the screen, a stop signal ends it with 0, and so does Escape.
+TEST_F(WindowSmoke, ProgramShowsItsWindowAndEnds) {
+    std::vector<std::string> command;
+    if (access(KRONTVIX_EXECUTABLE, X_OK) == 0) {
+        command = {KRONTVIX_EXECUTABLE, "--window"};
+    } else {
+        command = {KRONTVIX_WINDOW_DEMO};
+    }
+    const bool have_xdotool = on_path("xdotool");
+    for (const bool by_key : {false, true}) {
+        if (by_key && !have_xdotool) {
+            break;
+        }
+        SCOPED_TRACE(command[0] + (by_key ? ", ended by Escape" : ", ended by SIGTERM"));
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(dir_.c_str()) != 0) {
+                _exit(126);
+            }
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, STDIN_FILENO);  // no terminal: the window it is
+            std::vector<char*> args;
+            for (const std::string& a : command) {
+                args.push_back(const_cast<char*>(a.c_str()));
+            }
+            args.push_back(nullptr);
+            execv(args[0], args.data());
+            _exit(127);
+        }
+        ASSERT_GT(pid, 0);
+        Screenshot shot;
+        SDL_Rect area{0, 0, 0, 0};
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (area.w == 0 && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(100ms);
+            if (shot.take(dir_)) {
+                area = shot.lit_area();
+            }
+        }
+        EXPECT_GT(area.w, 0) << "nothing shown";
+        EXPECT_LE(area.w, SCREEN_W);
+        int code = -1;
+        if (by_key) {
+            // Escape ends the editor; a question box first closes on it.
+            for (int i = 0; i < 3 && code < 0; ++i) {
+                run({"xdotool", "search", "--name", "^Krontvix$", "windowfocus", "--sync", "key", "Escape"});
+                code = wait_for_exit(pid, 1500ms);
+            }
+        } else {
+            kill(pid, SIGTERM);
+            code = wait_for_exit(pid, 3s);
+        }
+        if (code < 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        EXPECT_EQ(code, 0);
+    }
+}
+
+}  // namespace
