@@ -1,10 +1,11 @@
 #!/bin/sh
-# Builds and runs every test twice: a normal build, and one with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds and runs every test twice, in a normal build and in one with
+# AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of every
+# fuzz target.
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/deps.sh"
-krontvix_install $krontvix_packages_build $krontvix_packages_test
+krontvix_install $krontvix_packages_build $krontvix_packages_test $krontvix_packages_fuzz
 jobs=$(nproc)
 status=0
 for config in normal sanitize; do
@@ -17,4 +18,12 @@ for config in normal sanitize; do
     echo "== $config tests"
     (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 300) || status=1
 done
+# A short run of every fuzz target (libFuzzer needs clang).
+echo "== fuzz build"
+dir="$root/build-tests-fuzz"
+CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DKRONTVIX_FUZZ=ON -DKRONTVIX_TESTS=OFF >/dev/null
+cmake --build "$dir" -j"$jobs"
+echo "== fuzz short runs"
+(cd "$dir/fuzz" && ctest --output-on-failure -j"$jobs" --timeout 300) || status=1
 exit $status

@@ -24,8 +24,10 @@ namespace {
 constexpr std::uint8_t DIALOG_STYLE = FRAME_DOUBLE | BOX_SHADOW | BOX_FILL | BOX_CLOSE;
 static_assert(DIALOG_STYLE == 0x36);
 
-// Holds any current directory the host reports, beyond DOS's 64 characters.
-constexpr std::size_t DIRECTORY_TEXT_SIZE = 256;
+// Holds any current directory the host reports (its paths run to 4095
+// characters), far beyond DOS's 64: a path cut short would show the wrong
+// tail, and Cancel in the directory dialog would go back to another place.
+constexpr std::size_t DIRECTORY_TEXT_SIZE = 4096;
 // The longest directory line; a longer one keeps its drive and its tail.
 constexpr std::size_t DIRECTORY_LINE_CHARS = 37;
 constexpr std::size_t DIRECTORY_TAIL_CHARS = 31;

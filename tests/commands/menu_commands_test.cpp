@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr std::uint8_t F2 = 0x3C, F4 = 0x3E, F10 = 0x44;
+constexpr std::uint8_t F4 = 0x3E, F10 = 0x44;
 constexpr std::uint8_t DOWN = 0x50, END = 0x4F, LEFT = 0x4B, RIGHT = 0x4D;
 
 class MenuCommands : public test::EditorMachine {

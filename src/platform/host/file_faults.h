@@ -8,7 +8,8 @@ namespace platform {
 struct FileFaults {
     int fail_open_at = 0;      // that file_open returns -1
     int fail_create_at = 0;    // that file_create returns -1
-    int fail_seek_at = 0;      // that file_seek returns -1, the position stays
+    int fail_seek_at = 0;      // that file_seek returns -1, the position stays (a handle
+                               // that writes fails, as after a failed write)
     int fail_read_at = 0;      // that file_read returns -1
     int fail_write_at = 0;     // that file_write returns -1 and fails the handle
     int short_read_at = 0;     // that file_read moves only half the bytes asked for

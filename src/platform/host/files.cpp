@@ -3,7 +3,9 @@
 // hidden temporary file in the target's directory, which replaces the
 // target only when the handle is closed after writes that all succeeded.
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +13,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -149,14 +152,62 @@ mode_t new_file_mode() {
     return static_cast<mode_t>(0666 & ~mask);
 }
 
+constexpr char TEMP_PREFIX[] = ".krontvix-";
+constexpr std::size_t TEMP_NAME_LENGTH = sizeof TEMP_PREFIX - 1 + 6;
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
 // A temporary in the directory, hidden from listings by its leading dot.
+// Its handle keeps it locked, which tells the temporary of a save under way
+// from one that a program killed in the middle of a save left behind.
 int make_temp(const std::string& dir, std::string& temp) {
-    std::string pattern = host::join_path(dir, ".krontvix-XXXXXX");
-    const int fd = mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd >= 0) {
-        temp = pattern;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        std::string pattern = host::join_path(dir, std::string(TEMP_PREFIX) + "XXXXXX");
+        const int fd = mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd < 0) {
+            return -1;
+        }
+        // Where locks do not work nothing is swept, so the temporary is
+        // safe unlocked; one locked by a sweep is about to be removed.
+        const bool swept = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        struct stat opened {};
+        struct stat named {};
+        if (!swept && fstat(fd, &opened) == 0 && stat(pattern.c_str(), &named) == 0 && same_file(opened, named)) {
+            temp = pattern;
+            return fd;
+        }
+        close(fd);
     }
-    return fd;
+    return -1;
+}
+
+// Removes the temporaries in the directory that no handle locks: those of
+// programs that died in the middle of a save.  Run after each save that
+// succeeds, so that they do not pile up.
+void remove_stale_temporaries(const std::string& dir) {
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr) {
+        return;
+    }
+    const int dfd = dirfd(d);
+    while (const dirent* entry = readdir(d)) {
+        if (std::strncmp(entry->d_name, TEMP_PREFIX, sizeof TEMP_PREFIX - 1) != 0 ||
+            std::strlen(entry->d_name) != TEMP_NAME_LENGTH) {
+            continue;
+        }
+        const int fd = openat(dfd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        struct stat opened {};
+        struct stat named {};
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+            fstatat(dfd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && same_file(opened, named)) {
+            unlinkat(dfd, entry->d_name, 0);
+        }
+        close(fd);
+    }
+    closedir(d);
 }
 
 bool write_all(int fd, const char* data, std::size_t size, std::size_t& done) {
@@ -238,14 +289,17 @@ bool commit(Handle& h) {
         discard(h);
         return false;
     }
-    const int fd = h.fd;
-    h.fd = -1;
-    if (close(fd) != 0 || rename(h.temp.c_str(), h.target.c_str()) != 0) {
+    // Renamed while still open, so that the temporary is locked until it
+    // has its final name.  Its content is on the disk already: a failing
+    // close afterwards cannot take the new file back.
+    if (rename(h.temp.c_str(), h.target.c_str()) != 0) {
         discard(h);
         return false;
     }
+    close(h.fd);
     const std::string dir = host::parent_directory(h.target);
     release(h);
+    remove_stale_temporaries(dir);
     return sync_directory(dir);
 }
 
@@ -385,11 +439,16 @@ std::int16_t file_create(const char* name, std::uint16_t attributes) {
 }
 
 std::int32_t file_seek(std::int16_t handle, std::int32_t offset, SeekOrigin origin) {
-    if (due(faults.plan.fail_seek_at, count_call(faults.seeks))) {
-        return -1;
-    }
+    const bool planned_failure = due(faults.plan.fail_seek_at, count_call(faults.seeks));
     Handle* h = slot_of(handle);
     if (h == nullptr) {
+        return -1;
+    }
+    // Writes after a failed seek would land in the wrong place: like a
+    // failed write, it keeps the handle from replacing the file (a create
+    // over an existing file would otherwise leave it empty).
+    if (planned_failure) {
+        h->failed = h->failed || h->kind != Kind::READ;
         return -1;
     }
     int whence = SEEK_SET;
@@ -402,6 +461,7 @@ std::int32_t file_seek(std::int16_t handle, std::int32_t offset, SeekOrigin orig
     const off_t before = lseek(h->fd, 0, SEEK_CUR);
     const off_t position = lseek(h->fd, offset, whence);
     if (position < 0) {
+        h->failed = h->failed || h->kind != Kind::READ;
         return -1;
     }
     if (position > INT32_MAX) {
