@@ -469,6 +469,9 @@ struct Parser {
             if (i == at) {
                 return settle_short('O', false);
             }
+            if (s.size() > SEQUENCE_LIMIT) {
+                return s.size();  // noise: dropped whole, as for CSI
+            }
             return settle ? s.size() : 0;
         }
         const auto f = static_cast<unsigned char>(s[i]);

@@ -198,6 +198,8 @@ TEST(InputDecoder, EscapeWaitsForQuietAndSplitSequencesNeverBecomeEscape) {
         {"Escape, then a sequence later", {{0, "\x1b"}, {150, "\x1b[B"}}, {100}, {{100, esc}, {150, {0, 0x50, 0}}}},
         {"UTF-8 split across reads", {{0, "\xc3"}, {10, "\xa9"}}, {}, {{10, {0x82, 0, 0}}}},
         {"mouse report split across reads", {{0, "\x1b[<0;10;"}, {20, "5M\x1b"}}, {119, 120}, {{120, esc}}},
+        {"endless SS3 parameters are dropped as noise", {{0, "\x1bO" + std::string(70, '1')}, {10, "a"}}, {},
+         {{10, {'a', 0x1E, 0}}}},
     };
     for (const TimedCase& c : cases) {
         SCOPED_TRACE(c.name);
