@@ -25,7 +25,7 @@ extern const std::array<std::uint8_t, PALETTE_SIZE> palette_order;
 // Palette index that painting uses; -1 before the first selection.
 extern std::int16_t selected_item;
 
-// Drawn for tile codes that have no look (40 and above): a red-on-black
+// Drawn for tile codes that have no look (40 and above): a white-on-red
 // inverted question mark, so that such cells stand out.
 constexpr TileLook UNKNOWN_TILE_LOOK = {0xA8, 0x4F};
 
