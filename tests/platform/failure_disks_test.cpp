@@ -91,12 +91,12 @@ TEST_F(FailureDisks, AFullDiskKeepsTheOldFilesAndNoTemporaries) {
         }
         const std::vector<std::string> full = entries();
 
-        // No room for the copy that writing over needs, nor for a new file:
-        // the write fails, and nothing is asked first.
-        backend.key(13, 0x1C);
+        // Writing over needs no room to begin with, so the question comes
+        // as usual; then the writes find no room and the old file stays.
+        backend.key('y', 0x15).key(13, 0x1C);
         save_levels("LEVELS.DAT");
+        EXPECT_TRUE(shown(question_table[QUESTION_OVERWRITE]));
         EXPECT_TRUE(shown(error_table[ERR_WRITING]));
-        EXPECT_FALSE(shown(question_table[QUESTION_OVERWRITE]));
         EXPECT_EQ(read("LEVELS.DAT"), levels);
         backend.key(13, 0x1C);
         tile_looks[2] = {0x41, 0x4F};

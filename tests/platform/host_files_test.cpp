@@ -198,6 +198,18 @@ TEST_F(HostFiles, WritesReplaceTheFileOnCloseKeepingOldBytesAndPermissions) {
     EXPECT_EQ(entries(), std::vector<std::string>{"levels.dat"});
 }
 
+TEST_F(HostFiles, WritesPastTheOldEndGrowTheFile) {
+    const std::int16_t h = open_write();
+    ASSERT_GE(h, 0);
+    EXPECT_EQ(file_seek(h, 12, SEEK_FROM_START), 12);
+    EXPECT_EQ(file_write(h, "x", 1), 1);
+    EXPECT_EQ(file_seek(h, 0, SEEK_FROM_END), 13);
+    EXPECT_EQ(file_seek(h, 0, SEEK_FROM_START), 0);
+    EXPECT_EQ(file_write(h, "A", 1), 1);
+    EXPECT_TRUE(file_close(h));
+    EXPECT_EQ(get("levels.dat"), std::string("A123456789\0\0x", 13));
+}
+
 TEST_F(HostFiles, ZeroByteWriteCutsTheFile) {
     const std::int16_t h = open_write();
     ASSERT_GE(h, 0);

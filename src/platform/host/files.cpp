@@ -49,6 +49,12 @@ struct Handle {
     gid_t gid = 0;
     bool wrote = false;
     bool failed = false;
+    // WRITE: the old file, whose bytes the temporary takes over only where
+    // they are not written, when the handle gets there (or at the commit),
+    // so that opening needs no room on the disk for a copy.
+    int original_fd = -1;
+    off_t original_size = 0;
+    off_t filled = 0;  // the temporary holds its final bytes up to here
 };
 
 struct Table {
@@ -58,6 +64,9 @@ struct Table {
         for (Handle& h : slots) {
             if (h.used && h.kind != Kind::READ) {
                 close(h.fd);
+                if (h.original_fd >= 0) {
+                    close(h.original_fd);
+                }
                 unlink(h.temp.c_str());
             }
         }
@@ -228,33 +237,49 @@ bool write_all(int fd, const char* data, std::size_t size, std::size_t& done) {
     return true;
 }
 
-bool copy_contents(const std::string& from, int to) {
-    const int in = open_regular(from, O_RDONLY);
-    if (in < 0) {
-        return false;
+// Brings the old file's bytes into the temporary up to `end`, where no
+// write has put its own.
+bool fill_to(Handle& h, off_t end) {
+    if (h.original_fd < 0 || end <= h.filled) {
+        h.filled = end > h.filled ? end : h.filled;
+        return true;
     }
     std::array<char, 65536> buffer{};
-    bool ok = true;
-    while (true) {
-        const ssize_t n = read(in, buffer.data(), buffer.size());
+    const off_t stop = end < h.original_size ? end : h.original_size;
+    while (h.filled < stop) {
+        const auto want = static_cast<std::size_t>(
+            stop - h.filled < static_cast<off_t>(buffer.size()) ? stop - h.filled : static_cast<off_t>(buffer.size()));
+        const ssize_t n = pread(h.original_fd, buffer.data(), want, h.filled);
         if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n <= 0) {
-            ok = n == 0;
-            break;
+            return false;
         }
         std::size_t done = 0;
-        if (!write_all(to, buffer.data(), static_cast<std::size_t>(n), done)) {
-            ok = false;
-            break;
+        while (done < static_cast<std::size_t>(n)) {
+            const ssize_t w = pwrite(h.fd, buffer.data() + done, static_cast<std::size_t>(n) - done,
+                                     h.filled + static_cast<off_t>(done));
+            if (w < 0 && errno == EINTR) {
+                continue;
+            }
+            if (w <= 0) {
+                return false;
+            }
+            done += static_cast<std::size_t>(w);
         }
+        h.filled += n;
     }
-    close(in);
-    return ok && lseek(to, 0, SEEK_SET) == 0;
+    h.filled = end;
+    return true;
 }
 
-void release(Handle& h) { h = Handle{}; }
+void release(Handle& h) {
+    if (h.original_fd >= 0) {
+        close(h.original_fd);
+    }
+    h = Handle{};
+}
 
 void discard(Handle& h) {
     if (h.fd >= 0) {
@@ -276,6 +301,10 @@ bool sync_directory(const std::string& dir) {
 
 bool commit(Handle& h) {
     if (faults.active && faults.plan.fail_commit) {
+        discard(h);
+        return false;
+    }
+    if (!fill_to(h, h.original_size)) {  // the old bytes past the last write
         discard(h);
         return false;
     }
@@ -350,10 +379,14 @@ std::int16_t open_for_writing(const HostFile& file, Kind kind, std::uint16_t att
     if (h.fd < 0) {
         return -1;
     }
-    if (kind == Kind::WRITE && !copy_contents(h.target, h.fd)) {
-        close(h.fd);
-        unlink(h.temp.c_str());
-        return -1;
+    if (kind == Kind::WRITE) {
+        h.original_fd = open_regular(h.target, O_RDONLY);
+        if (h.original_fd < 0) {
+            close(h.fd);
+            unlink(h.temp.c_str());
+            return -1;
+        }
+        h.original_size = st.st_size;
     }
     return install(std::move(h));
 }
@@ -459,7 +492,15 @@ std::int32_t file_seek(std::int16_t handle, std::int32_t offset, SeekOrigin orig
         default: return -1;
     }
     const off_t before = lseek(h->fd, 0, SEEK_CUR);
-    const off_t position = lseek(h->fd, offset, whence);
+    off_t position = -1;
+    if (whence == SEEK_END && h->original_fd >= 0) {
+        // The file's end, not the temporary's: the old bytes are not all in it yet.
+        const off_t temp_end = lseek(h->fd, 0, SEEK_END);
+        const off_t size = temp_end > h->original_size ? temp_end : h->original_size;
+        position = temp_end < 0 || size + offset < 0 ? -1 : lseek(h->fd, size + offset, SEEK_SET);
+    } else {
+        position = lseek(h->fd, offset, whence);
+    }
     if (position < 0) {
         h->failed = h->failed || h->kind != Kind::READ;
         return -1;
@@ -507,12 +548,20 @@ std::int32_t file_write(std::int16_t handle, const void* buffer, std::uint16_t c
         h->failed = true;
         return -1;
     }
+    const off_t position = lseek(h->fd, 0, SEEK_CUR);
+    if (position < 0 || !fill_to(*h, position)) {
+        h->failed = true;
+        return -1;
+    }
     if (count == 0) {  // INT 21h/40h with CX = 0: the file ends here
-        const off_t position = lseek(h->fd, 0, SEEK_CUR);
-        if (position < 0 || ftruncate(h->fd, position) != 0) {
+        if (ftruncate(h->fd, position) != 0) {
             h->failed = true;
             return -1;
         }
+        if (h->original_size > position) {
+            h->original_size = position;
+        }
+        h->filled = position;
         return 0;
     }
     if (buffer == nullptr) {
@@ -531,6 +580,9 @@ std::int32_t file_write(std::int16_t handle, const void* buffer, std::uint16_t c
     }
     std::size_t done = 0;
     const bool ok = write_all(h->fd, static_cast<const char*>(buffer), want, done);
+    if (position + static_cast<off_t>(done) > h->filled) {
+        h->filled = position + static_cast<off_t>(done);
+    }
     if (faults.active && faults.space >= 0) {
         faults.space -= static_cast<long>(done);
     }
