@@ -1,7 +1,7 @@
-// The file services of platform.h over POSIX, with the all-or-nothing save
-// of design.md ("Saving without damage"): a handle that writes works on a
-// hidden temporary file in the target's directory, which replaces the
-// target only when the handle is closed after writes that all succeeded.
+// The file services of platform.h over POSIX, with an all-or-nothing save:
+// a handle that writes works on a hidden temporary file in the target's
+// directory, which replaces the target only when the handle is closed after
+// writes that all succeeded.
 
 #include <dirent.h>
 #include <fcntl.h>
