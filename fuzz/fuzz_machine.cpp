@@ -17,6 +17,7 @@
 #include "menus/menu.h"
 #include "platform/platform.h"
 #include "screen/input.h"
+#include "support/program_state.h"
 
 namespace fuzz {
 namespace {
@@ -83,17 +84,8 @@ platform::headless::HeadlessBackend& Machine::fresh() {
             level = static_cast<LevelRecord*>(platform::memory_allocate(sizeof(LevelRecord)));
         }
     }
-    input_state = InputState{};
-    level_store.current_level = 0;
-    std::strcpy(level_store.current_file_name, "LEVELS.DAT");
     level_store.load_flags.fill(1);
-    tile_looks = builtin_tile_looks;
-    selected_item = -1;
-    key_mode = 0;
-    menu_depth = 0;
-    chosen_handler = nullptr;
-    parent_menu = nullptr;
-    parent_auto_select = 0;
+    test::reset_logic_globals();
     run_static_initialisers();
     return *backend_;
 }

@@ -22,18 +22,6 @@ void run_static_initialisers() {
     }
 }
 
-namespace {
-
-void uppercase(char* text) {
-    for (; *text != 0; ++text) {
-        if (*text >= 'a' && *text <= 'z') {
-            *text = static_cast<char>(*text - 'a' + 'A');
-        }
-    }
-}
-
-}  // namespace
-
 int editor::main(int argc, char** argv) {
     // The fixed records are complete before anything else runs.
     run_static_initialisers();
@@ -56,7 +44,7 @@ int editor::main(int argc, char** argv) {
     // The check keeps every accepted name within the 13-byte buffer.
     if (argc == 2 && is_bad_file_name(argv[1]) == 0) {
         std::strcpy(level_store.current_file_name, argv[1]);
-        uppercase(level_store.current_file_name);
+        uppercase_name(level_store.current_file_name);
     }
     load_levels(level_store.current_file_name);
     draw_menu_bar();

@@ -102,15 +102,15 @@ std::uint8_t next_result(Dialog& dialog) {
 
 void close_file_dialog() { restore_screen(&file_dialog_save, 1); }
 
-void uppercase_name_field() {
-    for (char* c = name_field.data(); *c != 0; ++c) {
-        if (*c >= 'a' && *c <= 'z') {
-            *c = static_cast<char>(*c - 'a' + 'A');
+}  // namespace
+
+void uppercase_name(char* text) {
+    for (; *text != 0; ++text) {
+        if (*text >= 'a' && *text <= 'z') {
+            *text = static_cast<char>(*text - 'a' + 'A');
         }
     }
 }
-
-}  // namespace
 
 std::int16_t is_bad_file_name(const char* text) {
     int dot = -1;
@@ -250,7 +250,7 @@ void file_dialog(std::uint8_t mode) {
                 error_box(ERR_INVALID_NAME);
                 continue;
             }
-            uppercase_name_field();
+            uppercase_name(name_field.data());
             // An accepted name without a dot has at most 8 characters.
             if (std::strchr(name_field.data(), '.') == nullptr) {
                 std::strcat(name_field.data(), ".");

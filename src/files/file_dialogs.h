@@ -31,6 +31,8 @@ extern ListDialog chdir_dialog;
 extern ListDialog save_dialog;
 extern ListDialog open_dialog;
 
+// Letters a to z become A to Z; nothing else of the name changes.
+void uppercase_name(char* text);
 // 1 when the name is rejected, 0 when it is accepted.
 std::int16_t is_bad_file_name(const char* text);
 // The current drive and directory on row 17, columns 20 to 59.

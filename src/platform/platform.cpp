@@ -46,6 +46,9 @@ struct State {
     std::uint16_t mouse_buttons = 0;
     int mouse_counter = -1;
     int polls_since_press = 0;
+    // A key or a mouse report was just taken: the test for more keys that
+    // follows it must not hold the event back by waiting.
+    bool event_taken = false;
 
     int allocations_until_failure = 0;
     int live_allocations = 0;
@@ -91,6 +94,7 @@ void reset_state() {
     state.mouse_buttons = 0;
     state.mouse_counter = -1;
     state.polls_since_press = 0;
+    state.event_taken = false;
     state.allocations_until_failure = 0;
 }
 
@@ -158,9 +162,14 @@ bool key_waiting() {
     }
     // Nothing to read: show the screen and wait a little for input, which
     // becomes readable at the next pass, after the flags have been read.
+    // Right after an event only what has already arrived is taken.
     Backend& b = the_backend();
-    b.present();
-    b.pump_input(state.mouse_queue.empty() ? 2 * WAIT_SLICE_MS : 0, PumpReason::KEY_TEST);
+    const bool waiting = !state.event_taken && state.mouse_queue.empty();
+    state.event_taken = false;
+    if (waiting) {
+        b.present();
+    }
+    b.pump_input(waiting ? 2 * WAIT_SLICE_MS : 0, PumpReason::KEY_TEST);
     return false;
 }
 
@@ -181,6 +190,7 @@ std::uint8_t read_char() {
     }
     const KeyEvent key = state.keys.front().key;
     state.keys.pop_front();
+    state.event_taken = true;
     state.scan = key.scan;
     state.key_flags = key.flags;
     if (key.ch == 0) {
@@ -244,6 +254,7 @@ void mouse_interrupt(MouseRegs& regs) {
         if (!state.mouse_queue.empty() && !(releases && state.polls_since_press < PRESS_HOLD_POLLS)) {
             const MouseReport r = state.mouse_queue.front();
             state.mouse_queue.pop_front();
+            state.event_taken = true;
             if ((r.buttons & ~state.mouse_buttons) != 0) {
                 state.polls_since_press = 0;
             }

@@ -36,6 +36,7 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using test::store_bytes;
 using failure_child::Setup;
 using platform::FileFaults;
 
@@ -147,14 +148,6 @@ protected:
     static Bytes level_bytes(std::size_t i) {
         const auto* p = reinterpret_cast<const std::uint8_t*>(level_store.levels[i]);
         return Bytes(p, p + RECORD);
-    }
-    static Bytes store_bytes() {
-        Bytes out;
-        for (std::size_t i = 0; i < LEVEL_COUNT; ++i) {
-            const Bytes level = level_bytes(i);
-            out.insert(out.end(), level.begin(), level.end());
-        }
-        return out;
     }
     static Bytes with_border(Bytes image) {
         for (std::size_t level = 0; level < LEVEL_COUNT; ++level) {

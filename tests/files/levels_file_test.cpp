@@ -10,22 +10,13 @@
 namespace {
 
 using test::ScratchDir;
+using test::store_bytes;
 
 class LevelsFile : public test::Machine {
 protected:
     ScratchDir dir;
 
     void SetUp() override { make_levels(); }
-
-    // Every level of the store as the file would hold it.
-    std::vector<std::uint8_t> store_bytes() const {
-        std::vector<std::uint8_t> bytes;
-        for (const LevelRecord* level : level_store.levels) {
-            const auto* p = reinterpret_cast<const std::uint8_t*>(level);
-            bytes.insert(bytes.end(), p, p + sizeof(LevelRecord));
-        }
-        return bytes;
-    }
 
     void mark_store(std::uint8_t value) {
         for (LevelRecord* level : level_store.levels) {

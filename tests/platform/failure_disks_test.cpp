@@ -26,6 +26,7 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using test::store_bytes;
 
 class FailureDisks : public test::Machine {
 protected:
@@ -62,14 +63,6 @@ protected:
         return names;
     }
     bool shown(const char* text) const { return backend.frame_shown_with(text); }
-    static Bytes store_bytes() {
-        Bytes out;
-        for (const LevelRecord* level : level_store.levels) {
-            const auto* p = reinterpret_cast<const std::uint8_t*>(level);
-            out.insert(out.end(), p, p + sizeof(LevelRecord));
-        }
-        return out;
-    }
 };
 
 TEST_F(FailureDisks, AFullDiskKeepsTheOldFilesAndNoTemporaries) {

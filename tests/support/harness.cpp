@@ -1,4 +1,5 @@
 #include "support/harness.h"
+#include "support/program_state.h"
 
 #include <dirent.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "core/editor.h"
@@ -39,10 +41,8 @@ ScratchDir::~ScratchDir() {
     if (chdir(previous_.c_str()) != 0) {
         std::perror("chdir");
     }
-    const std::string command = "rm -rf '" + path_ + "'";
-    if (std::system(command.c_str()) != 0) {
-        std::perror("rm");
-    }
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
 }
 
 void ScratchDir::write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
@@ -112,21 +112,13 @@ void Machine::make_levels() {
 }
 
 void reset_program_state() {
-    // What a new process starts with.
-    input_state = InputState{};
+    // What a new process starts with: no level buffers yet.
     for (LevelRecord*& level : level_store.levels) {
         platform::memory_release(level);
         level = nullptr;
     }
-    level_store = LevelStore{};
     level_store.load_flags.fill(0);
-    tile_looks = builtin_tile_looks;
-    selected_item = -1;
-    key_mode = 0;
-    menu_depth = 0;
-    chosen_handler = nullptr;
-    parent_menu = nullptr;
-    parent_auto_select = 0;
+    reset_logic_globals();
 }
 
 int Machine::run_program(const std::vector<std::string>& args) {
@@ -160,6 +152,15 @@ void EditorMachine::run_then_quit(const std::function<void()>& check) {
     backend.then(check).key(27, 0x01);
     EXPECT_EQ(run_program(), 0);
     EXPECT_TRUE(backend.script_done());
+}
+
+std::vector<std::uint8_t> store_bytes() {
+    std::vector<std::uint8_t> bytes;
+    for (const LevelRecord* level : level_store.levels) {
+        const auto* p = reinterpret_cast<const std::uint8_t*>(level);
+        bytes.insert(bytes.end(), p, p + sizeof(LevelRecord));
+    }
+    return bytes;
 }
 
 std::vector<std::uint8_t> sample_levels_file() {

@@ -72,6 +72,9 @@ protected:
     void run_then_quit(const std::function<void()>& check);
 };
 
+// Every level of the store, as a levels file would hold it.
+std::vector<std::uint8_t> store_bytes();
+
 // A levels file image: 111 levels, level i filled with tile (i % 40) inside,
 // its name "LEVEL i".
 std::vector<std::uint8_t> sample_levels_file();

@@ -118,16 +118,13 @@ void HeadlessBackend::upload_font(const std::uint8_t* glyphs) {
 void HeadlessBackend::pump_input(int /*timeout_ms*/, PumpReason reason) {
     // Steps arrive only at mouse polls, one per poll, so that every pass of
     // a wait sees the script advance by exactly one step.
-    if (reason != PumpReason::MOUSE_POLL) {
-        if (script_.empty() && ++idle_polls_ > IDLE_POLL_LIMIT) {
-            throw ScriptSpent{};
-        }
-        return;
-    }
     if (script_.empty()) {
         if (++idle_polls_ > IDLE_POLL_LIMIT) {
             throw ScriptSpent{};
         }
+        return;
+    }
+    if (reason != PumpReason::MOUSE_POLL) {
         return;
     }
     // An action looks at the program after what came before it has been

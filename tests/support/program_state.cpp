@@ -1,0 +1,26 @@
+#include "support/program_state.h"
+
+#include <cstring>
+
+#include "core/editor.h"
+#include "core/level_store.h"
+#include "core/map_view.h"
+#include "menus/menu.h"
+#include "screen/input.h"
+
+namespace test {
+
+void reset_logic_globals() {
+    input_state = InputState{};
+    level_store.current_level = 0;
+    std::strcpy(level_store.current_file_name, "LEVELS.DAT");
+    tile_looks = builtin_tile_looks;
+    selected_item = -1;
+    key_mode = 0;
+    menu_depth = 0;
+    chosen_handler = nullptr;
+    parent_menu = nullptr;
+    parent_auto_select = 0;
+}
+
+}  // namespace test
