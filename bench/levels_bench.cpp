@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "core/level_store.h"
-#include "core/map_view.h"
+#include "model/level_store.h"
+#include "model/map_view.h"
 #include "files/levels_file.h"
 #include "platform/platform.h"
 #include "support/harness.h"

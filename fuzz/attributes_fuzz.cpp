@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/map_view.h"
+#include "model/map_view.h"
 #include "dialogs/dialog.h"
 #include "files/tile_looks.h"
 #include "fuzz_machine.h"

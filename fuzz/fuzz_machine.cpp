@@ -8,10 +8,10 @@
 #include <cstring>
 #include <fstream>
 
-#include "core/editor.h"
-#include "core/level_store.h"
-#include "core/map_view.h"
-#include "core/program.h"
+#include "program/editor.h"
+#include "model/level_store.h"
+#include "model/map_view.h"
+#include "program/program.h"
 #include "host/file_faults.h"
 #include "host/host.h"
 #include "menus/menu.h"

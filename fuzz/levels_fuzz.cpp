@@ -17,8 +17,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/level_store.h"
-#include "core/map_view.h"
+#include "model/level_store.h"
+#include "model/map_view.h"
 #include "dialogs/dialog.h"
 #include "files/levels_file.h"
 #include "fuzz_machine.h"

@@ -1,7 +1,7 @@
 """Shared tables of the data-file generators: the built-in tile looks, the
 palette order, the code page 437 character set and the text-mode colours.
 
-The look table mirrors the editor's built-in table (src/core/map_view.cpp):
+The look table mirrors the editor's built-in table (src/model/map_view.cpp):
 entry n is the (character, attribute) pair that draws tile code n.
 """
 

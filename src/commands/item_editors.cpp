@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "commands/commands.h"
-#include "core/map_view.h"
+#include "model/map_view.h"
 #include "dialogs/dialog.h"
 #include "menus/menu.h"
 #include "platform/platform.h"

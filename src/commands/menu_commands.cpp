@@ -2,10 +2,9 @@
 // behind their items.
 
 #include "commands/commands.h"
-#include "core/editor.h"
-#include "core/level_store.h"
-#include "core/map_view.h"
-#include "core/program.h"
+#include "model/level_store.h"
+#include "model/map_view.h"
+#include "program/program.h"
 #include "dialogs/dialog.h"
 #include "files/file_dialogs.h"
 #include "files/help.h"

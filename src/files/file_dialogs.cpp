@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "core/level_store.h"
-#include "core/map_view.h"
+#include "model/level_store.h"
+#include "model/map_view.h"
 #include "files/help.h"
 #include "files/levels_file.h"
 #include "platform/platform.h"

@@ -1,6 +1,6 @@
 #include "files/levels_file.h"
 
-#include "core/level_store.h"
+#include "model/level_store.h"
 #include "dialogs/dialog.h"
 #include "platform/platform.h"
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "core/map_view.h"
-#include "core/program.h"
+#include "model/map_view.h"
+#include "program/program.h"
 #include "dialogs/dialog.h"
 #include "platform/platform.h"
 #include "screen/screen.h"

@@ -1,9 +1,9 @@
 #include <cstring>
 
 #include "commands/commands.h"
-#include "core/editor.h"
-#include "core/level_store.h"
-#include "core/map_view.h"
+#include "program/editor.h"
+#include "model/level_store.h"
+#include "model/map_view.h"
 #include "menus/menu.h"
 #include "platform/platform.h"
 #include "screen/input.h"

@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "commands/commands.h"
-#include "core/level_store.h"
+#include "model/level_store.h"
 #include "dialogs/dialog.h"
 #include "screen/input.h"
 #include "screen/screen.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/level_store.h"
-#include "core/map_view.h"
+#include "model/level_store.h"
+#include "model/map_view.h"
 #include "files/file_dialogs.h"
 #include "platform/platform.h"
 #include "screen/input.h"

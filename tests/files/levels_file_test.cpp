@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "core/level_store.h"
+#include "model/level_store.h"
 #include "files/levels_file.h"
 #include "host/file_faults.h"
 #include "platform/platform.h"

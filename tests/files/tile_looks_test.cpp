@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "backend.h"
-#include "core/map_view.h"
+#include "model/map_view.h"
 #include "files/tile_looks.h"
 #include "host/file_faults.h"
 #include "platform/platform.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/level_store.h"
+#include "model/level_store.h"
 
 namespace save_contents {
 

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <memory>
 
-#include "core/level_store.h"
-#include "core/program.h"
+#include "model/level_store.h"
+#include "program/program.h"
 #include "files/levels_file.h"
 #include "headless/headless.h"
 #include "platform/platform.h"

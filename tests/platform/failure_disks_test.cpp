@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "core/level_store.h"
-#include "core/map_view.h"
+#include "model/level_store.h"
+#include "model/map_view.h"
 #include "dialogs/dialog.h"
 #include "files/failure_child.h"
 #include "files/levels_file.h"

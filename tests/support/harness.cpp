@@ -11,10 +11,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/editor.h"
-#include "core/level_store.h"
-#include "core/map_view.h"
-#include "core/program.h"
+#include "program/editor.h"
+#include "model/level_store.h"
+#include "model/map_view.h"
+#include "program/program.h"
 #include "menus/menu.h"
 #include "host/file_faults.h"
 #include "host/host.h"

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "core/editor.h"
-#include "core/level_store.h"
-#include "core/map_view.h"
+#include "program/editor.h"
+#include "model/level_store.h"
+#include "model/map_view.h"
 #include "menus/menu.h"
 #include "screen/input.h"
 

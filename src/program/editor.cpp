@@ -1,13 +1,11 @@
-#include "core/editor.h"
+#include "program/editor.h"
 
 #include "commands/commands.h"
-#include "core/level_store.h"
-#include "core/map_view.h"
-#include "core/program.h"
+#include "model/level_store.h"
+#include "model/map_view.h"
+#include "program/program.h"
 #include "screen/input.h"
 #include "screen/screen.h"
-
-std::int16_t key_mode = 0;
 
 namespace {
 
@@ -272,19 +270,6 @@ void handle_key(std::uint8_t ch) {
 }
 
 }  // namespace
-
-void fill_map(std::int16_t index) {
-    const std::int16_t item = index == -1 ? selected_item : index;
-    const std::uint8_t code = palette_order[static_cast<std::size_t>(item)];
-    for (std::int16_t y = 1; y <= 22; ++y) {
-        for (std::int16_t x = 1; x <= 58; ++x) {
-            cell(x, y) = code;
-        }
-    }
-    draw_map();
-}
-
-void toggle_key_mode() { key_mode = static_cast<std::int16_t>(1 - key_mode); }
 
 void run_editor() {
     InputState& in = input_state;

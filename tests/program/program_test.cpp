@@ -2,9 +2,9 @@
 
 #include "backend.h"
 #include "commands/commands.h"
-#include "core/level_store.h"
-#include "core/map_view.h"
-#include "core/program.h"
+#include "model/level_store.h"
+#include "model/map_view.h"
+#include "program/program.h"
 #include "dialogs/dialog.h"
 #include "files/file_dialogs.h"
 #include "platform/platform.h"

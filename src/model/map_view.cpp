@@ -1,8 +1,8 @@
-#include "core/map_view.h"
+#include "model/map_view.h"
 
 #include <cstdio>
 
-#include "core/level_store.h"
+#include "model/level_store.h"
 #include "screen/screen.h"
 
 // clang-format off
@@ -103,4 +103,20 @@ void highlight_hot_spot(std::int16_t k) {
         const auto c = static_cast<std::int16_t>(col);
         put_attr(c, spot.row, static_cast<std::uint8_t>(get_attr(c, spot.row) ^ 0x20));
     }
+}
+
+std::int16_t key_mode = 0;
+
+void toggle_key_mode() { key_mode = static_cast<std::int16_t>(1 - key_mode); }
+
+void fill_map(std::int16_t index) {
+    const std::int16_t item = index == -1 ? selected_item : index;
+    const std::uint8_t code = palette_order[static_cast<std::size_t>(item)];
+    LevelRecord& level = current_record();
+    for (std::int16_t y = 1; y <= 22; ++y) {
+        for (std::int16_t x = 1; x <= 58; ++x) {
+            level.tiles[y * LEVEL_WIDTH + x] = code;
+        }
+    }
+    draw_map();
 }

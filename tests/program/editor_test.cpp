@@ -1,9 +1,9 @@
 #include <cstring>
 
 #include "backend.h"
-#include "core/editor.h"
-#include "core/level_store.h"
-#include "core/map_view.h"
+#include "program/editor.h"
+#include "model/level_store.h"
+#include "model/map_view.h"
 #include "screen/input.h"
 #include "screen/screen.h"
 #include "support/harness.h"

@@ -49,3 +49,10 @@ void draw_palette();
 void select_palette_item(std::int16_t i);
 void draw_level_panel();
 void highlight_hot_spot(std::int16_t k);
+
+// Keyboard drawing mode: 1 while the map cursor draws.
+extern std::int16_t key_mode;
+void toggle_key_mode();
+// Fills the 58 x 22 interior of the current level with a palette item (-1:
+// the selected one) and redraws the map.
+void fill_map(std::int16_t index);

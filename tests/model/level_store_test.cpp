@@ -1,4 +1,4 @@
-#include "core/level_store.h"
+#include "model/level_store.h"
 #include "support/harness.h"
 
 namespace {

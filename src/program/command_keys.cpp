@@ -2,9 +2,9 @@
 // panel spots that open the property dialogs.
 
 #include "commands/commands.h"
-#include "core/editor.h"
-#include "core/level_store.h"
-#include "core/map_view.h"
+#include "program/editor.h"
+#include "model/level_store.h"
+#include "model/map_view.h"
 #include "files/file_dialogs.h"
 #include "files/help.h"
 #include "files/tile_looks.h"

@@ -1,7 +1,7 @@
 #include <cstring>
 
-#include "core/level_store.h"
-#include "core/map_view.h"
+#include "model/level_store.h"
+#include "model/map_view.h"
 #include "screen/screen.h"
 #include "support/harness.h"
 

@@ -1,10 +1,10 @@
-#include "core/program.h"
+#include "program/program.h"
 
 #include <cstring>
 
 #include "commands/commands.h"
-#include "core/editor.h"
-#include "core/level_store.h"
+#include "program/editor.h"
+#include "model/level_store.h"
 #include "dialogs/dialog.h"
 #include "files/file_dialogs.h"
 #include "files/levels_file.h"

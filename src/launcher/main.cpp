@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "backend.h"
-#include "core/program.h"
+#include "program/program.h"
 #include "host/host.h"
 #include "terminal/terminal.h"
 #ifdef KRONTVIX_HAVE_WINDOW

@@ -1,4 +1,4 @@
-#include "core/level_store.h"
+#include "model/level_store.h"
 
 LevelStore level_store;
 
