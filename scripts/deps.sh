@@ -1,7 +1,7 @@
 # Installs the Debian packages the build and the tests need, when missing.
 # Sourced by run.sh and test.sh.
 
-krontvix_packages_build="cmake make g++ pkg-config libncurses-dev libsdl2-dev"
+krontvix_packages_build="cmake make g++ pkg-config libncurses-dev libsdl2-dev libpng-dev"
 krontvix_packages_test="libgtest-dev libvterm-dev libbenchmark-dev xvfb xauth xdotool imagemagick tmux python3"
 krontvix_packages_fuzz="clang-14 libclang-rt-14-dev"
 
