@@ -14,7 +14,7 @@
 #include "dialogs/dialog.h"
 #include "files/tile_looks.h"
 #include "fuzz_machine.h"
-#include "host/file_faults.h"
+#include "platform/host/file_faults.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "files/file_dialogs.h"
 #include "fuzz_machine.h"
-#include "host/file_faults.h"
+#include "platform/host/file_faults.h"
 #include "platform/platform.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "dialogs/dialog.h"
 #include "files/tile_looks.h"
 #include "fuzz_machine.h"
-#include "host/file_faults.h"
+#include "platform/host/file_faults.h"
 #include "platform/platform.h"
 
 using fuzz::Bytes;
@@ -72,17 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     platform::set_file_faults(plan);
     bool ended = false;
     FUZZ_CHECK(m.run([&] {
-        try {
-            load_font(index);
-        } catch (const platform::headless::ProgramEnded&) {
-            ended = true;
-        }
+        ended = !load_font(index);
     }),
                "load_font waited for more than its question");
     platform::clear_file_faults();
     FUZZ_CHECK(backend.script_done(), "the missing font was not asked about");
     FUZZ_CHECK(asked == m.shown(question_table[QUESTION_NO_FONT]), "the question was asked wrongly");
-    FUZZ_CHECK(ended == (asked && answer % 3 == 0), "only Yes to the question ends the program");
+    FUZZ_CHECK(ended == (asked && answer % 3 == 0), "only Yes to the question asks to end the program");
     FUZZ_CHECK(platform::open_file_count() == 0, "the font file stayed open");
     FUZZ_CHECK(m.read(name) == (file_exists ? content : Bytes{}), "the font file changed");
     if (ended) {

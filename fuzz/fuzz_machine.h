@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "headless/headless.h"
+#include "platform/headless/headless.h"
 
 namespace fuzz {
 

@@ -15,7 +15,7 @@
 #include "dialogs/dialog.h"
 #include "files/help.h"
 #include "fuzz_machine.h"
-#include "host/file_faults.h"
+#include "platform/host/file_faults.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "input_decoder.h"
+#include "platform/terminal/input_decoder.h"
 
 namespace {
 

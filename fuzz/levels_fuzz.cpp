@@ -22,7 +22,7 @@
 #include "dialogs/dialog.h"
 #include "files/levels_file.h"
 #include "fuzz_machine.h"
-#include "host/file_faults.h"
+#include "platform/host/file_faults.h"
 #include "platform/platform.h"
 
 namespace {

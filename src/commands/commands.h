@@ -11,8 +11,13 @@ extern Menu edit_menu;
 extern Menu menu_bar;
 extern Dialog glyph_dialog;
 
-// The second static initialiser: the glyph picker's dialog and the menus.
+// The glyph picker's dialog and the menus.
 void menus_init();
+
+// The program's shutdown, which the Exit command runs: start-up puts it
+// here, as the commands sit below the program.  Without it the command
+// ends the program at once.
+extern void (*exit_handler)();
 
 // The commands of the menu bar and the Edit menu.
 std::int16_t cmd_help();
@@ -46,8 +51,7 @@ void draw_menu_bar();
 bool menu_bar_press();
 void menu_bar_key(std::uint8_t scan);
 
-// Level property dialogs and the information box.
-extern Dialog info_dialog;
+// Level property dialogs.
 extern Dialog level_dialog;
 extern Dialog name_dialog;
 extern Dialog infotrons_dialog;
@@ -62,4 +66,3 @@ bool read_number(const char* text, std::int16_t& number);
 std::int16_t ask_level_number();
 void edit_level_name();
 void edit_infotrons();
-void show_information();

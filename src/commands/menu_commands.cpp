@@ -4,7 +4,7 @@
 #include "commands/commands.h"
 #include "model/level_store.h"
 #include "model/map_view.h"
-#include "program/program.h"
+#include "platform/platform.h"
 #include "dialogs/dialog.h"
 #include "files/file_dialogs.h"
 #include "files/help.h"
@@ -34,7 +34,14 @@ std::int16_t cmd_key_mode() {
     toggle_key_mode();
     return 0;
 }
-std::int16_t cmd_exit() { exit_program(); }
+void (*exit_handler)() = nullptr;
+
+std::int16_t cmd_exit() {
+    if (exit_handler != nullptr) {
+        exit_handler();
+    }
+    platform::end_program(0);
+}
 std::int16_t cmd_go_to_level() {
     set_current_level(ask_level_number());
     draw_level_panel();

@@ -1,4 +1,4 @@
-// The go-to-level, level name and infotrons dialogs, and the information box.
+// The go-to-level, level name and infotrons dialogs.
 
 #include <cstdio>
 #include <cstring>
@@ -9,7 +9,6 @@
 #include "screen/input.h"
 #include "screen/screen.h"
 
-Dialog info_dialog;
 Dialog level_dialog;
 Dialog name_dialog;
 Dialog infotrons_dialog;
@@ -22,7 +21,6 @@ namespace {
 
 constexpr std::uint8_t DIALOG_STYLE = FRAME_DOUBLE | BOX_SHADOW | BOX_FILL | BOX_CLOSE;
 
-DialogButton info_buttons[1] = {{37, 16, "  Ok  "}};
 DialogField level_field[1] = {{30, 10, 22, "New level", level_text}};
 DialogButton level_buttons[2] = {{30, 12, "  Ok  "}, {44, 12, "Cancel"}};
 DialogField name_field_record[1] = {{28, 10, 25, "New name", name_text}};
@@ -103,7 +101,6 @@ bool read_number(const char* text, std::int16_t& number) {
 }
 
 void init_property_dialog_records() {
-    dialog_init(info_dialog, 20, 4, 40, 13, 0, nullptr, 1, info_buttons, "Information", DIALOG_STYLE);
     dialog_init(level_dialog, 24, 7, 32, 7, 1, level_field, 2, level_buttons, "Enter new level", DIALOG_STYLE);
     dialog_init(name_dialog, 22, 7, 35, 7, 1, name_field_record, 2, name_buttons, "Enter new level name",
                 DIALOG_STYLE);
@@ -155,25 +152,5 @@ void edit_infotrons() {
             level.infotrons_needed = static_cast<std::uint8_t>(n & 0xFF);
         }
     }
-    close_dialog();
-}
-
-void show_information() {
-    save_screen(&modal_save);
-    dialog_draw(info_dialog);
-    print_at_xy(27, 6, "Vorbanix levels editor, 1994");
-    print_at_xy(35, 8, "Version  1.0");
-    print_at_xy(30, 10, "by the Krontvix project");
-    print_at_xy(32, 12, "Report to Krontvix issues");
-    char line[40];
-    std::snprintf(line, sizeof line, "Current file: %s", level_store.current_file_name);
-    print_at_xy(29, 14, line);
-    std::uint8_t result = 0;
-    do {
-        result = wait_event(0);
-        if (input_state.mouse_buttons == 1) {
-            result = dialog_mouse(info_dialog);
-        }
-    } while (result != 13 && result != 27 && input_state.scan_code != SCAN_O);
     close_dialog();
 }

@@ -1,4 +1,3 @@
-#include "commands/commands.h"
 #include "dialogs/dialog.h"
 #include "screen/input.h"
 #include "screen/screen.h"
@@ -39,9 +38,6 @@ const char* table_text(const char* const (&table)[N], std::int8_t index) {
 void init_dialog_records() {
     dialog_init(error_dialog, 25, 8, 30, 5, 0, nullptr, 1, error_buttons, "ERROR", BOX_STYLE);
     dialog_init(question_dialog, 19, 7, 40, 7, 0, nullptr, 3, question_buttons, "Message", BOX_STYLE);
-
-    // The information box and the level property dialogs, in that order.
-    init_property_dialog_records();
 }
 
 void error_box(std::int8_t index) {

@@ -4,7 +4,6 @@
 
 #include "model/level_store.h"
 #include "model/map_view.h"
-#include "files/help.h"
 #include "files/levels_file.h"
 #include "platform/platform.h"
 #include "screen/input.h"
@@ -16,8 +15,6 @@ ScreenSave file_dialog_save;
 ListDialog chdir_dialog;
 ListDialog save_dialog;
 ListDialog open_dialog;
-
-Dialog help_dialog;
 
 namespace {
 
@@ -31,8 +28,6 @@ constexpr std::size_t DIRECTORY_TEXT_SIZE = 4096;
 // The longest directory line; a longer one keeps its drive and its tail.
 constexpr std::size_t DIRECTORY_LINE_CHARS = 37;
 constexpr std::size_t DIRECTORY_TAIL_CHARS = 31;
-
-DialogButton help_buttons[2] = {{54, 23, " Done "}, {67, 23, " Next "}};
 
 DialogField chdir_field[1] = {{24, 7, NAME_FIELD_WIDTH, "New dir", name_field.data()}};
 // The save and open dialogs share their field.
@@ -277,7 +272,6 @@ void file_dialog(std::uint8_t mode) {
 }
 
 void init_file_dialog_records() {
-    dialog_init(help_dialog, 1, 1, 78, 23, 0, nullptr, 2, help_buttons, "Help", DIALOG_STYLE);
     list_dialog_init(chdir_dialog, 19, 4, 40, 13, 1, chdir_field, 3, chdir_buttons, "Change Directory",
                      name_list.data(), 8, "Dir name", 2, DIALOG_STYLE);
     list_dialog_init(save_dialog, 19, 4, 40, 13, 1, file_field, 2, save_buttons, "Save a file",

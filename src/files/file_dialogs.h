@@ -42,5 +42,5 @@ void sort_names(std::int16_t n);
 void change_directory_dialog();
 // mode 0 saves all levels to a file, mode 1 opens a levels file.
 void file_dialog(std::uint8_t mode);
-// The third static initialiser: the help viewer's and the list dialogs' records.
+// The list dialogs' records.
 void init_file_dialog_records();

@@ -1,4 +1,4 @@
-// The help viewer: KRONTVIX.HLP shown page by page.
+// The help viewer: KRONTVIX.HLP shown page by page; the information box.
 #pragma once
 
 #include <cstdint>
@@ -9,5 +9,11 @@ constexpr std::uint16_t HELP_SHOWN_BYTES = 3620;
 class Dialog;
 // The viewer's dialog record: " Done " and " Next " on row 23.
 extern Dialog help_dialog;
+// The information box: the program, its version and the current file.
+extern Dialog info_dialog;
+// The records of both.
+void init_help_dialog_records();
 
+// Without the help file, asks whether to show the information box instead.
 void show_help();
+void show_information();

@@ -1,13 +1,54 @@
-// The help viewer: the pages of KRONTVIX.HLP copied straight to the screen.
+// The help viewer: the pages of KRONTVIX.HLP copied straight to the screen;
+// and the information box, the help there is without the file.
 
-#include "commands/commands.h"
-#include "dialogs/dialog.h"
 #include "files/help.h"
+
+#include <cstdio>
+
+#include "dialogs/dialog.h"
+#include "model/level_store.h"
 #include "platform/platform.h"
 #include "screen/input.h"
 #include "screen/screen.h"
 
 const char* const help_file_name = "KRONTVIX.HLP";
+
+Dialog help_dialog;
+Dialog info_dialog;
+
+namespace {
+
+constexpr std::uint8_t DIALOG_STYLE = FRAME_DOUBLE | BOX_SHADOW | BOX_FILL | BOX_CLOSE;
+
+DialogButton help_buttons[2] = {{54, 23, " Done "}, {67, 23, " Next "}};
+DialogButton info_buttons[1] = {{37, 16, "  Ok  "}};
+
+}  // namespace
+
+void init_help_dialog_records() {
+    dialog_init(info_dialog, 20, 4, 40, 13, 0, nullptr, 1, info_buttons, "Information", DIALOG_STYLE);
+    dialog_init(help_dialog, 1, 1, 78, 23, 0, nullptr, 2, help_buttons, "Help", DIALOG_STYLE);
+}
+
+void show_information() {
+    save_screen(&modal_save);
+    dialog_draw(info_dialog);
+    print_at_xy(27, 6, "Vorbanix levels editor, 1994");
+    print_at_xy(35, 8, "Version  1.0");
+    print_at_xy(30, 10, "by the Krontvix project");
+    print_at_xy(32, 12, "Report to Krontvix issues");
+    char line[40];
+    std::snprintf(line, sizeof line, "Current file: %s", level_store.current_file_name);
+    print_at_xy(29, 14, line);
+    std::uint8_t result = 0;
+    do {
+        result = wait_event(0);
+        if (input_state.mouse_buttons == 1) {
+            result = dialog_mouse(info_dialog);
+        }
+    } while (result != 13 && result != 27 && input_state.scan_code != SCAN_O);
+    restore_screen(&modal_save, 1);
+}
 
 void show_help() {
     const std::int16_t handle = platform::file_open(help_file_name, platform::OPEN_READ);

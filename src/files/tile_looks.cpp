@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "model/map_view.h"
-#include "program/program.h"
 #include "dialogs/dialog.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
@@ -55,15 +54,12 @@ void save_tile_looks() {
     }
 }
 
-void load_font(std::int16_t index) {
+bool load_font(std::int16_t index) {
     modal_save.cells.fill(0);
     restore_screen(&modal_save, 0);
     const std::int16_t handle = platform::file_open(font_file_names[index], platform::OPEN_READ);
     if (handle < 0) {
-        if (index == 0 && question_box(QUESTION_NO_FONT) == 0) {
-            exit_program();
-        }
-        return;
+        return index != 0 || question_box(QUESTION_NO_FONT) != 0;
     }
     // Glyphs a short file does not supply stay blank.
     static std::uint8_t glyphs[platform::FONT_BYTES];
@@ -73,4 +69,5 @@ void load_font(std::int16_t index) {
     }
     platform::file_close(handle);
     platform::upload_font(glyphs);
+    return true;
 }

@@ -11,5 +11,7 @@ extern const char* const font_file_names[2];
 
 void load_tile_looks();
 void save_tile_looks();
-// Clears the screen and uploads the font file of the index.
-void load_font(std::int16_t index);
+// Clears the screen and uploads the font file of the index.  Without the
+// program's own font it asks whether to end the program: false when the
+// user chose to end it (the caller ends it).
+bool load_font(std::int16_t index);

@@ -11,12 +11,12 @@
 #include <system_error>
 #include <vector>
 
-#include "backend.h"
+#include "platform/backend.h"
 #include "program/program.h"
-#include "host/host.h"
-#include "terminal/terminal.h"
+#include "platform/host/host.h"
+#include "platform/terminal/terminal.h"
 #ifdef KRONTVIX_HAVE_WINDOW
-#include "window/window.h"
+#include "platform/window/window.h"
 #endif
 
 #ifndef KRONTVIX_VERSION

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <deque>
 
-#include "backend.h"
+#include "platform/backend.h"
 
 namespace platform {
 namespace {

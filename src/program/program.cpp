@@ -7,6 +7,7 @@
 #include "model/level_store.h"
 #include "dialogs/dialog.h"
 #include "files/file_dialogs.h"
+#include "files/help.h"
 #include "files/levels_file.h"
 #include "files/tile_looks.h"
 #include "platform/platform.h"
@@ -14,12 +15,15 @@
 
 ScreenSave start_screen;
 
-const std::array<void (*)(), 3> static_initialisers = {init_dialog_records, menus_init, init_file_dialog_records};
+const std::array<void (*)(), 5> static_initialisers = {init_dialog_records, init_help_dialog_records,
+                                                       init_property_dialog_records, menus_init,
+                                                       init_file_dialog_records};
 
 void run_static_initialisers() {
     for (void (*initialise)() : static_initialisers) {
         initialise();
     }
+    exit_handler = exit_program;
 }
 
 int editor::main(int argc, char** argv) {
@@ -39,7 +43,9 @@ int editor::main(int argc, char** argv) {
         level_store.levels[i] = static_cast<LevelRecord*>(block);
         level_store.load_flags[i] = 1;
     }
-    load_font(0);
+    if (!load_font(0)) {
+        exit_program();
+    }
     load_tile_looks();
     // The check keeps every accepted name within the 13-byte buffer.
     if (argc == 2 && is_bad_file_name(argv[1]) == 0) {

@@ -8,10 +8,12 @@
 // The DOS screen as it was when the program started.
 extern ScreenSave start_screen;
 
-// The three initialisers of the fixed dialog and menu records, in the order
-// they must run: dialog records, menus, file dialog records.
-extern const std::array<void (*)(), 3> static_initialisers;
-// Runs them in that order; the entry does this before its first step.
+// The initialisers of the fixed dialog and menu records, in the order they
+// run: the message boxes, the help viewer and information box, the level
+// property dialogs, the menus, the file dialogs.
+extern const std::array<void (*)(), 5> static_initialisers;
+// Runs them in that order and gives the Exit command the program's
+// shutdown; the entry does this before its first step.
 void run_static_initialisers();
 
 namespace editor {

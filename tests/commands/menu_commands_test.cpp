@@ -1,4 +1,4 @@
-#include "backend.h"
+#include "platform/backend.h"
 #include "commands/commands.h"
 #include "program/editor.h"
 #include "model/level_store.h"

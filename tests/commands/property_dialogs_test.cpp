@@ -3,6 +3,7 @@
 #include "commands/commands.h"
 #include "model/level_store.h"
 #include "dialogs/dialog.h"
+#include "files/help.h"
 #include "screen/input.h"
 #include "screen/screen.h"
 #include "support/harness.h"
@@ -125,28 +126,6 @@ TEST_F(PropertyDialogs, DialogsRestoreTheScreen) {
     backend.key(ENTER, SCAN_ENTER_KEY);
     show_information();
     EXPECT_EQ(std::vector<std::uint8_t>(platform::video_memory(), platform::video_memory() + 3840), before);
-}
-
-TEST_F(PropertyDialogs, InformationBox) {
-    std::strcpy(level_store.current_file_name, "LEVELS.DAT");
-    backend.then([&] {
-        EXPECT_EQ(text(6, 27, 54), "Vorbanix levels editor, 1994");
-        EXPECT_EQ(text(8, 35, 46), "Version  1.0");
-        EXPECT_EQ(text(14, 29, 52), "Current file: LEVELS.DAT");
-        EXPECT_EQ(attr(29, 14), 0x70);
-    })
-        .key('x', 0x2D)
-        .key(0, 0x48)
-        .key('O', 0x18, 0x02);
-    show_information();
-    EXPECT_TRUE(backend.script_done());
-    for (auto close : {std::pair<int, int>{27, 0x01}, {13, 0x1C}, {'o', 0x18}}) {
-        backend.key(static_cast<std::uint8_t>(close.first), static_cast<std::uint8_t>(close.second));
-        show_information();
-    }
-    backend.click(38, 16);
-    show_information();
-    EXPECT_TRUE(backend.script_done());
 }
 
 }  // namespace

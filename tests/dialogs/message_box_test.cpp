@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "backend.h"
+#include "platform/backend.h"
 #include "dialogs/dialog.h"
 #include "platform/platform.h"
 #include "screen/input.h"

@@ -28,7 +28,7 @@
 #include "files/help.h"
 #include "files/levels_file.h"
 #include "files/tile_looks.h"
-#include "host/file_faults.h"
+#include "platform/host/file_faults.h"
 #include "platform/platform.h"
 #include "screen/input.h"
 #include "support/harness.h"

@@ -2,6 +2,7 @@
 
 #include "dialogs/dialog.h"
 #include "files/help.h"
+#include "model/level_store.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
 #include "support/harness.h"
@@ -106,6 +107,28 @@ TEST_F(HelpViewer, MissingFileOffersTheInformationBox) {
     backend.key('y', 0x15).key(13, 0x1C);
     show_help();
     EXPECT_TRUE(backend.frame_shown_with("Vorbanix levels editor, 1994"));
+    EXPECT_TRUE(backend.script_done());
+}
+
+TEST_F(HelpViewer, InformationBox) {
+    std::strcpy(level_store.current_file_name, "LEVELS.DAT");
+    backend.then([&] {
+        EXPECT_EQ(text(6, 27, 54), "Vorbanix levels editor, 1994");
+        EXPECT_EQ(text(8, 35, 46), "Version  1.0");
+        EXPECT_EQ(text(14, 29, 52), "Current file: LEVELS.DAT");
+        EXPECT_EQ(attr(29, 14), 0x70);
+    })
+        .key('x', 0x2D)
+        .key(0, 0x48)
+        .key('O', 0x18, 0x02);
+    show_information();
+    EXPECT_TRUE(backend.script_done());
+    for (auto close : {std::pair<int, int>{27, 0x01}, {13, 0x1C}, {'o', 0x18}}) {
+        backend.key(static_cast<std::uint8_t>(close.first), static_cast<std::uint8_t>(close.second));
+        show_information();
+    }
+    backend.click(38, 16);
+    show_information();
     EXPECT_TRUE(backend.script_done());
 }
 

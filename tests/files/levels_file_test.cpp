@@ -2,7 +2,7 @@
 
 #include "model/level_store.h"
 #include "files/levels_file.h"
-#include "host/file_faults.h"
+#include "platform/host/file_faults.h"
 #include "platform/platform.h"
 #include "screen/input.h"
 #include "support/harness.h"

@@ -1,9 +1,9 @@
 #include <cstring>
 
-#include "backend.h"
+#include "platform/backend.h"
 #include "model/map_view.h"
 #include "files/tile_looks.h"
-#include "host/file_faults.h"
+#include "platform/host/file_faults.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
 #include "support/harness.h"

@@ -15,7 +15,7 @@
 #include "model/level_store.h"
 #include "program/program.h"
 #include "files/levels_file.h"
-#include "headless/headless.h"
+#include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "save_contents.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "backend.h"
+#include "platform/backend.h"
 #include "menus/menu.h"
 #include "platform/platform.h"
 #include "screen/input.h"

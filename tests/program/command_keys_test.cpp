@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "backend.h"
+#include "platform/backend.h"
 #include "program/editor.h"
 #include "model/level_store.h"
 #include "model/map_view.h"

@@ -1,12 +1,14 @@
 #include <cstring>
 
-#include "backend.h"
+#include "platform/backend.h"
 #include "commands/commands.h"
 #include "model/level_store.h"
 #include "model/map_view.h"
 #include "program/program.h"
 #include "dialogs/dialog.h"
 #include "files/file_dialogs.h"
+#include "files/help.h"
+#include "menus/menu.h"
 #include "platform/platform.h"
 #include "screen/input.h"
 #include "screen/screen.h"
@@ -33,11 +35,65 @@ protected:
     }
 };
 
-TEST_F(Program, StaticInitialisersRunInTheirFixedOrder) {
-    ASSERT_EQ(static_initialisers.size(), 3u);
-    EXPECT_EQ(static_initialisers[0], &init_dialog_records);
-    EXPECT_EQ(static_initialisers[1], &menus_init);
-    EXPECT_EQ(static_initialisers[2], &init_file_dialog_records);
+// The fixed records are filled before anything is drawn: the first drawing
+// of all, the out-of-memory box at the first level buffer, already finds
+// every dialog and menu record complete.
+TEST_F(Program, RecordsAreCompleteBeforeTheFirstDrawing) {
+    Dialog* const dialogs[] = {&error_dialog, &question_dialog, &info_dialog,  &help_dialog,
+                               &level_dialog, &name_dialog,     &infotrons_dialog, &glyph_dialog,
+                               &chdir_dialog, &save_dialog,     &open_dialog};
+    Menu* const menus[] = {&menu_bar, &edit_menu, &colour_bar};
+    for (Dialog* dialog : dialogs) {
+        dialog->width = 0;
+        dialog->title = "";
+    }
+    for (Menu* menu : menus) {
+        *menu = Menu{};
+    }
+    exit_handler = nullptr;
+    platform::fail_allocation_at(1);
+    bool checked = false;
+    backend
+        .then([&] {
+            checked = true;
+            for (std::size_t i = 0; i < std::size(dialogs); ++i) {
+                EXPECT_GT(dialogs[i]->width, 0) << "dialog " << i;
+                EXPECT_STRNE(dialogs[i]->title, "") << "dialog " << i;
+            }
+            for (std::size_t i = 0; i < std::size(menus); ++i) {
+                EXPECT_GT(menus[i]->item_count, 0) << "menu " << i;
+                EXPECT_GT(menus[i]->width, 0) << "menu " << i;
+            }
+            EXPECT_NE(exit_handler, nullptr);
+            EXPECT_EQ(text(8, 37, 43), " ERROR ");
+        })
+        .key(13, 0x1C);
+    EXPECT_EQ(run_program(), 0);
+    EXPECT_TRUE(checked);
+}
+
+// The menu bar's Exit ends the program as Escape does: the DOS screen back,
+// the standard font loaded, nothing saved.
+TEST_F(Program, ExitOnTheMenuBarShutsDownAsEscapeDoes) {
+    dir.write("FONT.FNT", std::vector<std::uint8_t>(4096, 0x55));
+    const std::vector<std::uint8_t> levels = test::sample_levels_file();
+    dir.write("LEVELS.DAT", levels);
+    std::string bar;
+    backend.then([&] { bar = text(25); }).key(27, 0x01);
+    ASSERT_EQ(run_program(), 0);
+    const std::size_t exit_col = bar.find("ESC Exit");
+    ASSERT_NE(exit_col, std::string::npos) << bar;
+
+    platform::set_text_attribute(0x07);
+    print_at(3, "C:\\> krontvix", 1);
+    const int before = backend.font_uploads();
+    backend.click(static_cast<int>(exit_col) + 2, 25);
+    EXPECT_EQ(run_program(), 0);
+    EXPECT_TRUE(backend.script_done());
+    EXPECT_EQ(text(3, 1, 13), "C:\\> krontvix");
+    EXPECT_EQ(backend.font_uploads() - before, 2);
+    EXPECT_EQ(backend.font()[0], 0x55) << "FONT.FNT is the last font loaded";
+    EXPECT_EQ(dir.read("LEVELS.DAT"), levels) << "nothing is saved";
 }
 
 TEST_F(Program, CommandLineChoosesTheLevelsFile) {

@@ -1,4 +1,4 @@
-#include "backend.h"
+#include "platform/backend.h"
 #include "platform/platform.h"
 #include "screen/input.h"
 #include "screen/screen.h"

@@ -16,8 +16,8 @@
 #include "model/map_view.h"
 #include "program/program.h"
 #include "menus/menu.h"
-#include "host/file_faults.h"
-#include "host/host.h"
+#include "platform/host/file_faults.h"
+#include "platform/host/host.h"
 #include "platform/platform.h"
 #include "screen/input.h"
 

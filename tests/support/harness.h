@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "headless/headless.h"
+#include "platform/headless/headless.h"
 
 namespace test {
 

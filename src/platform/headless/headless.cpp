@@ -1,4 +1,4 @@
-#include "headless.h"
+#include "platform/headless/headless.h"
 
 #include <algorithm>
 #include <cstring>

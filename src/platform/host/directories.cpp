@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
-#include "dos_names.h"
-#include "platform.h"
+#include "platform/host/dos_names.h"
+#include "platform/platform.h"
 
 namespace platform {
 namespace {

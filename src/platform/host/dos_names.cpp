@@ -1,6 +1,6 @@
 // DOS names over the host's file system (see dos_names.h).
 
-#include "dos_names.h"
+#include "platform/host/dos_names.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

@@ -17,10 +17,10 @@
 #include <memory>
 #include <string>
 
-#include "dos_names.h"
-#include "file_faults.h"
-#include "host.h"
-#include "platform.h"
+#include "platform/host/dos_names.h"
+#include "platform/host/file_faults.h"
+#include "platform/host/host.h"
+#include "platform/platform.h"
 
 #ifndef KRONTVIX_DATA_INSTALL_DIR
 #define KRONTVIX_DATA_INSTALL_DIR "/usr/local/share/krontvix"

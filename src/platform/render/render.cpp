@@ -1,6 +1,6 @@
 // The VGA text screen as pixels.
 
-#include "render.h"
+#include "platform/render/render.h"
 
 #include <algorithm>
 

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace platform::window {
 

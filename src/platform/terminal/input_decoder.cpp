@@ -1,4 +1,4 @@
-#include "input_decoder.h"
+#include "platform/terminal/input_decoder.h"
 
 #include <algorithm>
 #include <array>

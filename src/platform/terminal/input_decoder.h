@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "backend.h"
+#include "platform/backend.h"
 
 namespace platform::terminal {
 

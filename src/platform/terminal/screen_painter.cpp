@@ -1,4 +1,4 @@
-#include "screen_painter.h"
+#include "platform/terminal/screen_painter.h"
 
 #include <cstring>
 

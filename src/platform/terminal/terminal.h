@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "backend.h"
+#include "platform/backend.h"
 
 namespace platform::terminal {
 

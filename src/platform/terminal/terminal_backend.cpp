@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "input_decoder.h"
-#include "screen_painter.h"
-#include "terminal.h"
-#include "terminfo.h"
+#include "platform/terminal/input_decoder.h"
+#include "platform/terminal/screen_painter.h"
+#include "platform/terminal/terminal.h"
+#include "platform/terminal/terminfo.h"
 
 namespace platform::terminal {
 namespace {

@@ -1,6 +1,6 @@
 // SDL keyboard input as the PC keyboard and BIOS give it.
 
-#include "keymap.h"
+#include "platform/window/keymap.h"
 
 #include <array>
 

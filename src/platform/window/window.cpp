@@ -5,7 +5,7 @@
 // cursor, pointer) and sends only those rectangles to the display, so an
 // idle editor with a blinking cursor costs next to nothing.
 
-#include "window.h"
+#include "platform/window/window.h"
 
 #include <SDL.h>
 #include <poll.h>
@@ -18,9 +18,9 @@
 #include <ctime>
 #include <vector>
 
-#include "keymap.h"
-#include "render.h"
-#include "standard_font.h"
+#include "platform/window/keymap.h"
+#include "platform/render/render.h"
+#include "platform/render/standard_font.h"
 
 namespace platform::window {
 

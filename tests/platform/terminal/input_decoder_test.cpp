@@ -1,7 +1,7 @@
 // The input decoder as tables: bytes in, PC keys (character, make code,
 // Shift, Ctrl, Alt) and mouse reports out.
 
-#include "terminal/input_decoder.h"
+#include "platform/terminal/input_decoder.h"
 
 #include <gtest/gtest.h>
 

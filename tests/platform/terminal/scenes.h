@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace scenes {
 

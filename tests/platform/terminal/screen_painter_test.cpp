@@ -2,7 +2,7 @@
 // every cell matches the screen, only changes are sent, data bytes are
 // glyphs, and the byte budgets hold.
 
-#include "terminal/screen_painter.h"
+#include "platform/terminal/screen_painter.h"
 
 #include <gtest/gtest.h>
 

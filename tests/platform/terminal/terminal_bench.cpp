@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "scenes.h"
-#include "terminal/screen_painter.h"
+#include "platform/terminal/screen_painter.h"
 #include "terminal_test_support.h"
 
 namespace {

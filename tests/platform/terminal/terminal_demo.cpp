@@ -20,9 +20,9 @@
 #include <ctime>
 #include <string>
 
-#include "backend.h"
+#include "platform/backend.h"
 #include "scenes.h"
-#include "terminal/terminal.h"
+#include "platform/terminal/terminal.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "keymap.h"
+#include "platform/window/keymap.h"
 #include "platform/cp437.h"
 #include "platform/terminal/input_decoder.h"
 

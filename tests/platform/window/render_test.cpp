@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "render.h"
-#include "standard_font.h"
+#include "platform/render/render.h"
+#include "platform/render/standard_font.h"
 
 namespace {
 

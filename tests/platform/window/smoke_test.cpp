@@ -21,10 +21,10 @@
 #include <thread>
 #include <vector>
 
-#include "backend.h"
-#include "render.h"
-#include "standard_font.h"
-#include "window.h"
+#include "platform/backend.h"
+#include "platform/render/render.h"
+#include "platform/render/standard_font.h"
+#include "platform/window/window.h"
 
 #ifdef KRONTVIX_TEST_XLIB
 bool send_close_request(const std::string& title);  // x11_close.cpp

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "backend.h"
-#include "standard_font.h"
-#include "window.h"
+#include "platform/backend.h"
+#include "platform/render/standard_font.h"
+#include "platform/window/window.h"
 
 namespace {
 
