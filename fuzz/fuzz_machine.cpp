@@ -17,7 +17,6 @@
 #include "menus/menu.h"
 #include "platform/platform.h"
 #include "screen/input.h"
-#include "support/program_state.h"
 
 namespace fuzz {
 namespace {
@@ -85,7 +84,7 @@ platform::headless::HeadlessBackend& Machine::fresh() {
         }
     }
     level_store.load_flags.fill(1);
-    test::reset_logic_globals();
+    reset_program_state();
     run_static_initialisers();
     return *backend_;
 }

@@ -36,6 +36,8 @@ std::int16_t cmd_fill_map();
 // The item colour and glyph editors and the colour bar's handlers.
 extern std::uint8_t* edited_attr;
 extern std::uint8_t colour_key;
+// Puts the two above back as at start.
+void reset_item_editor_state();
 std::int16_t edit_item_colour();
 std::int16_t pick_item_glyph();
 std::int16_t colour_foreground_up();
@@ -58,6 +60,8 @@ extern Dialog infotrons_dialog;
 extern char level_text[22];
 extern char name_text[24];
 extern char infotrons_text[22];
+// Empties the three texts above, as at start.
+void reset_property_texts();
 void init_property_dialog_records();
 // Reads a number as "%i" does into 16 bits: blanks, a sign, then decimal,
 // 0x hex or leading-0 octal, up to the first other character.  False when

@@ -14,6 +14,11 @@
 std::uint8_t* edited_attr = nullptr;
 std::uint8_t colour_key = 0;
 
+void reset_item_editor_state() {
+    edited_attr = nullptr;
+    colour_key = 0;
+}
+
 namespace {
 
 TileLook& selected_look() {

@@ -17,6 +17,12 @@ char level_text[22];
 char name_text[24];
 char infotrons_text[22];
 
+void reset_property_texts() {
+    std::memset(level_text, 0, sizeof level_text);
+    std::memset(name_text, 0, sizeof name_text);
+    std::memset(infotrons_text, 0, sizeof infotrons_text);
+}
+
 namespace {
 
 constexpr std::uint8_t DIALOG_STYLE = FRAME_DOUBLE | BOX_SHADOW | BOX_FILL | BOX_CLOSE;

@@ -41,6 +41,18 @@ DialogButton open_buttons[2] = {{45, 7, " Open "}, {45, 14, "Cancel"}};
 std::array<char, DIRECTORY_TEXT_SIZE> start_directory{};
 std::array<char, DIRECTORY_TEXT_SIZE> directory_text{};
 
+}  // namespace
+
+void reset_file_dialog_state() {
+    name_list.fill(0);
+    name_field.fill(0);
+    file_dialog_save = ScreenSave{};
+    start_directory.fill(0);
+    directory_text.fill(0);
+}
+
+namespace {
+
 char* list_entry(int i) { return name_list.data() + i * LIST_NAME_SIZE; }
 
 // Copies at most size - 1 characters and the zero.

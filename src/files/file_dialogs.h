@@ -42,5 +42,8 @@ void sort_names(std::int16_t n);
 void change_directory_dialog();
 // mode 0 saves all levels to a file, mode 1 opens a levels file.
 void file_dialog(std::uint8_t mode);
+// Puts the name list, the name field, the dialogs' screen save and their
+// directory texts back as at start.
+void reset_file_dialog_state();
 // The list dialogs' records.
 void init_file_dialog_records();

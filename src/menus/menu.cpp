@@ -6,8 +6,6 @@
 #include "screen/input.h"
 #include "screen/screen.h"
 
-std::uint16_t hot_marker = 0x7E;
-
 namespace {
 
 // Separator characters by frame set: the bar's cell, the framed bar's

@@ -69,7 +69,7 @@ constexpr std::uint8_t MENU_HIGHLIGHT_XOR = 0x50;
 constexpr std::uint8_t MENU_GREYED_HIGHLIGHT_XOR = 0x70;
 
 // Switches an item text between its normal and hot colour; takes no cell.
-extern std::uint16_t hot_marker;
+constexpr std::uint16_t hot_marker = 0x7E;
 
 // ------------------------------------------------- geometry and drawing ---
 //
@@ -116,6 +116,8 @@ extern MenuHandler chosen_handler;
 // and the auto_select of that menu's run.
 extern Menu* parent_menu;
 extern std::int16_t parent_auto_select;
+// Puts the five above back as at start.
+void reset_menu_state();
 
 // Runs the menu modally.  A non-zero auto_select acts as Enter wherever an
 // event would be read.  The screen is as before on return.

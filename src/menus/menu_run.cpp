@@ -9,6 +9,14 @@ MenuHandler chosen_handler = nullptr;
 Menu* parent_menu = nullptr;
 std::int16_t parent_auto_select = 0;
 
+void reset_menu_state() {
+    menu_saves = {};
+    menu_depth = 0;
+    chosen_handler = nullptr;
+    parent_menu = nullptr;
+    parent_auto_select = 0;
+}
+
 namespace {
 
 constexpr std::uint8_t KEY_ENTER = 13;

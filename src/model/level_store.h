@@ -42,6 +42,10 @@ struct LevelStore {
 
 extern LevelStore level_store;
 
+// Puts the store back as at start but for its level buffers and their load
+// flags, which the caller keeps or releases.
+void reset_level_store();
+
 // The level shown and edited.
 LevelRecord& current_record();
 

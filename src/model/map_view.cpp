@@ -30,6 +30,13 @@ const std::array<PanelHotSpot, PANEL_SPOT_COUNT> panel_hot_spots = {{
 
 TileLookTable tile_looks = builtin_tile_looks;
 std::int16_t selected_item = -1;
+std::int16_t key_mode = 0;
+
+void reset_map_view_state() {
+    tile_looks = builtin_tile_looks;
+    selected_item = -1;
+    key_mode = 0;
+}
 
 std::int16_t palette_col(std::int16_t i) { return static_cast<std::int16_t>(64 + 4 * (i % 4)); }
 std::int16_t palette_row(std::int16_t i) { return static_cast<std::int16_t>(6 + 2 * (i / 4)); }
@@ -104,8 +111,6 @@ void highlight_hot_spot(std::int16_t k) {
         put_attr(c, spot.row, static_cast<std::uint8_t>(get_attr(c, spot.row) ^ 0x20));
     }
 }
-
-std::int16_t key_mode = 0;
 
 void toggle_key_mode() { key_mode = static_cast<std::int16_t>(1 - key_mode); }
 

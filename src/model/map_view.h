@@ -53,6 +53,9 @@ void highlight_hot_spot(std::int16_t k);
 // Keyboard drawing mode: 1 while the map cursor draws.
 extern std::int16_t key_mode;
 void toggle_key_mode();
+
+// Puts tile_looks, selected_item and key_mode back as at start.
+void reset_map_view_state();
 // Fills the 58 x 22 interior of the current level with a palette item (-1:
 // the selected one) and redraws the map.
 void fill_map(std::int16_t index);

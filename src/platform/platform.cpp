@@ -74,28 +74,14 @@ void install_backend(Backend* b) { backend = b; }
 Backend* installed_backend() { return backend; }
 
 void reset_state() {
-    state.screen.fill(0);
+    // The count of live blocks stays: the blocks themselves do.
+    const int live_allocations = state.live_allocations;
+    state = State{};
+    state.live_allocations = live_allocations;
     for (std::size_t i = 0; i < state.screen.size(); i += 2) {
         state.screen[i] = 0x20;
         state.screen[i + 1] = 0x07;
     }
-    state.cursor_col = 1;
-    state.cursor_row = 1;
-    state.shape = CURSOR_HIDDEN;
-    state.attribute = 0x07;
-    state.keys.clear();
-    state.key_flags = 0;
-    state.scan = 0;
-    state.second_byte = 0;
-    state.second_byte_pending = false;
-    state.mouse_queue.clear();
-    state.mouse_x = 0;
-    state.mouse_y = 0;
-    state.mouse_buttons = 0;
-    state.mouse_counter = -1;
-    state.polls_since_press = 0;
-    state.event_taken = false;
-    state.allocations_until_failure = 0;
 }
 
 // ---------------------------------------------------------------- video ---

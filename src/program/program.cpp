@@ -10,6 +10,8 @@
 #include "files/help.h"
 #include "files/levels_file.h"
 #include "files/tile_looks.h"
+#include "menus/menu.h"
+#include "model/map_view.h"
 #include "platform/platform.h"
 #include "screen/input.h"
 
@@ -24,6 +26,19 @@ void run_static_initialisers() {
         initialise();
     }
     exit_handler = exit_program;
+}
+
+void reset_program_state() {
+    reset_screen_state();
+    reset_input_state();
+    reset_menu_state();
+    reset_level_store();
+    reset_map_view_state();
+    reset_file_dialog_state();
+    reset_item_editor_state();
+    reset_property_texts();
+    start_screen = ScreenSave{};
+    exit_handler = nullptr;
 }
 
 int editor::main(int argc, char** argv) {

@@ -16,6 +16,13 @@ extern const std::array<void (*)(), 5> static_initialisers;
 // shutdown; the entry does this before its first step.
 void run_static_initialisers();
 
+// Puts every global of the logic back as a new process has it, but for the
+// level buffers and their load flags, which the caller keeps or releases:
+// for whatever runs the program more than once in one process (tests, fuzz
+// targets, benchmarks).  The records are filled again by
+// run_static_initialisers.
+void reset_program_state();
+
 namespace editor {
 // The program's entry: argument count and list as a C main receives them.
 // Never returns: every end goes through exit_program.

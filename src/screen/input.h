@@ -54,6 +54,9 @@ constexpr std::uint8_t SCAN_D = 0x20;
 // The INT 33h register block shared by the mouse calls.
 extern platform::MouseRegs mouse_regs;
 
+// Puts input_state and mouse_regs back as at start.
+void reset_input_state();
+
 std::uint8_t wait_event(std::uint16_t flags);
 void mouse_show();
 void mouse_hide();

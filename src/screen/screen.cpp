@@ -6,8 +6,12 @@
 #include "screen/input.h"
 
 char text_scratch[TEXT_SCRATCH_SIZE];
-std::uint8_t box_fill_char = 0x20;
 ScreenSave modal_save;
+
+void reset_screen_state() {
+    std::memset(text_scratch, 0, sizeof text_scratch);
+    modal_save = ScreenSave{};
+}
 
 const std::array<FrameSet, 3> frame_sets = {{
     {0x20, 0x20, 0x20, 0x20, 0x20, 0x20},

@@ -65,7 +65,8 @@ constexpr std::uint8_t BOX_SCROLL_BAR = 0x40;
 using FrameSet = std::array<std::uint8_t, 6>;
 extern const std::array<FrameSet, 3> frame_sets;
 
-extern std::uint8_t box_fill_char;
+// The character that fills the inside of a box.
+constexpr std::uint8_t box_fill_char = 0x20;
 
 constexpr std::uint8_t SHADOW_ATTR = 0x08;
 constexpr std::uint8_t CLOCK_ATTR = 0x70;
@@ -87,6 +88,9 @@ void restore_screen(ScreenSave* save, std::int16_t refresh);
 
 // Shared by the modal boxes that are never open at the same time.
 extern ScreenSave modal_save;
+
+// Puts text_scratch and modal_save back as at start.
+void reset_screen_state();
 
 // -------------------------------------------------------------- clock ---
 

@@ -99,6 +99,7 @@ TEST_F(MessageBoxTest, ErrorBoxCloses) {
         {"a press on Ok released away", [](HeadlessBackend& b) { b.mouse(40, 12, 1).mouse(50, 12, 1).mouse(50, 12, 0).key(13, 0x1C); }},
     };
     for (const Case& c : cases) {
+        backend.mark_frames();
         c.events(backend);
         error_box(ERR_READING);
         if (c.closes_on_press) {

@@ -90,6 +90,7 @@ TEST_F(HelpViewer, ClosingRestoresTheScreen) {
 TEST_F(HelpViewer, InvalidSizesAreRefused) {
     put_cell(5, 20, 'z', 0x4F);
     for (std::size_t size : {4001u, 36000u, 0u, 3999u}) {
+        backend.mark_frames();
         dir.write("KRONTVIX.HLP", std::vector<std::uint8_t>(size, 0x41));
         backend.then([&] { EXPECT_EQ(get_cell_word(5, 20), 0x4F00 | 'z') << "nothing drawn but the box"; })
             .key(13, 0x1C);
@@ -104,8 +105,10 @@ TEST_F(HelpViewer, MissingFileOffersTheInformationBox) {
     show_help();
     EXPECT_TRUE(backend.frame_shown_with("KRONTVIX.HLP not found. Build-in help?"));
     EXPECT_FALSE(backend.frame_shown_with("Vorbanix levels editor"));
+    backend.mark_frames();
     backend.key('y', 0x15).key(13, 0x1C);
     show_help();
+    EXPECT_TRUE(backend.frame_shown_with("KRONTVIX.HLP not found. Build-in help?"));
     EXPECT_TRUE(backend.frame_shown_with("Vorbanix levels editor, 1994"));
     EXPECT_TRUE(backend.script_done());
 }

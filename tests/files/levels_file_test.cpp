@@ -63,6 +63,7 @@ TEST_F(LevelsFile, LoadRefusesFilesOfTheWrongSizeOrMissing) {
     } cases[] = {
         {0, "Not valid file"}, {170495, "Not valid file"}, {170497, "Not valid file"}};
     for (const auto& c : cases) {
+        backend.mark_frames();
         dir.write("BAD.DAT", std::vector<std::uint8_t>(c.size, 1));
         mark_store(0x11);
         backend.key(13, 0x1C);
@@ -70,6 +71,7 @@ TEST_F(LevelsFile, LoadRefusesFilesOfTheWrongSizeOrMissing) {
         EXPECT_TRUE(backend.frame_shown_with(c.message)) << c.size;
         EXPECT_EQ(store_bytes(), std::vector<std::uint8_t>(170496, 0x11)) << c.size;
     }
+    backend.mark_frames();
     backend.key(27, 0x01);
     load_levels("NONE.DAT");
     EXPECT_TRUE(backend.frame_shown_with("Can't read the file"));
@@ -121,6 +123,7 @@ TEST_F(LevelsFile, SaveOverAnExistingFileAsksFirst) {
     const Case cases[] = {
         {'n', 0x31, false}, {27, 0x01, false}, {'c', 0x2E, false}, {'y', 0x15, true}};
     for (const Case& c : cases) {
+        backend.mark_frames();
         backend.key(c.ch, c.scan);
         save_levels("LEVELS.DAT");
         EXPECT_TRUE(backend.frame_shown_with("The file already exist. Owerwrite?"));
@@ -168,6 +171,7 @@ TEST_F(LevelsFile, FailedSaveLeavesTheOldFileByteForByte) {
         {"commit fails", commit_fails, "Error writing the file"},
     };
     for (const Case& c : cases) {
+        backend.mark_frames();
         dir.write("LEVELS.DAT", old);
         mark_store(0x44);
         platform::set_file_faults(c.faults);

@@ -47,6 +47,7 @@ TEST_F(TileLooks, LoadTakesCodesZeroTo35) {
 
 TEST_F(TileLooks, WrongLengthOrShortReadIsReported) {
     for (std::size_t size : {70u, 74u, 0u}) {
+        backend.mark_frames();
         dir.write("KRONTVIX.ATR", std::vector<std::uint8_t>(size, 0x99));
         backend.key(13, 0x1C);
         load_tile_looks();
@@ -57,6 +58,7 @@ TEST_F(TileLooks, WrongLengthOrShortReadIsReported) {
     platform::FileFaults faults;
     faults.short_read_at = 3;
     platform::set_file_faults(faults);
+    backend.mark_frames();
     backend.key(13, 0x1C);
     load_tile_looks();
     EXPECT_TRUE(backend.frame_shown_with("Error reading the file"));
@@ -84,6 +86,7 @@ TEST_F(TileLooks, SaveOverwritesWithoutAQuestionAndFailuresLeaveTheFile) {
     platform::FileFaults short_write;
     short_write.short_write_at = 10;
     for (const Case& c : {Case{cannot_write, "Can't write the file"}, Case{short_write, "Error writing the file"}}) {
+        backend.mark_frames();
         tile_looks[4] = {0x42, 0x1E};
         platform::set_file_faults(c.faults);
         backend.key(13, 0x1C);

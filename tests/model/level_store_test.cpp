@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "model/level_store.h"
 #include "support/harness.h"
 
@@ -5,15 +7,24 @@ namespace {
 
 class LevelStoreTest : public test::Machine {};
 
-TEST_F(LevelStoreTest, StartsAsTheDefault) {
-    const LevelStore fresh;
-    EXPECT_STREQ(fresh.current_file_name, "LEVELS.DAT");
-    EXPECT_EQ(fresh.current_level, 0);
-    for (const LevelRecord* level : fresh.levels) {
+// The program's own store at start-up, whatever an earlier run left in it:
+// LEVELS.DAT, level 1 current, all 111 buffers there with their load flags
+// set; at the end the buffers are released.
+class ProgramStore : public test::EditorMachine {};
+
+TEST_F(ProgramStore, AtStartUp) {
+    level_store.current_level = 9;
+    std::strcpy(level_store.current_file_name, "OTHER.DAT");
+    run_then_quit([&] {
+        EXPECT_STREQ(level_store.current_file_name, "LEVELS.DAT");
+        EXPECT_EQ(level_store.current_level, 0);
+        for (std::size_t i = 0; i < LEVEL_COUNT; ++i) {
+            EXPECT_NE(level_store.levels[i], nullptr) << i;
+            EXPECT_EQ(level_store.load_flags[i], 1) << i;
+        }
+    });
+    for (const LevelRecord* level : level_store.levels) {
         EXPECT_EQ(level, nullptr);
-    }
-    for (std::int16_t flag : fresh.load_flags) {
-        EXPECT_EQ(flag, 0);
     }
 }
 

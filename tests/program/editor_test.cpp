@@ -139,10 +139,11 @@ TEST_F(Editor, ShiftAtTheEdges) {
 }
 
 TEST_F(Editor, KeyWhileAButtonIsHeldWaitsForTheRelease) {
-    backend.mouse(10, 5, 1).key(0, 0x3F).mouse(11, 5, 1).mouse(11, 5, 0);
+    backend.click(72, 6).mouse(10, 5, 1).key(0, 0x3F).mouse(11, 5, 1).mouse(11, 5, 0);
     run([&] {
         EXPECT_EQ(key_mode, 1) << "F5 was handled after the paint";
-        EXPECT_EQ(tile(0, 10, 4), 0) << "item 0 is tile 0";
+        EXPECT_EQ(tile(0, 9, 4), 2) << "the press painted item 2";
+        EXPECT_EQ(tile(0, 10, 4), 2) << "the drag went on painting while F5 waited";
     });
 }
 

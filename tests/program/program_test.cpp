@@ -133,6 +133,7 @@ TEST_F(Program, MissingLevelsFileStartsWithEmptyLevelsUnderTheGivenName) {
 
 TEST_F(Program, OutOfMemoryReleasesWhatWasAllocatedAndEndsWithZero) {
     for (int k : {1, 40, 111}) {
+        backend.mark_frames();
         for (int i = 0; i < platform::SCREEN_BYTES; ++i) {
             platform::video_memory()[i] = static_cast<std::uint8_t>(i * 7);
         }

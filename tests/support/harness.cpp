@@ -1,5 +1,4 @@
 #include "support/harness.h"
-#include "support/program_state.h"
 
 #include <dirent.h>
 #include <unistd.h>
@@ -118,7 +117,7 @@ void reset_program_state() {
         level = nullptr;
     }
     level_store.load_flags.fill(0);
-    reset_logic_globals();
+    ::reset_program_state();
 }
 
 int Machine::run_program(const std::vector<std::string>& args) {

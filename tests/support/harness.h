@@ -35,7 +35,8 @@ private:
     std::string previous_;
 };
 
-// Puts the logic's globals back as a new process has them.
+// Puts the logic's globals back as a new process has them, with no level
+// buffers.
 void reset_program_state();
 
 // A headless machine installed as the platform, with the logic's globals

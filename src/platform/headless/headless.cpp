@@ -92,7 +92,7 @@ HeadlessBackend& HeadlessBackend::then(std::function<void()> action) {
 }
 
 bool HeadlessBackend::frame_shown_with(const std::string& text) const {
-    return std::any_of(frames_.begin(), frames_.end(), [&](const Screen& f) {
+    return std::any_of(frames_.begin() + static_cast<std::ptrdiff_t>(mark_), frames_.end(), [&](const Screen& f) {
         for (int row = 1; row <= SCREEN_ROWS; ++row) {
             if (row_text(f.data(), row).find(text) != std::string::npos) {
                 return true;
@@ -105,7 +105,8 @@ bool HeadlessBackend::frame_shown_with(const std::string& text) const {
 void HeadlessBackend::present() {
     Screen now;
     std::memcpy(now.data(), video_memory(), now.size());
-    if (frames_.empty() || frames_.back() != now) {
+    // The first frame after a mark counts even when it repeats the one before.
+    if (frames_.size() == mark_ || frames_.back() != now) {
         frames_.push_back(now);
     }
 }

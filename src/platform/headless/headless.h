@@ -57,6 +57,11 @@ public:
 
     // Frames presented so far (each differing from the one before).
     const std::vector<Screen>& frames() const { return frames_; }
+    // Starts a new stretch of frames: frame_shown_with looks at the frames
+    // presented since, so that each case of a table checks its own screens.
+    void mark_frames() { mark_ = frames_.size(); }
+    // True when a frame since the mark (since the start without one) shows
+    // the text on one row.
     bool frame_shown_with(const std::string& text) const;
     const std::array<std::uint8_t, FONT_BYTES>& font() const { return font_; }
     int font_uploads() const { return font_uploads_; }
@@ -72,6 +77,7 @@ private:
     std::deque<Step> script_;
     TimeOfDay now_{12, 0, 0};
     std::vector<Screen> frames_;
+    std::size_t mark_ = 0;  // the first frame frame_shown_with looks at
     std::array<std::uint8_t, FONT_BYTES> font_{};
     int font_uploads_ = 0;
     int idle_polls_ = 0;
