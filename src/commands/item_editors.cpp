@@ -48,12 +48,12 @@ std::int16_t colour_background_down() {
 }
 
 std::int16_t colour_done() {
-    colour_key = 13;
+    colour_key = CH_ENTER;
     return 0;
 }
 
 std::int16_t colour_cancel() {
-    colour_key = 27;
+    colour_key = CH_ESCAPE;
     return 0;
 }
 
@@ -64,9 +64,9 @@ std::int16_t edit_item_colour() {
     edited_attr = &selected_look().attr;
     const std::uint8_t saved_attr = *edited_attr;
     menu_draw(colour_bar);
-    while (colour_key != 13 && colour_key != 27) {
+    while (colour_key != CH_ENTER && colour_key != CH_ESCAPE) {
         colour_key = wait_event(0);
-        if (in.mouse_buttons == 1 && in.mouse_row == 25) {
+        if (in.mouse_buttons == MOUSE_LEFT && in.mouse_row == 25) {
             menu_run(colour_bar, 0);
         }
         switch (in.scan_code) {
@@ -80,7 +80,7 @@ std::int16_t edit_item_colour() {
         draw_map();
     }
     colour_bar.open_count = 0;
-    if (colour_key == 27) {
+    if (colour_key == CH_ESCAPE) {
         *edited_attr = saved_attr;
         restore_screen(&modal_save, 1);
     } else {
@@ -116,7 +116,7 @@ std::int16_t pick_item_glyph() {
             if (d.col < in.mouse_col && in.mouse_col <= last_col && d.row < in.mouse_row && in.mouse_row <= last_row) {
                 in.edit_cursor_col = in.mouse_col;
                 in.edit_cursor_row = in.mouse_row;
-                key = 13;
+                key = CH_ENTER;
             }
         }
         switch (in.scan_code) {
@@ -130,11 +130,11 @@ std::int16_t pick_item_glyph() {
         case SCAN_PGDN: in.edit_cursor_row = last_row; break;
         default: break;
         }
-        if (key == 27) {
+        if (key == CH_ESCAPE) {
             restore_screen(&modal_save, 1);
             break;
         }
-        if (key == 13) {
+        if (key == CH_ENTER) {
             restore_screen(&modal_save, 1);
             selected_look().ch = static_cast<std::uint8_t>((in.edit_cursor_row - d.row - 1) * 32 +
                                                            (in.edit_cursor_col - d.col - 1));

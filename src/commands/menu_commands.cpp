@@ -22,11 +22,11 @@ std::int16_t cmd_help() {
     return 0;
 }
 std::int16_t cmd_save() {
-    file_dialog(0);
+    file_dialog(FILE_DIALOG_SAVE);
     return 0;
 }
 std::int16_t cmd_open() {
-    file_dialog(1);
+    file_dialog(FILE_DIALOG_OPEN);
     return 0;
 }
 std::int16_t cmd_edit_menu() { return menu_run(edit_menu, 0); }

@@ -40,14 +40,14 @@ bool run_property_dialog(Dialog& dialog) {
     for (;;) {
         std::uint8_t result =
             dialog.current_button == 0 ? dialog_edit_field(dialog, 1) : wait_event(0);
-        if (input_state.mouse_buttons == 1) {
+        if (input_state.mouse_buttons == MOUSE_LEFT) {
             result = dialog_mouse(dialog);
         }
-        if (result == 9) {
+        if (result == CH_TAB) {
             dialog_next_focus(dialog);
-        } else if (result == 27 || (result == 13 && dialog.current_button == 1)) {
+        } else if (result == CH_ESCAPE || (result == CH_ENTER && dialog.current_button == 1)) {
             return false;
-        } else if (result == 13 && dialog.current_button == 0) {
+        } else if (result == CH_ENTER && dialog.current_button == 0) {
             return true;
         }
     }
@@ -95,7 +95,9 @@ bool read_number(const char* text, std::int16_t& number) {
             break;
         }
         digits = true;
-        // Like the C library's conversion: the value wraps to 16 bits.
+        // Like the C library's conversion, the number wraps to 16 bits: the
+        // running value is kept to 24 bits so that it cannot overflow, and
+        // its low 16 bits, the only ones used, are those of the exact value.
         value = (value * static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(digit)) & 0xFFFFFFu;
     }
     if (!digits) {

@@ -7,15 +7,6 @@
 
 namespace {
 
-constexpr std::uint8_t LABEL_ATTR_HOT_FG = 14;
-constexpr std::uint8_t LABEL_FG = 0;
-constexpr std::uint8_t FIELD_ATTR = 0x1F;
-constexpr std::uint8_t CHECK_BOX_ATTR = 0x71;
-constexpr std::uint8_t BUTTON_HOT_ATTR = 0x2E;
-constexpr std::uint8_t BUTTON_ATTR = 0x20;
-constexpr std::uint8_t BUTTON_SHADOW_ATTR = 0x70;
-constexpr std::uint8_t PRESSED_GAP_ATTR = 0x77;
-
 // The longest text that fits text_scratch with its terminating zero.
 constexpr std::size_t SCRATCH_CHARS = TEXT_SCRATCH_SIZE - 1;
 
@@ -77,7 +68,7 @@ std::uint8_t track_button(Dialog& d, std::int16_t hit) {
     mouse_show();
 
     bool shown_pressed = false;
-    while ((in.mouse_buttons & 1) != 0) {
+    while ((in.mouse_buttons & MOUSE_LEFT) != 0) {
         if (on_button(b)) {
             if (!shown_pressed) {
                 mouse_hide();
@@ -99,7 +90,7 @@ std::uint8_t track_button(Dialog& d, std::int16_t hit) {
     if (shown_pressed) {
         dialog_draw_button(d);
         toggle_button_highlight(d);
-        return 13;
+        return CH_ENTER;
     }
     toggle_button_highlight(d);
     d.current_button = remembered;
@@ -160,7 +151,7 @@ void dialog_draw_field(Dialog& dialog) {
         text_scratch[length++] = ' ';
     }
     text_scratch[length] = 0;
-    set_text_colours(1, 15);
+    set_text_colours(FIELD_BACKGROUND, FIELD_FOREGROUND);
     print_at(f->row, text_scratch, c16(f->col + 1));
 }
 
@@ -187,7 +178,7 @@ void dialog_draw_button(Dialog& dialog) {
 }
 
 void dialog_draw(Dialog& dialog) {
-    draw_box(dialog.col, dialog.row, dialog.width, dialog.height, 7, 15, dialog.title, dialog.style);
+    draw_box(dialog.col, dialog.row, dialog.width, dialog.height, DIALOG_BACKGROUND, DIALOG_FOREGROUND, dialog.title, dialog.style);
 
     for (std::int16_t i = 0; dialog.fields != nullptr && i < dialog.field_count; ++i) {
         dialog.current_field = i;
@@ -200,7 +191,7 @@ void dialog_draw(Dialog& dialog) {
         text_scratch[length] = 0;
         for (std::size_t k = 0; k < length; ++k) {
             const char one[2] = {text_scratch[k], 0};
-            set_text_colours(7, is_hot(one[0]) ? LABEL_ATTR_HOT_FG : LABEL_FG);
+            set_text_colours(DIALOG_BACKGROUND, is_hot(one[0]) ? LABEL_HOT_FG : LABEL_FG);
             print_at(c16(f.row - 1), one, c16(f.col + static_cast<int>(k)));
         }
         for (int x = f.col; x < f.col + f.width; ++x) {
@@ -216,9 +207,9 @@ void dialog_draw(Dialog& dialog) {
         if (dialog.has_list() != 0) {
             const DialogField& f = dialog.fields[0];
             const int x = f.col + f.width;
-            put_cell(c16(x), f.row, 0xDE, 0x72);
-            put_cell(c16(x + 1), f.row, 0x19, 0x20);
-            put_cell(c16(x + 2), f.row, 0xDD, 0x72);
+            put_cell(c16(x), f.row, 0xDE, LIST_ARROW_EDGE_ATTR);
+            put_cell(c16(x + 1), f.row, 0x19, LIST_ARROW_ATTR);
+            put_cell(c16(x + 2), f.row, 0xDD, LIST_ARROW_EDGE_ATTR);
         }
     }
 
@@ -231,7 +222,7 @@ void dialog_draw(Dialog& dialog) {
         toggle_button_highlight(dialog);
     }
 
-    set_text_colours(7, 0);
+    set_text_colours(DIALOG_BACKGROUND, LABEL_FG);
 }
 
 // --------------------------------------------------------- highlights ---
@@ -245,7 +236,7 @@ void toggle_label_highlight(Dialog& dialog) {
         if (!is_hot(f->label[k])) {
             const auto x = c16(f->col + k);
             const auto y = c16(f->row - 1);
-            put_attr(x, y, static_cast<std::uint8_t>(0xEF - get_attr(x, y)));
+            put_attr(x, y, static_cast<std::uint8_t>(LABEL_HIGHLIGHT_SUM - get_attr(x, y)));
         }
     }
 }
@@ -258,7 +249,7 @@ void toggle_value_highlight(Dialog& dialog) {
     const int length = text_length(*f);
     for (int k = 0; k < length; ++k) {
         const auto x = c16(f->col + 1 + k);
-        put_attr(x, f->row, static_cast<std::uint8_t>(0x4E - get_attr(x, f->row)));
+        put_attr(x, f->row, static_cast<std::uint8_t>(VALUE_HIGHLIGHT_SUM - get_attr(x, f->row)));
     }
 }
 
@@ -323,7 +314,7 @@ std::uint8_t dialog_mouse(Dialog& dialog) {
         return 0;
     }
     if (mr == dialog.row && dialog.col + 2 <= mc && mc <= dialog.col + 4) {
-        return 27;
+        return CH_ESCAPE;
     }
 
     for (std::int16_t i = 0; dialog.fields != nullptr && i < dialog.field_count; ++i) {
@@ -360,7 +351,7 @@ std::uint8_t dialog_mouse(Dialog& dialog) {
 std::uint8_t dialog_edit_field(Dialog& dialog, std::uint8_t /*edit_mode*/) {
     DialogField* focused = focused_field(dialog);
     if (focused == nullptr || focused->value == nullptr) {
-        return 27;
+        return CH_ESCAPE;
     }
     DialogField& f = *focused;
     InputState& in = input_state;
@@ -410,7 +401,7 @@ std::uint8_t dialog_edit_field(Dialog& dialog, std::uint8_t /*edit_mode*/) {
             }
 
             int caret = in.edit_cursor_col;
-            if (key == 8 && caret > start) {
+            if (key == CH_BACKSPACE && caret > start) {
                 --caret;
                 in.edit_cursor_col = c16(caret);
                 in.scan_code = SCAN_DEL;
@@ -434,10 +425,10 @@ std::uint8_t dialog_edit_field(Dialog& dialog, std::uint8_t /*edit_mode*/) {
                 case SCAN_DOWN:
                     if (dialog.has_list() != 0) {
                         const std::int16_t r = dialog.run_list();
-                        if (r == 27 || dialog.has_list() == 1) {
+                        if (r == CH_ESCAPE || dialog.has_list() == 1) {
                             fresh_edit = true;
                         } else {
-                            return finish(80);
+                            return finish(LIST_PICK_ENDS);
                         }
                     }
                     break;
@@ -458,17 +449,18 @@ std::uint8_t dialog_edit_field(Dialog& dialog, std::uint8_t /*edit_mode*/) {
                 default:
                     break;
                 }
-            } else if (key == 9 || key == 13 || key == 27) {
+            } else if (key == CH_TAB || key == CH_ENTER || key == CH_ESCAPE) {
                 return finish(key);
             } else {
                 bool store = key >= 32;
-                if (key == 16) {
+                if (key == CH_CTRL_P) {
                     // Ctrl+P: the next key is taken as a character, control
-                    // codes included, except 3, 7, 8, 10 and 13.  0 (an
-                    // extended key or a press) would cut the text short, so
-                    // it is dropped too.
+                    // codes included, except Ctrl+C, the bell, Backspace,
+                    // line feed and Enter.  0 (an extended key or a press)
+                    // would cut the text short, so it is dropped too.
                     key = wait_event(WAIT_NORMAL_CURSOR);
-                    store = key != 0 && key != 3 && key != 7 && key != 8 && key != 10 && key != 13;
+                    store = key != 0 && key != CH_CTRL_C && key != CH_BELL && key != CH_BACKSPACE &&
+                            key != CH_LINE_FEED && key != CH_ENTER;
                 }
                 if (store) {
                     if (check_box) {

@@ -4,10 +4,47 @@
 // the row above), check boxes and a row of push buttons.  The owner of a
 // dialog runs its own loop: it edits the current field while button 0 has
 // the highlight, otherwise it just waits for events, hands left clicks to
-// dialog_mouse and Tab to dialog_next_focus, and decides what 13 and 27 mean.
+// dialog_mouse and Tab to dialog_next_focus, and decides what Enter and Escape
+// mean.
 #pragma once
 
 #include <cstdint>
+
+// ------------------------------------------------------------ colours ---
+//
+// Colour numbers (0-15) for draw_box and set_text_colours; attributes as the
+// screen holds them (background in the high nibble).
+
+constexpr std::uint8_t DIALOG_BACKGROUND = 7;  // the box: light grey
+constexpr std::uint8_t DIALOG_FOREGROUND = 15; // its frame and title: white
+constexpr std::uint8_t LABEL_FG = 0;
+constexpr std::uint8_t LABEL_HOT_FG = 14;
+constexpr std::uint8_t FIELD_ATTR = 0x1F;      // a text field: white on blue
+constexpr std::uint8_t FIELD_BACKGROUND = 1;
+constexpr std::uint8_t FIELD_FOREGROUND = 15;
+constexpr std::uint8_t CHECK_BOX_ATTR = 0x71;
+constexpr std::uint8_t BUTTON_ATTR = 0x20;
+constexpr std::uint8_t BUTTON_HOT_ATTR = 0x2E;
+constexpr std::uint8_t BUTTON_SHADOW_ATTR = 0x70;
+constexpr std::uint8_t PRESSED_GAP_ATTR = 0x77;
+// The drop-down arrow beside a field with a list, and its half-block edges.
+constexpr std::uint8_t LIST_ARROW_ATTR = 0x20;
+constexpr std::uint8_t LIST_ARROW_EDGE_ATTR = 0x72;
+// A highlighted label or value: attribute and highlight add up to these, so
+// that subtracting from them swaps the two (label 0x70 and 0x7F, value 0x1F
+// and 0x2F).
+constexpr std::uint8_t LABEL_HIGHLIGHT_SUM = 0xEF;
+constexpr std::uint8_t VALUE_HIGHLIGHT_SUM = 0x4E;
+// The list window: its frame and title, its rows and the highlighted row.
+constexpr std::uint8_t LIST_BACKGROUND = 1;
+constexpr std::uint8_t LIST_FOREGROUND = 15;
+constexpr std::uint8_t LIST_ROW_FG = 11;
+constexpr std::uint8_t LIST_CURSOR_BACKGROUND = 2;
+constexpr std::uint8_t LIST_CURSOR_FG = 15;
+// The band behind a question's text.
+constexpr std::uint8_t QUESTION_BAND_ATTR = 0x1F;
+constexpr std::uint8_t QUESTION_BAND_BACKGROUND = 1;
+constexpr std::uint8_t QUESTION_BAND_FOREGROUND = 15;
 
 // One text field or check box of a dialog.
 struct DialogField {
@@ -47,6 +84,9 @@ public:
 };
 
 // A dialog whose field 0 opens a scrolling list of fixed-width names.
+// What field editing returns when a pick from the list of list mode 2 ends it.
+constexpr std::uint8_t LIST_PICK_ENDS = 80;
+
 class ListDialog : public Dialog {
 public:
     std::int16_t has_list() override;
@@ -58,7 +98,7 @@ public:
     std::int16_t top_index = 0;        // name on the window's first row
     std::int16_t item_count = 0;       // set by the owner before each run
     const char* list_title = "";
-    std::int8_t list_mode = 0;         // 1: editing goes on after a pick; 2: a pick ends it with 80
+    std::int8_t list_mode = 0;         // 1: editing goes on after a pick; 2: a pick ends it with LIST_PICK_ENDS
 };
 
 // Fills the record; no field or button has the highlight until dialog_draw.

@@ -53,9 +53,9 @@ void draw_rows(const ListDialog& d) {
         }
         text_scratch[length] = 0;
         if (r == d.cursor_row) {
-            set_text_colours(2, 15);
+            set_text_colours(LIST_CURSOR_BACKGROUND, LIST_CURSOR_FG);
         } else {
-            set_text_colours(1, 11);
+            set_text_colours(LIST_BACKGROUND, LIST_ROW_FG);
         }
         print_at(c16(f.row + r), text_scratch, f.col);
     }
@@ -67,12 +67,12 @@ std::int16_t ListDialog::has_list() { return list_mode; }
 
 std::int16_t ListDialog::run_list() {
     if (current_field != 0 || fields == nullptr || field_count <= 0) {
-        return 27;
+        return CH_ESCAPE;
     }
     DialogField& f = fields[0];
     save_screen(&modal_save);
 
-    draw_box(c16(f.col - 1), c16(f.row - 1), f.width, visible_rows, 1, 15, "",
+    draw_box(c16(f.col - 1), c16(f.row - 1), f.width, visible_rows, LIST_BACKGROUND, LIST_FOREGROUND, "",
              FRAME_DOUBLE | BOX_FILL | BOX_SCROLL_BAR);
     // The title goes over the top edge after the frame, centred like a box title.
     std::size_t title_length = std::strlen(list_title);
@@ -84,7 +84,7 @@ std::int16_t ListDialog::run_list() {
     text_scratch[title_length + 1] = ' ';
     text_scratch[title_length + 2] = 0;
     const auto offset = static_cast<std::uint16_t>(static_cast<std::uint16_t>(f.width - title_length) / 2);
-    set_text_colours(1, 15);
+    set_text_colours(LIST_BACKGROUND, LIST_FOREGROUND);
     print_at(c16(f.row - 1), text_scratch, c16(f.col - 1 + offset));
 
     top_index = 0;
@@ -135,12 +135,12 @@ std::int16_t ListDialog::run_list() {
             }
             draw_rows(*this);
         }
-        if (key == 13 || key == 27) {
+        if (key == CH_ENTER || key == CH_ESCAPE) {
             break;
         }
     }
 
-    if (key == 13 && f.value != nullptr) {
+    if (key == CH_ENTER && f.value != nullptr) {
         if (const char* name = list_name(*this, top_index + cursor_row)) {
             const std::size_t n = name_length(*this, name);
             std::memmove(f.value, name, n);

@@ -51,10 +51,10 @@ void error_box(std::int8_t index) {
     std::uint8_t result = 1;
     do {
         result = wait_event(0);
-        if (input_state.mouse_buttons == 1) {
+        if (input_state.mouse_buttons == MOUSE_LEFT) {
             result = dialog_mouse(error_dialog);
         }
-    } while (result != 13 && result != 27 && input_state.scan_code != SCAN_O);
+    } while (result != CH_ENTER && result != CH_ESCAPE && input_state.scan_code != SCAN_O);
     restore_screen(&modal_save, 1);
 }
 
@@ -65,16 +65,16 @@ std::uint8_t question_box(std::int8_t index) {
     // A white-on-blue band behind the question.
     for (std::int16_t row = 9; row <= 11; ++row) {
         for (std::int16_t col = 20; col <= 59; ++col) {
-            put_attr(col, row, 0x1F);
+            put_attr(col, row, QUESTION_BAND_ATTR);
         }
     }
-    set_text_colours(1, 15);
+    set_text_colours(QUESTION_BAND_BACKGROUND, QUESTION_BAND_FOREGROUND);
     print_at(10, text, -1);
 
     std::uint8_t answer = 0;
     for (;;) {
         std::uint8_t result = wait_event(0);
-        if (input_state.mouse_buttons == 1) {
+        if (input_state.mouse_buttons == MOUSE_LEFT) {
             result = dialog_mouse(question_dialog);
         }
         const std::uint8_t scan = input_state.scan_code;
@@ -92,17 +92,17 @@ std::uint8_t question_box(std::int8_t index) {
         }
         // Every extended key moves the highlight on; Left moves it twice,
         // which with three buttons is one to the left.
-        if (result == 9 || result == 0) {
+        if (result == CH_TAB || result == 0) {
             dialog_next_button(question_dialog);
         }
         if (scan == SCAN_LEFT) {
             dialog_next_button(question_dialog);
         }
-        if (result == 27) {
+        if (result == CH_ESCAPE) {
             answer = 2;
             break;
         }
-        if (result == 13) {
+        if (result == CH_ENTER) {
             answer = static_cast<std::uint8_t>(question_dialog.current_button);
             break;
         }

@@ -101,7 +101,7 @@ void show_listing(ListDialog& dialog, bool directories) {
 // goes to the dialog.
 std::uint8_t next_result(Dialog& dialog) {
     std::uint8_t result = dialog.current_button == 0 ? dialog_edit_field(dialog, 1) : wait_event(0);
-    if (input_state.mouse_buttons == 1) {
+    if (input_state.mouse_buttons == MOUSE_LEFT) {
         result = dialog_mouse(dialog);
     }
     return result;
@@ -212,18 +212,18 @@ void change_directory_dialog() {
         while (!changed) {
             const std::uint8_t result = next_result(chdir_dialog);
             const std::int16_t button = chdir_dialog.current_button;
-            if (result == 9) {
+            if (result == CH_TAB) {
                 dialog_next_focus(chdir_dialog);
-            } else if (result == 27 || (result == 13 && button == 2)) {
+            } else if (result == CH_ESCAPE || (result == CH_ENTER && button == 2)) {
                 // Back to the directory of the start, through the root.
                 platform::change_directory("\\");
                 platform::change_directory(start_directory.data());
                 close_file_dialog();
                 return;
-            } else if (result == 13 && button == 1) {
+            } else if (result == CH_ENTER && button == 1) {
                 close_file_dialog();
                 return;
-            } else if (result == 13 || result == 80) {
+            } else if (result == CH_ENTER || result == LIST_PICK_ENDS) {
                 // 80 is a pick from the list, and also a typed P while the
                 // field is not edited: both change into the field's name.
                 if (platform::change_directory(name_field.data())) {
@@ -237,7 +237,7 @@ void change_directory_dialog() {
 }
 
 void file_dialog(std::uint8_t mode) {
-    const bool saving = mode == 0;
+    const bool saving = mode == FILE_DIALOG_SAVE;
     ListDialog& dialog = saving ? save_dialog : open_dialog;
     show_listing(dialog, false);
     copy_name(name_field.data(), level_store.current_file_name, name_field.size());
@@ -247,12 +247,12 @@ void file_dialog(std::uint8_t mode) {
     show_current_directory();
     for (;;) {
         const std::uint8_t result = next_result(dialog);
-        if (result == 9) {
+        if (result == CH_TAB) {
             dialog_next_focus(dialog);
-        } else if (result == 13 && dialog.current_button == 1) {
+        } else if (result == CH_ENTER && dialog.current_button == 1) {
             close_file_dialog();
             return;
-        } else if (result == 13) {
+        } else if (result == CH_ENTER) {
             if (is_bad_file_name(name_field.data()) != 0) {
                 error_box(ERR_INVALID_NAME);
                 continue;
@@ -276,7 +276,7 @@ void file_dialog(std::uint8_t mode) {
                 draw_level_panel();
             }
             return;
-        } else if (result == 27) {
+        } else if (result == CH_ESCAPE) {
             close_file_dialog();
             return;
         }

@@ -40,7 +40,10 @@ void show_current_directory();
 // Sorts name_list[0..n-1] in ascending order of character codes.
 void sort_names(std::int16_t n);
 void change_directory_dialog();
-// mode 0 saves all levels to a file, mode 1 opens a levels file.
+enum FileDialogMode : std::uint8_t {
+    FILE_DIALOG_SAVE = 0,  // saves all levels to a file
+    FILE_DIALOG_OPEN = 1,  // opens a levels file
+};
 void file_dialog(std::uint8_t mode);
 // Puts the name list, the name field, the dialogs' screen save and their
 // directory texts back as at start.

@@ -43,10 +43,10 @@ void show_information() {
     std::uint8_t result = 0;
     do {
         result = wait_event(0);
-        if (input_state.mouse_buttons == 1) {
+        if (input_state.mouse_buttons == MOUSE_LEFT) {
             result = dialog_mouse(info_dialog);
         }
-    } while (result != 13 && result != 27 && input_state.scan_code != SCAN_O);
+    } while (result != CH_ENTER && result != CH_ESCAPE && input_state.scan_code != SCAN_O);
     restore_screen(&modal_save, 1);
 }
 
@@ -77,19 +77,19 @@ void show_help() {
         platform::file_read(handle, platform::video_memory(), HELP_SHOWN_BYTES);
         for (;;) {
             std::uint8_t result = wait_event(0);
-            if (input_state.mouse_buttons == 1) {
+            if (input_state.mouse_buttons == MOUSE_LEFT) {
                 result = dialog_mouse(help_dialog);
             }
             const std::uint8_t scan = input_state.scan_code;
-            if (scan == SCAN_D || (result == 13 && help_dialog.current_button == 0) || result == 27) {
+            if (scan == SCAN_D || (result == CH_ENTER && help_dialog.current_button == 0) || result == CH_ESCAPE) {
                 open = false;
                 break;
             }
-            if (scan == SCAN_N || (result == 13 && help_dialog.current_button == 1)) {
+            if (scan == SCAN_N || (result == CH_ENTER && help_dialog.current_button == 1)) {
                 page = (page + HELP_PAGE_SIZE) % size;
                 break;
             }
-            if (result == 9 || result == 0) {
+            if (result == CH_TAB || result == 0) {
                 dialog_next_button(help_dialog);
             }
         }

@@ -19,9 +19,6 @@ void reset_menu_state() {
 
 namespace {
 
-constexpr std::uint8_t KEY_ENTER = 13;
-constexpr std::uint8_t KEY_ESCAPE = 27;
-
 bool is_active(const Menu& menu, std::int16_t index) {
     return index >= 0 && index < menu.item_count && (menu.items[index].flags & ITEM_INACTIVE) == 0;
 }
@@ -99,7 +96,7 @@ std::int16_t menu_run(Menu& menu, std::int16_t auto_select) {
 
     // Opened with the left button held: nothing is current until the pointer
     // is over an item, and the first wait reports the held button at once.
-    if (in.mouse_buttons == 1) {
+    if (in.mouse_buttons == MOUSE_LEFT) {
         menu.current_item = -1;
         in.prev_mouse_buttons = 0;
     }
@@ -110,18 +107,18 @@ std::int16_t menu_run(Menu& menu, std::int16_t auto_select) {
     for (;;) {
         switch (step) {
         case Step::READ:
-            key = auto_select != 0 ? KEY_ENTER : wait_event(0);
+            key = auto_select != 0 ? CH_ENTER : wait_event(0);
             step = Step::MOUSE;
             break;
 
         case Step::MOUSE: {
             step = Step::KEYS;
-            if (in.mouse_buttons != 1) {
+            if (in.mouse_buttons != MOUSE_LEFT) {
                 break;
             }
             std::int16_t hover = menu.current_item;
             mouse_show();
-            while (in.mouse_buttons == 1) {
+            while (in.mouse_buttons == MOUSE_LEFT) {
                 if (parent_menu != nullptr) {
                     const std::int16_t p = menu_hit_test(*parent_menu);
                     if (p >= 0 && ((p != parent_menu->current_item && is_active(*parent_menu, p)) ||
@@ -153,7 +150,7 @@ std::int16_t menu_run(Menu& menu, std::int16_t auto_select) {
             mouse_hide();
             if (hover != -1) {
                 menu.current_item = hover;
-                key = KEY_ENTER;
+                key = CH_ENTER;
             } else if (parent_menu != nullptr && menu_hit_test(*parent_menu) >= 0 &&
                        (parent_menu->flags & MENU_RELEASE_CLOSES) == 0) {
                 // Let go over the parent: this menu stays open on its item.
@@ -162,7 +159,7 @@ std::int16_t menu_run(Menu& menu, std::int16_t auto_select) {
                 }
                 toggle_highlight(menu, -1);
             } else {
-                key = KEY_ESCAPE;
+                key = CH_ESCAPE;
             }
             break;
         }
@@ -190,7 +187,7 @@ std::int16_t menu_run(Menu& menu, std::int16_t auto_select) {
             // Coming back out of a submenu sideways selects the new item.
             if (last_result == MENU_RESULT_OUT_PREVIOUS || last_result == MENU_RESULT_OUT_NEXT) {
                 last_result = -1;
-                key = KEY_ENTER;
+                key = CH_ENTER;
             }
             if (scan == SCAN_HOME) {
                 move_highlight_to(menu, 0);
@@ -198,11 +195,11 @@ std::int16_t menu_run(Menu& menu, std::int16_t auto_select) {
             if (scan == SCAN_END) {
                 move_highlight_to(menu, menu.item_count - 1);
             }
-            if (key == KEY_ESCAPE) {
+            if (key == CH_ESCAPE) {
                 menu_close(menu);
                 return (menu.flags & MENU_ESCAPE_DONE) != 0 ? MENU_RESULT_CHOSEN : MENU_RESULT_ESCAPE;
             }
-            step = (key != KEY_ENTER && scan != menu.select_scan) ? Step::READ : Step::SELECT;
+            step = (key != CH_ENTER && scan != menu.select_scan) ? Step::READ : Step::SELECT;
             break;
         }
 

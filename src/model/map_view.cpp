@@ -52,14 +52,14 @@ void set_current_level(std::int16_t index) {
 
 void draw_map() {
     const LevelRecord& level = current_record();
-    std::uint8_t row_cells[58 * 2];
-    for (int y = 1; y <= 22; ++y) {
-        for (int x = 1; x <= 58; ++x) {
+    std::uint8_t row_cells[MAP_WIDTH * 2];
+    for (int y = 1; y <= MAP_HEIGHT; ++y) {
+        for (int x = 1; x <= MAP_WIDTH; ++x) {
             const TileLook& look = tile_look(level.tiles[y * LEVEL_WIDTH + x]);
             row_cells[(x - 1) * 2] = look.ch;
             row_cells[(x - 1) * 2 + 1] = look.attr;
         }
-        put_cells(2, static_cast<std::int16_t>(y + 1), row_cells, 58);
+        put_cells(2, static_cast<std::int16_t>(y + 1), row_cells, MAP_WIDTH);
     }
 }
 
@@ -89,7 +89,7 @@ void draw_level_panel() {
         title[i] = static_cast<char>(0xC4);
     }
     title[LEVEL_NAME_LENGTH] = 0;
-    draw_box(1, 1, 58, 22, 0, 14, title, FRAME_DOUBLE);
+    draw_box(1, 1, MAP_WIDTH, MAP_HEIGHT, 0, 14, title, FRAME_DOUBLE);
 
     char line[40];
     std::snprintf(line, sizeof line, "%.23s", level.name);
@@ -118,8 +118,8 @@ void fill_map(std::int16_t index) {
     const std::int16_t item = index == -1 ? selected_item : index;
     const std::uint8_t code = palette_order[static_cast<std::size_t>(item)];
     LevelRecord& level = current_record();
-    for (std::int16_t y = 1; y <= 22; ++y) {
-        for (std::int16_t x = 1; x <= 58; ++x) {
+    for (std::int16_t y = 1; y <= MAP_HEIGHT; ++y) {
+        for (std::int16_t x = 1; x <= MAP_WIDTH; ++x) {
             level.tiles[y * LEVEL_WIDTH + x] = code;
         }
     }

@@ -8,6 +8,12 @@
 constexpr int TILE_LOOK_COUNT = 40;
 constexpr int PALETTE_SIZE = 36;
 
+// The map shows a level's interior, inside its border of one tile: map
+// columns and rows 1-58 and 1-22, level x and y alike, on screen columns
+// 2-59 and rows 2-23.
+constexpr std::int16_t MAP_WIDTH = 58;
+constexpr std::int16_t MAP_HEIGHT = 22;
+
 // The character and attribute a tile code is drawn with.
 struct TileLook {
     std::uint8_t ch;
@@ -33,6 +39,17 @@ struct PanelHotSpot {
     std::int16_t first_col;
     std::int16_t last_col;
     std::int16_t row;
+};
+// The spots of the level panel, in the order of panel_hot_spots.
+enum PanelSpot : std::int16_t {
+    SPOT_FIRST_LEVEL,     // row 2, the outer left triangle: level 1
+    SPOT_PREVIOUS_LEVEL,  // the left arrow
+    SPOT_LEVEL_NUMBER,    // the number: asks for a level
+    SPOT_NEXT_LEVEL,      // the right arrow
+    SPOT_LAST_LEVEL,      // the outer right triangle: level 111
+    SPOT_GRAVITY,         // row 3, "Gravity-": turns gravity on and off
+    SPOT_LEVEL_NAME,      // row 3, "Name": asks for the level's name
+    SPOT_INFOTRONS,       // row 4, the triangles: asks for the infotrons needed
 };
 constexpr int PANEL_SPOT_COUNT = 8;
 extern const std::array<PanelHotSpot, PANEL_SPOT_COUNT> panel_hot_spots;

@@ -261,7 +261,14 @@ void mouse_interrupt(MouseRegs& regs) {
         take_end_request();
         const bool releases = !state.mouse_queue.empty() &&
                               (state.mouse_buttons & ~state.mouse_queue.front().buttons) != 0;
-        if (!state.mouse_queue.empty() && !(releases && state.polls_since_press < PRESS_HOLD_POLLS)) {
+        const bool holds_press = releases && state.polls_since_press < PRESS_HOLD_POLLS;
+        if (holds_press) {
+            // A press and its release that came in one read: the screen
+            // drawn for the held press is shown before the release is
+            // taken, so that a button is seen to go down.
+            the_backend().present();
+        }
+        if (!state.mouse_queue.empty() && !holds_press) {
             const MouseReport r = state.mouse_queue.front();
             state.mouse_queue.pop_front();
             state.event_taken = true;

@@ -27,7 +27,7 @@ void copy_cell(std::int16_t from_x, std::int16_t from_y, std::int16_t to_x, std:
 
 // ------------------------------------------------------ the function keys ---
 
-void save_levels_dialog() { file_dialog(0); }
+void save_levels_dialog() { file_dialog(FILE_DIALOG_SAVE); }
 
 void reload_tile_looks() {
     load_tile_looks();
@@ -40,7 +40,7 @@ void reload_tile_looks() {
 void open_levels(std::int16_t others) {
     level_store.load_flags.fill(others);
     level_store.load_flags[static_cast<std::size_t>(level_store.current_level)] = 1;
-    file_dialog(1);
+    file_dialog(FILE_DIALOG_OPEN);
     level_store.load_flags.fill(1);
 }
 void open_all_levels() { open_levels(1); }
@@ -77,27 +77,27 @@ std::int16_t& cursor_col() { return input_state.edit_cursor_col; }
 std::int16_t& cursor_row() { return input_state.edit_cursor_row; }
 
 void move_right() {
-    if (cursor_col() < 58) ++cursor_col();
+    if (cursor_col() < MAP_WIDTH) ++cursor_col();
 }
 void move_left() {
     if (cursor_col() > 1) --cursor_col();
 }
 void move_down() {
-    if (cursor_row() < 22) ++cursor_row();
+    if (cursor_row() < MAP_HEIGHT) ++cursor_row();
 }
 void move_up() {
     if (cursor_row() > 1) --cursor_row();
 }
 void move_first_col() { cursor_col() = 1; }
-void move_last_col() { cursor_col() = 58; }
+void move_last_col() { cursor_col() = MAP_WIDTH; }
 void move_first_row() { cursor_row() = 1; }
-void move_last_row() { cursor_row() = 22; }
+void move_last_row() { cursor_row() = MAP_HEIGHT; }
 
 // A Shift move copies the cell the cursor leaves into the cell it reaches.
 // Sideways the copy is made even at the edge, where the cursor stays: at
 // column 58 Shift+Right copies column 57 into 58.
 void copy_right() {
-    if (cursor_col() < 58) ++cursor_col();
+    if (cursor_col() < MAP_WIDTH) ++cursor_col();
     copy_cell(c16(cursor_col() - 1), cursor_row(), cursor_col(), cursor_row());
 }
 void copy_left() {
@@ -105,7 +105,7 @@ void copy_left() {
     copy_cell(c16(cursor_col() + 1), cursor_row(), cursor_col(), cursor_row());
 }
 void copy_down() {
-    if (cursor_row() < 22) {
+    if (cursor_row() < MAP_HEIGHT) {
         ++cursor_row();
         copy_cell(cursor_col(), c16(cursor_row() - 1), cursor_col(), cursor_row());
     }
@@ -120,8 +120,8 @@ void copy_up() {
 void copy_diagonal(int dx, int dy) {
     const std::int16_t col = cursor_col();
     const std::int16_t row = cursor_row();
-    const bool fits_x = dx < 0 ? col > 1 : col < 58;
-    const bool fits_y = dy < 0 ? row > 1 : row < 22;
+    const bool fits_x = dx < 0 ? col > 1 : col < MAP_WIDTH;
+    const bool fits_y = dy < 0 ? row > 1 : row < MAP_HEIGHT;
     if (fits_x && fits_y) {
         copy_cell(col, row, c16(col + dx), c16(row + dy));
         cursor_col() = c16(col + dx);
@@ -218,9 +218,9 @@ void handle_command_key(std::uint8_t ch) {
 
 void panel_command(std::int16_t spot) {
     switch (spot) {
-    case 2: set_current_level(ask_level_number()); break;
-    case 6: edit_level_name(); break;
-    case 7: edit_infotrons(); break;
+    case SPOT_LEVEL_NUMBER: set_current_level(ask_level_number()); break;
+    case SPOT_LEVEL_NAME: edit_level_name(); break;
+    case SPOT_INFOTRONS: edit_infotrons(); break;
     default: break;
     }
 }

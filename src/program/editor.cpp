@@ -13,12 +13,14 @@ constexpr std::int16_t NO_SPOT = -1;
 
 std::uint8_t& cell(std::int16_t x, std::int16_t y) { return current_record().tiles[y * LEVEL_WIDTH + x]; }
 
-bool on_map(std::int16_t col, std::int16_t row) { return row > 1 && row < 24 && col > 1 && col < 60; }
+bool on_map(std::int16_t col, std::int16_t row) {
+    return row > 1 && row <= MAP_HEIGHT + 1 && col > 1 && col <= MAP_WIDTH + 1;
+}
 
-// M3: pick up with the middle button, then paint while a button is held.
+// The middle button picks up the item under it; then any held button paints.
 void paint_on_map() {
     InputState& in = input_state;
-    if (in.mouse_buttons == 4) {
+    if (in.mouse_buttons == MOUSE_MIDDLE) {
         const std::uint8_t code = cell(static_cast<std::int16_t>(in.mouse_col - 1),
                                        static_cast<std::int16_t>(in.mouse_row - 1));
         for (std::int16_t j = 0; j < PALETTE_SIZE; ++j) {
@@ -33,7 +35,7 @@ void paint_on_map() {
         if (on_map(in.mouse_col, in.mouse_row) && (in.mouse_col != last_col || in.mouse_row != last_row)) {
             mouse_hide();
             const std::uint8_t t =
-                in.mouse_buttons == 2 ? 0 : palette_order[static_cast<std::size_t>(selected_item)];
+                in.mouse_buttons == MOUSE_RIGHT ? 0 : palette_order[static_cast<std::size_t>(selected_item)];
             cell(static_cast<std::int16_t>(in.mouse_col - 1), static_cast<std::int16_t>(in.mouse_row - 1)) = t;
             put_cell_pair(in.mouse_col, in.mouse_row, &tile_look(t).ch);
             mouse_show();
@@ -45,7 +47,7 @@ void paint_on_map() {
     mouse_hide();
 }
 
-// M4: any button on a palette item selects it.
+// Any button on a palette item selects it.
 void press_on_palette() {
     const InputState& in = input_state;
     for (std::int16_t i = 0; i < PALETTE_SIZE; ++i) {
@@ -62,20 +64,20 @@ void press_on_palette() {
 void panel_action(std::int16_t spot) {
     const std::int16_t level = level_store.current_level;
     switch (spot) {
-    case 0: set_current_level(0); break;
-    case 1: if (level > 0) set_current_level(static_cast<std::int16_t>(level - 1)); break;
-    case 3: if (level < LEVEL_COUNT - 1) set_current_level(static_cast<std::int16_t>(level + 1)); break;
-    case 4: set_current_level(LEVEL_COUNT - 1); break;
-    case 5: toggle_gravity(); break;
+    case SPOT_FIRST_LEVEL: set_current_level(0); break;
+    case SPOT_PREVIOUS_LEVEL: if (level > 0) set_current_level(static_cast<std::int16_t>(level - 1)); break;
+    case SPOT_NEXT_LEVEL: if (level < LEVEL_COUNT - 1) set_current_level(static_cast<std::int16_t>(level + 1)); break;
+    case SPOT_LAST_LEVEL: set_current_level(LEVEL_COUNT - 1); break;
+    case SPOT_GRAVITY: toggle_gravity(); break;
     default: panel_command(spot); break;
     }
 }
 
-// M5: a panel spot acts when the left button is released over it.
+// A panel spot acts when the left button is released over it.
 void press_on_panel() {
     InputState& in = input_state;
     std::int16_t pressed = NO_SPOT;
-    while (in.mouse_buttons & 1) {
+    while (in.mouse_buttons & MOUSE_LEFT) {
         std::int16_t found = NO_SPOT;
         for (std::int16_t k = 0; k < PANEL_SPOT_COUNT; ++k) {
             const PanelHotSpot& s = panel_hot_spots[static_cast<std::size_t>(k)];

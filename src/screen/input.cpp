@@ -31,7 +31,10 @@ void draw_clock_digits(const platform::TimeOfDay& now) {
     draw_clock_digit(79, 25, static_cast<std::int16_t>(now.minute % 10));
 }
 
-// One call of the wait, steps 1 to 11; true when it produced an event.
+// One pass of the wait: keeps the clock and the shift state up to date and
+// returns the character of the key read (0 for an extended key, a press, a
+// refresh or a single poll).  `done` is false when more keys are waiting:
+// the pass's key is then dropped as type-ahead and the wait goes on.
 std::uint8_t wait_once(std::uint16_t flags, bool& done) {
     InputState& in = input_state;
     done = true;

@@ -6,10 +6,15 @@
 
 #include "platform/platform.h"
 
+// The bits of InputState::mouse_buttons.
+constexpr std::int16_t MOUSE_LEFT = 1;
+constexpr std::int16_t MOUSE_RIGHT = 2;
+constexpr std::int16_t MOUSE_MIDDLE = 4;
+
 struct InputState {
     std::int16_t mouse_col = 0;           // 1-based text column of the pointer
     std::int16_t mouse_row = 0;           // 1-based text row of the pointer
-    std::int16_t mouse_buttons = 0;       // bit 0 left, bit 1 right, bit 2 middle
+    std::int16_t mouse_buttons = 0;       // MOUSE_LEFT, MOUSE_RIGHT, MOUSE_MIDDLE bits
     std::int16_t prev_mouse_buttons = 0;  // state of the previous poll
     std::uint8_t scan_code = 0;           // make code of the last key, 0 after a press
     std::int16_t shift_down = 0;
@@ -32,8 +37,10 @@ constexpr std::uint8_t CH_CTRL_B = 2;
 constexpr std::uint8_t CH_CTRL_C = 3;
 constexpr std::uint8_t CH_CTRL_D = 4;
 constexpr std::uint8_t CH_CTRL_F = 6;
+constexpr std::uint8_t CH_BELL = 7;
 constexpr std::uint8_t CH_BACKSPACE = 8;
 constexpr std::uint8_t CH_TAB = 9;
+constexpr std::uint8_t CH_LINE_FEED = 10;  // Ctrl+Enter
 constexpr std::uint8_t CH_CTRL_K = 11;
 constexpr std::uint8_t CH_ENTER = 13;
 constexpr std::uint8_t CH_CTRL_P = 16;

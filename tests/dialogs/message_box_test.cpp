@@ -110,6 +110,29 @@ TEST_F(MessageBoxTest, ErrorBoxCloses) {
     }
 }
 
+// A click whose press and release come in one read (a terminal's) still
+// shows Ok going down before the box closes.
+TEST_F(MessageBoxTest, AQuickClickShowsTheButtonGoingDown) {
+    for (const bool quick : {false, true}) {
+        const std::size_t first = backend.frames().size();
+        if (quick) {
+            backend.quick_click(40, 12);
+        } else {
+            backend.click(40, 12);
+        }
+        error_box(ERR_READING);
+        EXPECT_TRUE(backend.script_done());
+        bool pressed = false;
+        for (std::size_t f = first; f < backend.frames().size(); ++f) {
+            const auto& frame = backend.frames()[f];
+            pressed = pressed || (frame[(12 - 1) * 160 + (37 - 1) * 2 + 1] == PRESSED_GAP_ATTR &&
+                                  frame[(12 - 1) * 160 + (40 - 1) * 2] == 'O');
+        }
+        EXPECT_TRUE(pressed) << (quick ? "quick click" : "click");
+        expect_screen_back(quick ? "quick click" : "click");
+    }
+}
+
 TEST_F(MessageBoxTest, ErrorBoxWaitsEvenAfterOneClosedWithO) {
     backend.key('o', 0x18);
     error_box(ERR_CANT_READ);

@@ -69,6 +69,16 @@ HeadlessBackend& HeadlessBackend::click(int col, int row, std::uint16_t buttons)
     return mouse(col, row, 0);
 }
 
+HeadlessBackend& HeadlessBackend::quick_click(int col, int row, std::uint16_t buttons) {
+    Step s;
+    const auto x = static_cast<std::uint16_t>((col - 1) * 8);
+    const auto y = static_cast<std::uint16_t>((row - 1) * 8);
+    s.mouse.push_back(MouseReport{x, y, buttons, 0});
+    s.mouse.push_back(MouseReport{x, y, 0, 0});
+    script_.push_back(std::move(s));
+    return *this;
+}
+
 HeadlessBackend& HeadlessBackend::idle(int steps) {
     for (int i = 0; i < steps; ++i) {
         script_.emplace_back();

@@ -44,6 +44,8 @@ public:
     HeadlessBackend& text(const std::string& typed);  // printable characters, one step each
     HeadlessBackend& mouse(int col, int row, std::uint16_t buttons);
     HeadlessBackend& click(int col, int row, std::uint16_t buttons = 1);  // press, then release
+    // Press and release in one step, as one read of a terminal brings them.
+    HeadlessBackend& quick_click(int col, int row, std::uint16_t buttons = 1);
     HeadlessBackend& idle(int steps = 1);
     HeadlessBackend& at_time(std::uint8_t h, std::uint8_t m, std::uint8_t s);
     HeadlessBackend& then(std::function<void()> action);
