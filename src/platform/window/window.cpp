@@ -8,11 +8,14 @@
 #include "platform/window/window.h"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -54,7 +57,24 @@ bool start_video(std::string& error) {
     // A click that focuses the window is still a click, even when SDL reads
     // it in the same batch as the focus change.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    // Video drivers that find no display of theirs say so on stderr in
+    // their own words (libwayland without XDG_RUNTIME_DIR); the program
+    // says it once in its own, from SDL's error, so they are not heard.
+    std::fflush(stderr);
+    const int saved_stderr = ::dup(STDERR_FILENO);
+    const int null_device = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_stderr >= 0 && null_device >= 0) {
+        ::dup2(null_device, STDERR_FILENO);
+    }
+    const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (saved_stderr >= 0) {
+        ::dup2(saved_stderr, STDERR_FILENO);
+        ::close(saved_stderr);
+    }
+    if (null_device >= 0) {
+        ::close(null_device);
+    }
+    if (!started) {
         error = SDL_GetError();
         SDL_Quit();
         return false;

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -435,3 +436,24 @@ TEST_F(WindowSmoke, ProgramShowsItsWindowAndEnds) {
 }
 
 }  // namespace
+
+// Without any display the program says so in one line of its own: the video
+// drivers' own complaints (libwayland's about XDG_RUNTIME_DIR) stay unheard.
+TEST(WindowSmokeWithoutDisplay, OneLineOfOurOwn) {
+    if (access(KRONTVIX_EXECUTABLE, X_OK) != 0) {
+        GTEST_SKIP() << "the program is not built";
+    }
+    const std::string command = std::string("env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER '") +
+                                KRONTVIX_EXECUTABLE + "' --window 2>&1 </dev/null";
+    FILE* out = popen(command.c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    std::string text;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, out) != nullptr) {
+        text += buffer;
+    }
+    const int status = pclose(out);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "the program went on without a window";
+    EXPECT_EQ(text.rfind("krontvix: cannot open a window", 0), 0u) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+}
