@@ -11,7 +11,7 @@
 #include "screen/input.h"
 #include "screen/screen.h"
 
-const char* const help_file_name = "KRONTVIX.HLP";
+const char* const help_file_name = platform::HELP_FILE;
 
 Dialog help_dialog;
 Dialog info_dialog;

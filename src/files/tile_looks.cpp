@@ -7,8 +7,8 @@
 #include "platform/platform.h"
 #include "screen/screen.h"
 
-const char* const attribute_file_name = "KRONTVIX.ATR";
-const char* const font_file_names[2] = {"KRONTVIX.FNT", "FONT.FNT"};
+const char* const attribute_file_name = platform::ATTRIBUTE_FILE;
+const char* const font_file_names[2] = {platform::PROGRAM_FONT_FILE, platform::STANDARD_FONT_FILE};
 
 void load_tile_looks() {
     const std::int16_t handle = platform::file_open(attribute_file_name, platform::OPEN_READ);

@@ -43,7 +43,7 @@ std::string data_directory() {
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec) {
         const std::filesystem::path dir = exe.parent_path();
-        for (const char* name : {"KRONTVIX.FNT", "FONT.FNT", "KRONTVIX.HLP"}) {
+        for (const char* name : platform::DATA_FILES) {
             if (std::filesystem::exists(dir / name, ec)) {
                 return dir.string();
             }

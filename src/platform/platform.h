@@ -96,6 +96,15 @@ std::int32_t file_write(std::int16_t handle, const void* buffer, std::uint16_t c
 // False when the written content could not be made permanent.
 bool file_close(std::int16_t handle);
 
+// The program's own files.  The fonts and the help file come with the
+// program: an open of one that the current directory lacks finds it in the
+// data directory the launcher gives.  The attribute file is the user's.
+constexpr const char* PROGRAM_FONT_FILE = "KRONTVIX.FNT";
+constexpr const char* STANDARD_FONT_FILE = "FONT.FNT";
+constexpr const char* HELP_FILE = "KRONTVIX.HLP";
+constexpr const char* ATTRIBUTE_FILE = "KRONTVIX.ATR";
+constexpr const char* DATA_FILES[3] = {PROGRAM_FONT_FILE, STANDARD_FONT_FILE, HELP_FILE};
+
 // ---------------------------------------------------------- directories ---
 
 // The disk transfer area of a directory search.

@@ -111,8 +111,12 @@ std::int16_t free_slot() {
 
 bool is_program_file(const char* name) {
     const std::string n = name;
-    return host::equal_ignoring_case(n, "KRONTVIX.FNT") || host::equal_ignoring_case(n, "FONT.FNT") ||
-           host::equal_ignoring_case(n, "KRONTVIX.HLP");
+    for (const char* data_file : DATA_FILES) {
+        if (host::equal_ignoring_case(n, data_file)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Opens a regular file; never blocks on a FIFO, never opens a directory.
