@@ -301,6 +301,25 @@ TEST_F(DialogTest, EditCheckBoxFlipsOnEveryCharacter) {
 
 // -------------------------------------------------------------- mouse ---
 
+// A check box whose label is shorter than the box is hit over the box's
+// three cells, on its row and on the label's.
+TEST_F(DialogTest, AShortCheckBoxLabelIsHitOverThreeCells) {
+    fields[1].label = "G";
+    struct Case {
+        int col, row;
+        char flag;
+    };
+    const Case cases[] = {{13, 11, 1}, {16, 11, 1}, {16, 10, 1}, {17, 11, 0}, {17, 10, 0}};
+    for (const Case& c : cases) {
+        flag = 0;
+        dialog_draw(dialog);
+        input_state.mouse_col = static_cast<std::int16_t>(c.col);
+        input_state.mouse_row = static_cast<std::int16_t>(c.row);
+        dialog_mouse(dialog);
+        EXPECT_EQ(flag, c.flag) << "column " << c.col << ", row " << c.row;
+    }
+}
+
 TEST_F(DialogTest, MouseOnTheBoxFieldsAndCheckBox) {
     // The focus starts on "Cancel", away from the fields (field 2 is none).
     struct Case {

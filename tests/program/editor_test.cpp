@@ -1,4 +1,5 @@
 #include <cstring>
+#include <vector>
 
 #include "platform/backend.h"
 #include "program/editor.h"
@@ -65,6 +66,23 @@ TEST_F(Editor, MiddleButtonOnATileOutsideThePaletteKeepsTheSelection) {
 TEST_F(Editor, PaletteGapsSelectNothing) {
     backend.click(66, 6).click(70, 7).click(65, 8);
     run([&] { EXPECT_EQ(selected_item, 4) << "only the click on item 4's cells counted"; });
+}
+
+TEST_F(Editor, AnyButtonOnAPaletteItemSelectsIt) {
+    struct Case {
+        std::uint16_t buttons;
+        int col, row, item;
+    };
+    const Case cases[] = {{2, 72, 6, 2}, {4, 68, 6, 1}, {3, 76, 22, 35}, {1, 64, 6, 0}};
+    std::vector<int> selected;
+    for (const Case& c : cases) {
+        backend.click(c.col, c.row, c.buttons).then([&] { selected.push_back(selected_item); });
+    }
+    run([] {});
+    ASSERT_EQ(selected.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(selected[i], cases[i].item) << "buttons " << cases[i].buttons;
+    }
 }
 
 TEST_F(Editor, PanelSpotsActOnReleaseOverThem) {
@@ -135,6 +153,37 @@ TEST_F(Editor, ShiftAtTheEdges) {
         EXPECT_EQ(tile(0, 58, 22), 7);
         EXPECT_EQ(get_cell_word(59, 23), 0x6F08) << "the Shift+Down at the edge redrew the map";
         EXPECT_EQ(selected_item, 0);
+    });
+}
+
+// At row 1 the Shift moves upwards copy nothing (the border row above is
+// never written); Ctrl+Down moves as Down; Ctrl+Right on the last item
+// keeps it.
+TEST_F(Editor, MovesAtTheTopRowAndTheLastItem) {
+    backend.key(0, 0x3F)
+        .then([&] {
+            input_state.edit_cursor_col = 5;
+            input_state.edit_cursor_row = 1;
+            level_store.levels[0]->tiles[1 * 60 + 5] = 9;
+        })
+        .key(0, 0x48, KBD_LEFT_SHIFT)  // Shift+Up
+        .key(0, 0x49, KBD_LEFT_SHIFT)  // Shift+PgUp: up and right
+        .key(0, 0x47, KBD_LEFT_SHIFT)  // Shift+Home: up and left
+        .then([&] {
+            EXPECT_EQ(input_state.edit_cursor_col, 5);
+            EXPECT_EQ(input_state.edit_cursor_row, 1);
+        })
+        .key(0, 0x50, KBD_CTRL)        // Ctrl+Down
+        .key(0, 0x4F, KBD_CTRL)        // Ctrl+End: item 35
+        .key(0, 0x4D, KBD_CTRL);       // Ctrl+Right on item 35
+    run([&] {
+        for (int x = 4; x <= 6; ++x) {
+            EXPECT_EQ(tile(0, x, 0), 0) << "border cell " << x;
+        }
+        EXPECT_EQ(tile(0, 5, 1), 9);
+        EXPECT_EQ(input_state.edit_cursor_col, 5);
+        EXPECT_EQ(input_state.edit_cursor_row, 2) << "Ctrl+Down moved as Down";
+        EXPECT_EQ(selected_item, 35);
     });
 }
 

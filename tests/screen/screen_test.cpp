@@ -79,6 +79,7 @@ TEST_F(Screen, DrawBoxGeometry) {
     const BoxCase cases[] = {
         {"map frame", 1, 1, 58, 22, "", FRAME_DOUBLE, 1, 60, 24},
         {"margin", 10, 5, 6, 2, "", FRAME_SINGLE | BOX_MARGIN, 11, 18, 8},
+        {"margin and shadow", 10, 5, 6, 2, "", FRAME_SINGLE | BOX_MARGIN | BOX_SHADOW, 11, 18, 8},
         {"dialog", 19, 7, 40, 7, "Message", 0x36, 19, 60, 15},
     };
     for (const BoxCase& c : cases) {
@@ -99,6 +100,20 @@ TEST_F(Screen, DrawBoxGeometry) {
                 EXPECT_EQ(ch(c.col, r), ' ') << c.what << " row " << r;
                 EXPECT_EQ(ch(c.right_frame + 1, r), ' ') << c.what << " row " << r;
                 EXPECT_EQ(attr(c.right_frame + 1, r), 0x0E) << c.what;
+            }
+        }
+        if (c.style & BOX_SHADOW) {
+            // Beyond the margin, if any: two columns right, one row below.
+            const int shadow_col = c.right_frame + ((c.style & BOX_MARGIN) ? 2 : 1);
+            const int shadow_row = c.bottom_row + 1;
+            EXPECT_NE(attr(shadow_col, c.row), SHADOW_ATTR) << c.what << ": the top row casts none";
+            for (int r = c.row + 1; r <= shadow_row; ++r) {
+                EXPECT_EQ(attr(shadow_col, r), SHADOW_ATTR) << c.what << " row " << r;
+                EXPECT_EQ(attr(shadow_col + 1, r), SHADOW_ATTR) << c.what << " row " << r;
+            }
+            EXPECT_NE(attr(c.col + 1, shadow_row), SHADOW_ATTR) << c.what;
+            for (int x = c.col + 2; x < shadow_col; ++x) {
+                EXPECT_EQ(attr(x, shadow_row), SHADOW_ATTR) << c.what << " column " << x;
             }
         }
     }
