@@ -9,18 +9,14 @@
 #include "model/map_view.h"
 #include "files/levels_file.h"
 #include "platform/platform.h"
-#include "support/harness.h"
+#include "support/keys.h"
+#include "support/samples.h"
+#include "support/scratch_dir.h"
+#include "support/scripted_machine.h"
 
 namespace {
 
-// The harness's machine outside GoogleTest.
-class BenchMachine : public test::Machine {
-public:
-    void TestBody() override {}
-    using test::Machine::backend;
-    using test::Machine::make_levels;
-    using test::Machine::run_program;
-};
+using BenchMachine = test::ScriptedMachine;
 
 void BM_LoadLevels(benchmark::State& state) {
     test::ScratchDir dir;
@@ -53,7 +49,7 @@ void BM_SaveLevelsOverwrite(benchmark::State& state) {
     machine.make_levels();
     dir.write("LEVELS.DAT", test::sample_levels_file());
     for (auto _ : state) {
-        machine.backend.key('y', 0x15);  // answers the overwrite question
+        machine.backend.key(test::keys::YES);  // answers the overwrite question
         save_levels("LEVELS.DAT");
     }
 }
@@ -73,11 +69,11 @@ BENCHMARK(BM_DrawMap)->Unit(benchmark::kMicrosecond);
 // the first wait for a key).
 void BM_StartToFirstFrame(benchmark::State& state) {
     test::ScratchDir dir;
-    dir.write("KRONTVIX.FNT", std::vector<std::uint8_t>(4096, 0));
+    dir.write(platform::PROGRAM_FONT_FILE, std::vector<std::uint8_t>(4096, 0));
     dir.write("LEVELS.DAT", test::sample_levels_file());
     for (auto _ : state) {
         BenchMachine machine;
-        machine.backend.key(27, 0x01);
+        machine.backend.key(test::keys::ESCAPE);
         benchmark::DoNotOptimize(machine.run_program());
     }
 }

@@ -1,19 +1,22 @@
-// The machine every fuzz target runs on: the headless backend, the real
-// logic and the real host file layer, in a scratch directory of its own.
-// Each input gets a fresh backend (empty script, blank screen) and the
-// logic's globals as a new process has them; the level buffers are
-// allocated once.
+// The machine every fuzz target runs on: the test support library's
+// scripted machine (the headless backend, the real logic and the real host
+// file layer) in a scratch directory of its own.  Each input gets a fresh
+// machine (empty script, blank screen) with the logic's globals as a new
+// process has them; the level buffers are allocated once.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "fuzz_check.h"
 #include "platform/headless/headless.h"
+#include "support/samples.h"
+#include "support/scratch_dir.h"
+#include "support/scripted_machine.h"
 
 namespace fuzz {
 
@@ -22,7 +25,7 @@ public:
     // Made on the first call, with a scratch directory of its own.
     static Machine& get();
 
-    // Starts an input: a new backend, no faults planned, no files in the
+    // Starts an input: a new machine, no faults planned, no files in the
     // scratch directory (which becomes current), the 111 level buffers
     // allocated and the logic's other globals as at start.
     platform::headless::HeadlessBackend& fresh();
@@ -31,21 +34,21 @@ public:
     // was spent.  The end of the program counts as a return.
     bool run(const std::function<void()>& routine);
 
-    const std::string& dir() const { return dir_; }
-    void write(const std::string& host_name, const Bytes& bytes) const;
+    const std::string& dir() const { return dir_.path(); }
+    void write(const std::string& host_name, const Bytes& bytes) const { dir_.write(host_name, bytes); }
     // Empty, and `exists` false, when there is no such file.
-    Bytes read(const std::string& host_name, bool* exists = nullptr) const;
+    Bytes read(const std::string& host_name, bool* exists = nullptr) const { return dir_.read(host_name, exists); }
     // Host names in the scratch directory, sorted.
-    std::vector<std::string> entries() const;
+    std::vector<std::string> entries() const { return dir_.entries(); }
     // True when a frame presented from frame `from` on showed the text (an
     // error box or a question).
-    bool shown(const char* text, std::size_t from = 0) const;
-    std::size_t frame_count() const { return backend_->frames().size(); }
+    bool shown(const char* text, std::size_t from = 0) const { return scripted_->shown(text, from); }
+    std::size_t frame_count() const { return scripted_->backend.frames().size(); }
 
 private:
     Machine();
-    std::string dir_;
-    std::unique_ptr<platform::headless::HeadlessBackend> backend_;
+    test::ScratchDir dir_;
+    std::optional<test::ScriptedMachine> scripted_;
 };
 
 // One input's run: a fresh machine, with the scratch directory current
@@ -65,8 +68,8 @@ public:
     platform::headless::HeadlessBackend& backend;
 };
 
-// The store as the levels file would hold it.
-Bytes store_bytes();
-void fill_store(const Bytes& file_image);
+// The store as the levels file would hold it, and back.
+using test::fill_store;
+using test::store_bytes;
 
 }  // namespace fuzz

@@ -8,22 +8,15 @@
 #include "screen/input.h"
 #include "screen/screen.h"
 #include "support/harness.h"
+#include "support/keys.h"
 
 namespace {
+
+using namespace test::keys;
 
 using platform::KBD_CTRL;
 using platform::KeyEvent;
 
-const KeyEvent ENTER{13, 0x1C, 0};
-const KeyEvent ESC{27, 0x01, 0};
-const KeyEvent TAB{9, 0x0F, 0};
-const KeyEvent BACKSPACE{8, 0x0E, 0};
-const KeyEvent LEFT{0, 0x4B, 0};
-const KeyEvent RIGHT{0, 0x4D, 0};
-const KeyEvent HOME{0, 0x47, 0};
-const KeyEvent END{0, 0x4F, 0};
-const KeyEvent DEL{0, 0x53, 0};
-const KeyEvent F1{0, 0x3B, 0};
 const KeyEvent CTRL_P{16, 0x19, KBD_CTRL};
 const KeyEvent CTRL_A{1, 0x1E, KBD_CTRL};
 const KeyEvent CTRL_C{3, 0x2E, KBD_CTRL};
@@ -198,7 +191,7 @@ TEST_F(DialogTest, EditFieldKeys) {
         {"Del under the caret", "ABC", {HOME, DEL, DEL, ENTER}, "C", 13},
         {"Del on an empty text", "", {DEL, HOME, DEL, ENTER}, "", 13},
         {"Tab", "ABC", {TAB}, "ABC", 9},
-        {"Escape keeps what was typed", "ABC", {chr('z'), ESC}, "z", 27},
+        {"Escape keeps what was typed", "ABC", {chr('z'), ESCAPE}, "z", 27},
         {"F1", "ABC", {F1}, "ABC", 0},
         {"control codes are ignored", "ABC", {CTRL_A, ENTER}, "ABC", 13},
         {"code 28 as first key empties", "ABC", {chr(28), ENTER}, "", 13},
@@ -206,7 +199,7 @@ TEST_F(DialogTest, EditFieldKeys) {
         {"Ctrl+P Ctrl+A inserts 1", "ABC", {CTRL_P, CTRL_A, ENTER}, "ABC\x01", 13},
         {"Ctrl+P Enter is ignored", "ABC", {CTRL_P, ENTER, ENTER}, "ABC", 13},
         {"Ctrl+P Ctrl+C is ignored", "ABC", {CTRL_P, CTRL_C, ENTER}, "ABC", 13},
-        {"Ctrl+P Escape inserts 27", "ABC", {CTRL_P, ESC, ENTER}, "ABC\x1B", 13},
+        {"Ctrl+P Escape inserts 27", "ABC", {CTRL_P, ESCAPE, ENTER}, "ABC\x1B", 13},
         {"Ctrl+P Tab inserts 9", "ABC", {HOME, CTRL_P, TAB, ENTER}, "\tABC", 13},
         {"Ctrl+P then an extended key stores nothing", "ABC", {HOME, CTRL_P, DEL, ENTER}, "ABC", 13},
         {"at most width - 2 characters", "", {chr('a'), chr('b'), chr('c'), chr('d'), chr('e'), chr('f'),

@@ -8,18 +8,13 @@
 #include "screen/input.h"
 #include "screen/screen.h"
 #include "support/harness.h"
+#include "support/keys.h"
 
 namespace {
 
-using platform::KeyEvent;
+using namespace test::keys;
 
-const KeyEvent ENTER{13, 0x1C, 0};
-const KeyEvent ESC{27, 0x01, 0};
-const KeyEvent UP{0, 0x48, 0};
-const KeyEvent DOWN{0, 0x50, 0};
-const KeyEvent PGUP{0, 0x49, 0};
-const KeyEvent PGDN{0, 0x51, 0};
-const KeyEvent RIGHT{0, 0x4D, 0};
+using platform::KeyEvent;
 
 // Name i of the test lists: FILE00.DAT, FILE01.DAT, ...
 std::string file_name(int i) {
@@ -99,7 +94,7 @@ TEST_F(ListDialogTest, WindowOverTheFieldAndTheScreenComesBack) {
         bar_mid = ch(38, 10);
         bar_bottom = ch(38, 14);
     };
-    backend.then(look).key(ESC.ch, ESC.scan);
+    backend.then(look).key(ESCAPE.ch, ESCAPE.scan);
     EXPECT_EQ(list.run_list(), 27);
 
     EXPECT_EQ(corner, 0xC9) << "the frame stands one column left of the field, on the label's row";
@@ -152,7 +147,7 @@ TEST_F(ListDialogTest, Navigation) {
             shown_first = row(0);
             shown_mark = highlighted(c.cursor);
         });
-        backend.key(ESC.ch, ESC.scan);
+        backend.key(ESCAPE.ch, ESCAPE.scan);
         EXPECT_EQ(list.run_list(), 27) << c.what;
         EXPECT_EQ(list.top_index, c.top) << c.what;
         EXPECT_EQ(list.cursor_row, c.cursor) << c.what;
@@ -185,9 +180,9 @@ TEST_F(ListDialogTest, PickFromTheFieldEditor) {
         {"mode 2 ends the edit with 80", 2, 5, {DOWN, DOWN, ENTER}, "FILE01.DAT", 80},
         {"mode 2 on a blank row copies nothing", 2, 3, times(6, DOWN) + times(1, ENTER), "OLD.DAT", 80},
         {"mode 2 with no names", 2, 0, {DOWN, ENTER}, "OLD.DAT", 80},
-        {"Escape goes on editing with the text selected", 2, 5, {DOWN, DOWN, ESC, {'q', 0x10, 0}, ENTER}, "q",
+        {"Escape goes on editing with the text selected", 2, 5, {DOWN, DOWN, ESCAPE, {'q', 0x10, 0}, ENTER}, "q",
          13},
-        {"the list can open again", 1, 5, {DOWN, ESC, DOWN, DOWN, ENTER, {9, 0x0F, 0}}, "FILE01.DAT", 9},
+        {"the list can open again", 1, 5, {DOWN, ESCAPE, DOWN, DOWN, ENTER, {9, 0x0F, 0}}, "FILE01.DAT", 9},
     };
     for (const Case& c : cases) {
         std::strcpy(name, "OLD.DAT");

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "save_contents.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -34,12 +35,8 @@ const char* const VICTIM = KRONTVIX_SAVE_VICTIM;
 
 class KillDuringSave : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/krontvix-kill-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
+    test::ScratchDir scratch_{test::ScratchDir::STAY, "", "kill"};
+    const std::string dir_ = scratch_.path();
 
     std::string file(const std::string& name) const { return dir_ + "/" + name; }
 
@@ -98,8 +95,6 @@ protected:
         }
         return got;
     }
-
-    std::string dir_;
 };
 
 TEST_F(KillDuringSave, TheFileIsAlwaysTheOldOrTheNewOne) {

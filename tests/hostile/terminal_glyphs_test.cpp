@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "support/scratch_dir.h"
 #include "terminal_test_support.h"
 
 namespace {
@@ -118,10 +119,7 @@ std::string control_problem(const std::string& out) {
 class HostileBytesInTheTerminal : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/krontvix-glyphs-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        base_ = pattern;
-        work_ = base_ + "/" + HOSTILE_DIR;
+        work_ = scratch_.path() + "/" + HOSTILE_DIR;
         ASSERT_EQ(mkdir(work_.c_str(), 0755), 0);
         char cwd[4096];
         ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
@@ -139,7 +137,6 @@ protected:
     }
     void TearDown() override {
         EXPECT_EQ(chdir(previous_.c_str()), 0);
-        std::filesystem::remove_all(base_);
     }
 
     void write(const std::string& name, const Bytes& bytes) const {
@@ -168,7 +165,7 @@ protected:
         return {};
     }
 
-    std::string base_;
+    test::ScratchDir scratch_{test::ScratchDir::STAY, "", "glyphs"};
     std::string work_;
     std::string previous_;
     Bytes page_ = Bytes(4000);

@@ -22,21 +22,15 @@
 
 #include "platform/host/file_faults.h"
 #include "platform/platform.h"
+#include "support/scratch_dir.h"
 
 namespace host_test {
 
 class HostTempDir : public ::testing::Test {
 protected:
     void SetUp() override {
-        char old[PATH_MAX];
-        ASSERT_NE(getcwd(old, sizeof old), nullptr);
-        old_cwd_ = old;
-        char pattern[] = "/tmp/krontvix-host-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        char real[PATH_MAX];
-        ASSERT_NE(realpath(pattern, real), nullptr);
-        base_ = real;
-        ASSERT_EQ(chdir(base_.c_str()), 0);
+        scratch_.emplace(test::ScratchDir::ENTER, "", "host");
+        base_ = scratch_->path();
         old_umask_ = umask(022);
         platform::clear_file_faults();
     }
@@ -45,14 +39,7 @@ protected:
         platform::close_all_files();
         platform::clear_file_faults();
         umask(old_umask_);
-        EXPECT_EQ(chdir(old_cwd_.c_str()), 0);
-        std::error_code ec;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(base_, ec)) {
-            if (e.is_directory(ec) && !e.is_symlink(ec)) {
-                chmod(e.path().c_str(), 0755);
-            }
-        }
-        std::filesystem::remove_all(base_, ec);
+        scratch_.reset();  // back to the previous directory; modes given back, all removed
     }
 
     // The base directory as a DOS path from the root, in upper case.
@@ -127,7 +114,7 @@ protected:
     std::string base_;
 
 private:
-    std::string old_cwd_;
+    std::optional<test::ScratchDir> scratch_;
     mode_t old_umask_ = 022;
 };
 

@@ -1,5 +1,5 @@
-// Shared fixtures for the logic tests: a headless machine, a scratch
-// directory, level buffers and whole runs from the program's entry.
+// GoogleTest fixtures over the test support library: the scripted headless
+// machine, and the editor run from its entry in a scratch directory.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,54 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless.h"
+#include "support/samples.h"
+#include "support/scratch_dir.h"
+#include "support/scripted_machine.h"
 
 namespace test {
 
-using platform::headless::HeadlessBackend;
-
-// A fresh scratch directory, made current for the life of the object.
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    void write(const std::string& name, const std::vector<std::uint8_t>& bytes) const;
-    std::vector<std::uint8_t> read(const std::string& name) const;
-    bool exists(const std::string& name) const;
-    // Names in the directory, host spelling, sorted.
-    std::vector<std::string> entries() const;
-
-private:
-    std::string path_;
-    std::string previous_;
-};
-
-// Puts the logic's globals back as a new process has them, with no level
-// buffers.
-void reset_program_state();
-
 // A headless machine installed as the platform, with the logic's globals
 // back at their start values.
-class Machine : public ::testing::Test {
-protected:
-    Machine();
-    ~Machine() override;
-
-    HeadlessBackend backend;
-
-    std::uint8_t ch(int col, int row) const;
-    std::uint8_t attr(int col, int row) const;
-    std::string text(int row, int first = 1, int last = 80) const;
-    // Allocates the 111 level buffers, zeroed, all load flags 1.
-    void make_levels();
-    // Runs the program from its entry until it ends (its exit code) or the
-    // script is spent (-1).
-    int run_program(const std::vector<std::string>& args = {});
-};
+class Machine : public ::testing::Test, public ScriptedMachine {};
 
 // The editor run from the program's entry in a scratch directory holding a
 // font and LEVELS.DAT of 111 empty levels.
@@ -72,12 +33,5 @@ protected:
     // whole script.
     void run_then_quit(const std::function<void()>& check);
 };
-
-// Every level of the store, as a levels file would hold it.
-std::vector<std::uint8_t> store_bytes();
-
-// A levels file image: 111 levels, level i filled with tile (i % 40) inside,
-// its name "LEVEL i".
-std::vector<std::uint8_t> sample_levels_file();
 
 }  // namespace test

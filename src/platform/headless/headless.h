@@ -40,6 +40,7 @@ public:
 
     // Script building.  Column and row are 1-based text cells.
     HeadlessBackend& key(std::uint8_t ch, std::uint8_t scan, std::uint16_t flags = 0);
+    HeadlessBackend& key(const KeyEvent& k) { return key(k.ch, k.scan, k.flags); }
     HeadlessBackend& keys_together(const std::vector<KeyEvent>& keys);
     HeadlessBackend& text(const std::string& typed);  // printable characters, one step each
     HeadlessBackend& mouse(int col, int row, std::uint16_t buttons);
