@@ -180,7 +180,10 @@ constexpr std::array<CommandKey, COMMAND_KEY_COUNT> command_keys = {{
     {0, SCAN_PGDN, 0, KEYS_DRAWING, move_last_row, "PgDn"},
 }};
 
-static_assert(std::ranges::all_of(command_keys, [](const CommandKey& k) { return k.run != nullptr; }),
+// Every row names a key (a character or a scan code); a row left empty at
+// the end has neither.  (Function addresses are no constant expressions
+// under the sanitizers, so the handlers are not what is checked.)
+static_assert(std::ranges::none_of(command_keys, [](const CommandKey& k) { return k.ch == 0 && k.scan == 0; }),
               "COMMAND_KEY_COUNT counts more rows than the table has");
 
 const CommandKey* find_command_key(std::uint8_t ch, std::uint8_t scan, std::uint8_t held, bool drawing) {

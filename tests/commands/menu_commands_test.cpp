@@ -73,6 +73,23 @@ TEST_F(MenuCommands, PressOnEditDraggedToSaveOpensTheSaveDialog) {
     quit_after([] {});
 }
 
+// A click on the bar whose press and release come in one read (a
+// terminal's) still shows the item highlighted before its dialog opens.
+TEST_F(MenuCommands, AQuickClickOnTheBarShowsTheItemHighlighted) {
+    std::size_t first = 0;
+    backend.then([&] { first = backend.frames().size(); }).quick_click(14, 25);
+    backend.then([&] {
+        bool highlighted = false;
+        for (std::size_t f = first; f < backend.frames().size(); ++f) {
+            highlighted = highlighted || backend.frames()[f][(25 - 1) * 160 + (14 - 1) * 2 + 1] ==
+                                             (MENU_ATTR ^ MENU_HIGHLIGHT_XOR);
+        }
+        EXPECT_TRUE(highlighted);
+        EXPECT_TRUE(backend.frame_shown_with(" Save a file "));
+    }).key(27, 0x01);
+    quit_after([] {});
+}
+
 TEST_F(MenuCommands, ClickOnEditOpensItAndAClickOutsideClosesBoth) {
     backend.click(32, 25).then([&] { EXPECT_EQ(text(7, 35, 43), "New level"); }).click(10, 20);
     quit_after([&] {
