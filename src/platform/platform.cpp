@@ -8,6 +8,7 @@
 #include <deque>
 
 #include "backend.h"
+#include "host/host.h"
 
 namespace platform {
 namespace {
@@ -314,6 +315,7 @@ void memory_release(void* block) {
 // ------------------------------------------------------------------ end ---
 
 void end_program(int exit_code) {
+    remove_temporary_files();  // a save cut short leaves nothing behind
     the_backend().end(exit_code);
     std::_Exit(exit_code);  // a backend's end never comes back; this only satisfies the compiler
 }

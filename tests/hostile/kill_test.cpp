@@ -35,7 +35,7 @@ const char* const VICTIM = KRONTVIX_SAVE_VICTIM;
 class KillDuringSave : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/krontvix-kill-XXXXXX";
+        char pattern[] = "/tmp/kkXXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
     }
