@@ -438,6 +438,21 @@ TEST_F(ChdirDialog, CancelReturnsToTheStartAndOkKeepsTheLastChange) {
     }
 }
 
+// Host names that DOS cannot spell: Cancel still returns to that very
+// directory, not to one its DOS spelling would name (the root, or none).
+TEST_F(ChdirDialog, CancelReturnsToADirectoryWhoseNameDosCannotSpell) {
+    for (const char* name : {".hid", "a:b", "foo.", "back\\slash"}) {
+        make_dir(name);
+        fs::current_path(root / name);
+        enter();  // ".." climbs to the scratch directory
+        backend.then([&] { EXPECT_EQ(fs::current_path(), root) << name; });
+        escape();
+        change_directory_dialog();
+        EXPECT_TRUE(backend.script_done()) << name;
+        EXPECT_EQ(fs::current_path(), root / name) << name;
+    }
+}
+
 TEST_F(ChdirDialog, ChangesIntoATypedOrPickedDirectory) {
     fs::current_path(root / "A");
     // Typed, in either case.

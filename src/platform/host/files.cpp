@@ -501,7 +501,11 @@ bool commit(Handle& h) {
     }
     if (in_place) {
         const bool ok = write_in_place(h, now);
+        const Fd directory = host::open_directory(h.directory.get(), ".");
         discard(h);
+        if (ok && directory.ok()) {
+            remove_stale_temporaries(directory.get());
+        }
         return ok;
     }
     // Renamed while still open, so that the temporary is locked until it
