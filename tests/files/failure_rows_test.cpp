@@ -396,6 +396,11 @@ TEST_F(FailureSave, AFailedSaveLeavesTheOldFileOrNoFile) {
          NO_FAULTS, false, CANT_WRITE},
         {"a dangling link", [](test::ScratchDir&) { symlink("nowhere/x", "LEVELS.DAT"); }, "LEVELS.DAT", NO_FAULTS,
          false, CANT_WRITE},
+        // No write bit is DOS's read-only attribute, which holds for root too.
+        {"a file without write bits", [&](test::ScratchDir& d) {
+             d.write("LEVELS.DAT", old);
+             chmod("LEVELS.DAT", 0444);
+         }, "LEVELS.DAT", NO_FAULTS, false, CANT_WRITE},
     };
     for (const SaveRow& row : rows) {
         clear(dir.path());
@@ -420,6 +425,34 @@ TEST_F(FailureSave, ReadOnlyFilesAndDirectoriesAsAnUnprivilegedUser) {
         EXPECT_EQ(entries_of(dir.file("RO")), std::vector<std::string>{"LEVELS.DAT"});
         EXPECT_TRUE(entries_of(dir.file("EMPTY")).empty());
     });
+}
+
+// A file its user may write but not read is still asked about before it
+// is replaced, and keeps its mode.
+TEST_F(FailureSave, AWriteOnlyFileIsAskedAboutFirst) {
+    mark_store(0x60);
+    const Bytes saved = with_border(store_bytes());
+    failure_child::run(Setup::NOBODY, dir.path(), [&] {
+        dir.write("LEVELS.DAT", old);
+        chmod("LEVELS.DAT", 0200);
+        const std::size_t first = new_frame();
+        backend.key('n', 0x31);
+        save_levels("LEVELS.DAT");
+        EXPECT_TRUE(backend.script_done());
+        EXPECT_EQ(boxes_since(first), boxes({OVERWRITE}));
+        const std::size_t second = new_frame();
+        yes();
+        save_levels("LEVELS.DAT");
+        EXPECT_TRUE(backend.script_done());
+        EXPECT_EQ(boxes_since(second), boxes({OVERWRITE}));
+        struct stat st {};
+        EXPECT_EQ(stat("LEVELS.DAT", &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0200u);
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"LEVELS.DAT"});
+    });
+    if (!IsSkipped()) {
+        EXPECT_EQ(dir.read("LEVELS.DAT"), saved);
+    }
 }
 
 TEST_F(FailureSave, TheDirectoryVanishes) {
