@@ -251,9 +251,15 @@ TEST_F(HostSaves, AFailedSaveInPlaceLeavesTheOldFile) {
 // is read, unless that save is still under way.
 TEST_F(HostSaves, AnInterruptedSaveInPlaceIsRepairedByTheNextOpen) {
     put("levels.dat", "half new, half old");
-    char name[64];
-    std::snprintf(name, sizeof name, ".krontvix-keep-%llx", static_cast<unsigned long long>(info("levels.dat").st_ino));
+    // Named by the file's inode and birth time.
+    struct statx sx {};
+    ASSERT_EQ(statx(AT_FDCWD, "levels.dat", 0, STATX_INO | STATX_BTIME, &sx), 0);
+    const bool born = (sx.stx_mask & STATX_BTIME) != 0;
+    char name[96];
+    std::snprintf(name, sizeof name, ".krontvix-keep-%llx-%llx.%x", static_cast<unsigned long long>(sx.stx_ino),
+                  born ? static_cast<unsigned long long>(sx.stx_btime.tv_sec) : 0ULL, born ? sx.stx_btime.tv_nsec : 0U);
     put(name, "the old content");
+    put(".krontvix-keep-1-2.3", "a copy of another file");
 
     // Still locked by the save that made it: the file is not to be read yet.
     const int locked = open(name, O_RDONLY);
@@ -266,7 +272,7 @@ TEST_F(HostSaves, AnInterruptedSaveInPlaceIsRepairedByTheNextOpen) {
     close(locked);
 
     EXPECT_EQ(open_and_read("LEVELS.DAT"), "the old content");
-    EXPECT_TRUE(save_files().empty());
+    EXPECT_EQ(save_files(), std::vector<std::string>{".krontvix-keep-1-2.3"}) << "only its own copy is used";
     EXPECT_EQ(open_and_read("LEVELS.DAT"), "the old content");
 }
 

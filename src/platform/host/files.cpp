@@ -201,13 +201,22 @@ mode_t new_file_mode() {
 }
 
 constexpr std::size_t TEMP_NAME_LENGTH = sizeof host::TEMP_PREFIX - 1 + 6;
-// The safety copy of a save in place: the prefix, this, the file's inode.
+// The safety copy of a save in place: the prefix, this, then the file's
+// inode and birth time, so that a copy left behind can never be taken for
+// that of a later file with the same inode.
 constexpr char SAFETY_COPY_MARK[] = "keep-";
 
-std::string safety_copy_name(const struct stat& st) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%s%s%llx", host::TEMP_PREFIX, SAFETY_COPY_MARK,
-                  static_cast<unsigned long long>(st.st_ino));
+std::string safety_copy_name(int at, const char* name, int flags) {
+    struct statx sx {};
+    if (statx(at, name, flags, STATX_INO | STATX_BTIME, &sx) != 0) {
+        return {};
+    }
+    const bool born = (sx.stx_mask & STATX_BTIME) != 0;
+    char text[96];
+    std::snprintf(text, sizeof text, "%s%s%llx-%llx.%x", host::TEMP_PREFIX, SAFETY_COPY_MARK,
+                  static_cast<unsigned long long>(sx.stx_ino),
+                  born ? static_cast<unsigned long long>(sx.stx_btime.tv_sec) : 0ULL,
+                  born ? sx.stx_btime.tv_nsec : 0U);
     return text;
 }
 
@@ -453,9 +462,11 @@ bool write_in_place(Handle& h, const struct stat& now) {
     if (!copy.ok()) {
         return false;
     }
-    const std::string safety = safety_copy_name(now);
+    const std::string safety = safety_copy_name(target.get(), "", AT_EMPTY_PATH);
+    // Readable by those who may read the file, and by its maker.
     [[maybe_unused]] const int group_kept = fchown(copy.get(), static_cast<uid_t>(-1), now.st_gid);
-    if (!copy_whole(h.original_fd, copy.get()) || fchmod(copy.get(), now.st_mode & 0666) != 0 ||
+    if (safety.empty() || !copy_whole(h.original_fd, copy.get()) ||
+        fchmod(copy.get(), (now.st_mode & 0666) | 0600) != 0 ||
         renameat(h.directory.get(), staging, h.directory.get(), safety.c_str()) != 0) {
         unlinkat(h.directory.get(), staging, 0);
         return false;
@@ -496,8 +507,10 @@ bool commit(Handle& h) {
         discard(h);
         return false;
     }
-    if (!in_place && h.target_existed && h.original_fd >= 0 && !copy_attributes(h.original_fd, h.fd)) {
-        in_place = true;
+    if (!in_place && h.target_existed) {
+        // From the old file as read, or as written when it cannot be read.
+        const Fd writable(h.original_fd >= 0 ? -1 : open_regular(h.directory.get(), h.target.c_str(), O_WRONLY));
+        in_place = !copy_attributes(h.original_fd >= 0 ? h.original_fd : writable.get(), h.fd);
     }
     if (in_place) {
         const bool ok = write_in_place(h, now);
@@ -527,8 +540,11 @@ bool commit(Handle& h) {
 // (the program died in it).  False when the file cannot be made whole: a
 // save in place is under way elsewhere, or the copy cannot be read or the
 // file not written.
-bool recover_from_safety_copy(int directory, const std::string& leaf, const struct stat& st) {
-    const std::string safety = safety_copy_name(st);
+bool recover_from_safety_copy(int directory, const std::string& leaf) {
+    const std::string safety = safety_copy_name(directory, leaf.c_str(), AT_SYMLINK_NOFOLLOW);
+    if (safety.empty()) {
+        return false;
+    }
     const Fd copy(openat(directory, safety.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!copy.ok()) {
         return errno == ENOENT;
@@ -569,7 +585,7 @@ std::int16_t open_for_writing(const HostFile& file, Kind kind, std::uint16_t att
     if (file.exists) {
         struct stat st {};
         if (!existing_target(file, h.directory, h.target, st) ||
-            !recover_from_safety_copy(h.directory.get(), h.target, st)) {
+            !recover_from_safety_copy(h.directory.get(), h.target)) {
             return -1;
         }
         // No write bit is DOS's read-only attribute: read-only for root too.
@@ -663,7 +679,7 @@ std::int16_t file_open(const char* name, OpenMode mode) {
     std::string leaf;
     if (mapped && file.exists) {
         struct stat st {};
-        if (!existing_target(file, directory, leaf, st) || !recover_from_safety_copy(directory.get(), leaf, st)) {
+        if (!existing_target(file, directory, leaf, st) || !recover_from_safety_copy(directory.get(), leaf)) {
             return -1;
         }
     } else if (is_program_file(name) && !data_dir().empty()) {
