@@ -54,6 +54,23 @@ std::string data_directory() {
     return KRONTVIX_DATA_INSTALL_DIR;
 }
 
+// A host path as it can be shown in a message: control bytes escaped, so
+// that a file name cannot drive the terminal.
+std::string shown_path(const char* path) {
+    std::string out;
+    for (const char* p = path; *p != '\0'; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c < 32 || c == 127) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\x%02x", c);
+            out += code;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,7 +103,7 @@ int main(int argc, char** argv) {
     if (args.size() == 2) {
         std::string reason;
         if (!platform::enter_directory_of(args[1], dos_name, reason)) {
-            std::fprintf(stderr, "krontvix: %s: %s\n", args[1], reason.c_str());
+            std::fprintf(stderr, "krontvix: %s: %s\n", shown_path(args[1]).c_str(), reason.c_str());
             return 2;
         }
         args[1] = dos_name.data();

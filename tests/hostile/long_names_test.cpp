@@ -175,6 +175,7 @@ TEST_F(LongNames, PathsTheCommandLineCannotTakeAreRefused) {
         {"level work/", "is a directory"},
         {"level work/..", "is a directory"},
         {"level work/a new long name.dat", "DOS name"},
+        {"no\x1b[2J dir/LEVELS.DAT", "no\\x1b[2J dir/LEVELS.DAT: no such directory"},  // shown, not obeyed
     };
     for (const auto& row : rows) {
         std::string errors;
