@@ -30,6 +30,7 @@
 #include "file_faults.h"
 #include "host.h"
 #include "platform.h"
+#include "signals.h"
 
 #ifndef KRONTVIX_DATA_INSTALL_DIR
 #define KRONTVIX_DATA_INSTALL_DIR "/usr/local/share/krontvix"
@@ -220,13 +221,13 @@ std::string safety_copy_name(int at, const char* name, int flags) {
     return text;
 }
 
-// The deadly signals that come from outside, held back while a file is
-// overwritten in place, so that none ends the program half-way.
+// The signals that end the program, held back while a file is overwritten
+// in place, so that none ends it half-way (a second one ends the process
+// at once).
 sigset_t outside_signals() {
     sigset_t set;
     sigemptyset(&set);
-    for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE, SIGXCPU,
-                             SIGVTALRM, SIGPROF, SIGTSTP}) {
+    for (const int signal : host::END_SIGNALS) {
         sigaddset(&set, signal);
     }
     return set;
