@@ -5,6 +5,7 @@
 // started again by the file's long path.  Paths the command line cannot
 // take are refused before the screen is touched.
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -183,6 +184,27 @@ TEST_F(LongNames, PathsTheCommandLineCannotTakeAreRefused) {
         EXPECT_NE(errors.find(row.reason), std::string::npos) << row.path << ": " << errors;
     }
     EXPECT_EQ(names(), std::vector<std::string>{"levels.dat"}) << "nothing was written";
+}
+
+// A signal that ends the program while the overwrite question is up, and
+// one in the middle of writing: no temporary stays behind, the file is as
+// it was.
+TEST_F(LongNames, NoTemporaryIsLeftWhenASignalEndsTheProgram) {
+    const Bytes mine = save_contents::version(0);
+    write("LEVELS.DAT", mine);
+    ASSERT_EQ(chdir(work_.c_str()), 0);
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        PtyChild child({PROGRAM, "--terminal"}, 25, 80, "xterm-256color");
+        ASSERT_TRUE(child.wait_for([&] { return child.screen.contains("OLD 0"); }));
+        child.send(F2);
+        child.settle(200);
+        child.send(ENTER);
+        ASSERT_TRUE(child.wait_for([&] { return child.screen.contains("Owerwrite?"); }));
+        child.kill_with(signal);
+        EXPECT_NE(child.wait_exit(), -1) << "the program did not end on signal " << signal;
+        EXPECT_EQ(names(), (std::vector<std::string>{"KRONTVIX.ATR", "LEVELS.DAT"})) << "signal " << signal;
+        EXPECT_TRUE(read("LEVELS.DAT") == mine);
+    }
 }
 
 }  // namespace
