@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/host.h"
 #include "platform/host/signals.h"
 #include "input_decoder.h"
 #include "screen_painter.h"
@@ -135,6 +136,7 @@ void restore_terminal() noexcept {
 void on_stop_signal(int) {
     const int saved_errno = errno;
     if (end_requested()) {
+        remove_temporary_files();
         restore_terminal();
         _exit(0);
     }
@@ -145,6 +147,7 @@ void on_stop_signal(int) {
 }
 
 void on_crash_signal(int sig) {
+    remove_temporary_files();
     restore_terminal();
     signal(sig, SIG_DFL);
     raise(sig);  // delivered with the default action once this handler returns
