@@ -35,6 +35,9 @@ struct MouseReport {
     std::uint16_t flags = 0;  // shift flags held with the report
 };
 
+// The timeout of a wait that lasts until something can change.
+constexpr int WAIT_FOR_CHANGE = -1;
+
 // Why the shared part asks the backend for input.
 enum class PumpReason : std::uint8_t { KEY_TEST, MOUSE_POLL };
 
@@ -45,7 +48,10 @@ public:
     virtual void present() = 0;
     virtual void upload_font(const std::uint8_t* glyphs) = 0;
     // Take what input has arrived, waiting at most timeout_ms for some, and
-    // hand it over with deliver_key / deliver_mouse.  0 means do not wait.
+    // hand it over with deliver_key / deliver_mouse.  0 means do not wait;
+    // WAIT_FOR_CHANGE waits for input or for the next moment the screen
+    // shown must change by itself (the clock's next second, a blink phase
+    // while something blinks, a deadline of the backend's own input).
     virtual void pump_input(int timeout_ms, PumpReason reason) = 0;
     virtual TimeOfDay time_of_day() = 0;
     // Undo what the backend did to the host and end the process (or, in

@@ -24,26 +24,15 @@
 #include "screen_painter.h"
 #include "terminal.h"
 #include "terminfo.h"
+#include "wake.h"
 
 namespace platform::terminal {
 namespace {
 
-// Keys decoded from one burst of input enter the BIOS buffer one at a time,
-// each once the one before has been read and at least this long after it.
-constexpr int KEY_PACE_MS = 4;
-// Keys decoded but not yet handed over; beyond this they are dropped, as a
-// full keyboard buffer drops them.
-constexpr std::size_t HELD_KEY_LIMIT = 256;
 // At the end, input still arriving (late mouse reports) is read and thrown
 // away until the terminal has been quiet this long, or at most DRAIN_LIMIT_MS.
 constexpr int DRAIN_QUIET_MS = 30;
 constexpr int DRAIN_LIMIT_MS = 300;
-
-std::int64_t monotonic_ms() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 // Writes all of it, riding out interruptions; gives up when the terminal is gone.
 void write_all(int fd, const char* data, std::size_t size) {
@@ -185,7 +174,6 @@ private:
     void read_size();
     void read_input(std::int64_t now);
     void terminal_gone();
-    void hand_over(std::int64_t now);
     std::uint8_t console_shift_state() const;
 
     int in_fd_ = STDIN_FILENO;
@@ -194,8 +182,7 @@ private:
     bool on_console_ = false;     // a Linux virtual console: real shift state by ioctl
     ScreenPainter painter_;
     InputDecoder decoder_;
-    std::deque<KeyEvent> held_keys_;  // decoded, waiting for their turn
-    std::int64_t last_key_ms_ = -1000000;  // when the last key was handed over
+    KeyPacer keys_;               // decoded, waiting for their turn
     int cols_ = SCREEN_COLS;
     int rows_ = SCREEN_ROWS;
     bool notice_shown_ = false;   // the terminal is too small and says so
@@ -368,18 +355,9 @@ void TerminalBackend::terminal_gone() {
     request_end();
 }
 
-// Mouse reports go to the driver's queue at once; keys one at a time.
-void TerminalBackend::hand_over(std::int64_t now) {
-    if (!held_keys_.empty() && pending_keys() == 0 && now - last_key_ms_ >= KEY_PACE_MS) {
-        deliver_key(held_keys_.front());
-        held_keys_.pop_front();
-        last_key_ms_ = now;
-    }
-}
-
 void TerminalBackend::pump_input(int timeout_ms, PumpReason reason) {
     std::int64_t now = monotonic_ms();
-    hand_over(now);
+    keys_.hand_over(now);
     // A mouse poll right behind a key test belongs to the same pass of the
     // wait loop, which has just looked at the terminal and slept: looking
     // again would only double the system calls and wake-ups.  Mouse polls
@@ -387,15 +365,13 @@ void TerminalBackend::pump_input(int timeout_ms, PumpReason reason) {
     const bool same_pass = reason == PumpReason::MOUSE_POLL && last_reason_ == PumpReason::KEY_TEST;
     last_reason_ = reason;
     if (!same_pass) {
-        int wait = timeout_ms;
-        if (pending_keys() > 0 || pending_mouse_reports() > 0) {
-            wait = 0;  // the logic has something to read already
-        }
-        if (!held_keys_.empty() && pending_keys() == 0) {
-            wait = std::min<int>(wait, static_cast<int>(std::max<std::int64_t>(0, last_key_ms_ + KEY_PACE_MS - now)));
-        }
+        // Until input, or the next thing that changes by itself: the clock
+        // on screen, the next key of a burst, a lone Escape's quiet time.
+        // The terminal blinks what blinks on its own.
+        int wait = timeout_ms == WAIT_FOR_CHANGE ? ms_to_next_second() : timeout_ms;
+        wait = sooner(wait, keys_.wait_ms(now));
         if (decoder_.holding()) {
-            wait = std::min<int>(wait, static_cast<int>(std::max<std::int64_t>(0, decoder_.deadline() - now)));
+            wait = sooner(wait, static_cast<int>(std::max<std::int64_t>(0, decoder_.deadline() - now)));
         }
         pollfd fds[2] = {{gone_ ? -1 : in_fd_, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
         const int ready = poll(fds, 2, std::max(wait, 0));
@@ -425,20 +401,12 @@ void TerminalBackend::pump_input(int timeout_ms, PumpReason reason) {
         if (on_console_) {
             apply_console_shift(e.key, shift_state);
         }
-        if (held_keys_.size() < HELD_KEY_LIMIT) {
-            held_keys_.push_back(e.key);
-        }
+        keys_.hold(e.key);
     }
-    hand_over(now);
+    keys_.hand_over(now);
 }
 
-TimeOfDay TerminalBackend::time_of_day() {
-    const std::time_t t = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&t, &local);
-    return TimeOfDay{static_cast<std::uint8_t>(local.tm_hour), static_cast<std::uint8_t>(local.tm_min),
-                     static_cast<std::uint8_t>(local.tm_sec)};
-}
+TimeOfDay TerminalBackend::time_of_day() { return local_time_of_day(); }
 
 void TerminalBackend::end(int exit_code) {
     // A signal now would cut the restore short.

@@ -15,12 +15,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <vector>
 
 #include "keymap.h"
 #include "render.h"
 #include "standard_font.h"
+#include "wake.h"
 
 namespace platform::window {
 
@@ -143,6 +143,7 @@ private:
     void handle(const SDL_Event& event);
     void pointer_at(int x, int y, bool always);
     void deliver_decoded();
+    int ms_to_change(std::uint64_t now) const;
 
     SDL_Window* window_;
     SDL_Surface* image_surface_ = nullptr;  // wraps image_ for SDL's own scaling
@@ -174,11 +175,9 @@ private:
 
     KeyDecoder keys_;
     std::vector<KeyEvent> decoded_;
+    KeyPacer paced_;  // keys of a burst, handed over one at a time
     Cell pointer_{0, 0};
     std::uint16_t buttons_ = 0;
-
-    std::time_t clock_second_ = -1;
-    TimeOfDay clock_;
 
     std::array<struct sigaction, STOP_SIGNALS.size()> old_actions_{};
 };
@@ -374,17 +373,36 @@ void WindowBackend::upload_font(const std::uint8_t* glyphs) {
 
 // --------------------------------------------------------------- input ---
 
+// Until the next second of the clock, and the next blink phase while the
+// frame shown has a cursor or blinking characters.
+int WindowBackend::ms_to_change(std::uint64_t now) const {
+    int wait = ms_to_next_second();
+    const std::uint64_t blink_ms = now - blink_start_ms_;
+    if (shown_.cursor_shape != CURSOR_HIDDEN) {
+        wait = sooner(wait, ms_to_blink_change(blink_ms, true));
+    }
+    if (!blinking_cells_.empty()) {
+        wait = sooner(wait, ms_to_blink_change(blink_ms, false));
+    }
+    return wait;
+}
+
 void WindowBackend::pump_input(int timeout_ms, PumpReason) {
+    std::uint64_t now = SDL_GetTicks64();
+    paced_.hand_over(static_cast<std::int64_t>(now));
+    int wait = timeout_ms == WAIT_FOR_CHANGE ? ms_to_change(now) : timeout_ms;
+    wait = sooner(wait, paced_.wait_ms(static_cast<std::int64_t>(now)));
+    wait = sooner(wait, keys_.wait_ms(static_cast<std::uint32_t>(now)));
+    wait = std::max(0, wait);
     SDL_Event event;
     if (display_fd_ >= 0) {
         // Wait on the display's socket: SDL's own wait reads it a dozen
-        // times a pass, a cost an idle editor would pay a hundred times a
-        // second.  Events that a round trip has already read in are taken
-        // by the pump that follows every frame sent.
+        // times a pass.  Events that a round trip has already read in are
+        // taken by the pump that follows every frame sent.
         bool pump = true;
         if (!events_may_wait_ && SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_FALSE) {
             pollfd display{display_fd_, POLLIN, 0};
-            const bool readable = poll(&display, 1, std::max(0, timeout_ms)) > 0;
+            const bool readable = poll(&display, 1, wait) > 0;
             pump = readable || SDL_GetTicks64() - last_pump_ms_ >= IDLE_PUMP_INTERVAL_MS;
         }
         if (pump) {
@@ -395,19 +413,23 @@ void WindowBackend::pump_input(int timeout_ms, PumpReason) {
             }
         }
     } else {
-        int got = timeout_ms > 0 ? SDL_WaitEventTimeout(&event, timeout_ms) : SDL_PollEvent(&event);
+        int got = wait > 0 ? SDL_WaitEventTimeout(&event, wait) : SDL_PollEvent(&event);
         while (got != 0) {
             handle(event);
             got = SDL_PollEvent(&event);
         }
     }
-    keys_.flush(SDL_GetTicks(), decoded_);
+    now = SDL_GetTicks64();
+    keys_.flush(static_cast<std::uint32_t>(now), decoded_);
     deliver_decoded();
+    paced_.hand_over(static_cast<std::int64_t>(now));
 }
 
+// Decoded keys wait their turn: a burst (a paste, an input method's text)
+// enters the BIOS buffer a key at a time, as from the terminal.
 void WindowBackend::deliver_decoded() {
     for (const KeyEvent& key : decoded_) {
-        deliver_key(key);
+        paced_.hold(key);
     }
     decoded_.clear();
 }
@@ -483,18 +505,7 @@ void WindowBackend::pointer_at(int x, int y, bool always) {
 
 // --------------------------------------------------------- clock, end ---
 
-// The wait asks every pass; the local time is worked out once a second.
-TimeOfDay WindowBackend::time_of_day() {
-    const std::time_t now = std::time(nullptr);
-    if (now != clock_second_) {
-        std::tm local{};
-        localtime_r(&now, &local);
-        clock_second_ = now;
-        clock_ = TimeOfDay{static_cast<std::uint8_t>(local.tm_hour), static_cast<std::uint8_t>(local.tm_min),
-                           static_cast<std::uint8_t>(local.tm_sec)};
-    }
-    return clock_;
-}
+TimeOfDay WindowBackend::time_of_day() { return local_time_of_day(); }
 
 void WindowBackend::end(int exit_code) {
     close();

@@ -128,7 +128,12 @@ TEST(TerminalPty, MouseReportsAreQueuedNotSampled) {
     child.send("\x1b[<0;10;5M\x1b[<0;10;5m");
     child.send("\x1b[<2;20;8M\x1b[<34;21;8M\x1b[<34;22;9M\x1b[<34;23;9M\x1b[<2;23;9m");
     ASSERT_TRUE(wait_records(child, report, "mouse", 7));
-    const auto reports = report.records("mouse");
+    auto reports = report.records("mouse");
+    // The position before any report shows first when a poll came back
+    // before the input arrived.
+    if (!reports.empty() && reports[0][0] == 0 && reports[0][1] == 0 && reports[0][2] == 0) {
+        reports.erase(reports.begin());
+    }
     struct Seen {
         int col;
         int row;
@@ -136,9 +141,9 @@ TEST(TerminalPty, MouseReportsAreQueuedNotSampled) {
     };
     const std::vector<Seen> expected = {{10, 5, 1}, {10, 5, 0}, {20, 8, 2}, {21, 8, 2},
                                         {22, 9, 2}, {23, 9, 2}, {23, 9, 0}};
-    ASSERT_GE(reports.size(), expected.size() + 1);  // the first line is the reset position
+    ASSERT_GE(reports.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        const auto& r = reports[i + 1];
+        const auto& r = reports[i];
         EXPECT_EQ(r[0], (expected[i].col - 1) * 8) << "report " << i;
         EXPECT_EQ(r[1], (expected[i].row - 1) * 8) << "report " << i;
         EXPECT_EQ(r[2], expected[i].buttons) << "report " << i;
