@@ -5,6 +5,7 @@
 // tells the time.  Not seen by the logic.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform.h"
@@ -71,6 +72,11 @@ void deliver_key(const KeyEvent& key);
 // call from a signal handler.
 void request_end() noexcept;
 bool end_requested();
+// Every report is queued up to a bound that no hand reaches in one burst
+// (a lagging link bunches them); past it the newest motion reports are
+// dropped, never a press or a release.
+constexpr std::size_t MOUSE_QUEUE_LIMIT = 65536;
+constexpr std::size_t MOUSE_QUEUE_HARD_LIMIT = 4 * MOUSE_QUEUE_LIMIT;
 void deliver_mouse(const MouseReport& report);
 
 // The driver's state, for drawing the pointer and for tests.

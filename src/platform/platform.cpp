@@ -21,12 +21,6 @@ struct BufferedKey {
 };
 
 constexpr std::size_t KEY_BUFFER_SIZE = 15;
-// Mouse reports are all kept up to a bound that no hand reaches in one
-// burst; past it motion gives way (a report that only moves replaces the
-// newest one that only moved) and button changes are still kept, up to a
-// hard bound that holds memory to a few megabytes.
-constexpr std::size_t MOUSE_QUEUE_LIMIT = 65536;
-constexpr std::size_t MOUSE_QUEUE_HARD_LIMIT = 4 * MOUSE_QUEUE_LIMIT;
 // A press stays down for at least this many polls before a queued release
 // is taken, as a finger holds a real button for a moment: loops that look
 // at the button again after the press (a menu opened by it) still see it.
@@ -247,6 +241,9 @@ int pending_keys() { return static_cast<int>(state.keys.size()); }
 
 // ---------------------------------------------------------------- mouse ---
 
+// Past MOUSE_QUEUE_LIMIT motion gives way (a report that only moves
+// replaces the newest one that only moved) and button changes are still
+// kept, up to a hard bound that holds the queue to a few megabytes.
 void deliver_mouse(const MouseReport& report) {
     auto& q = state.mouse_queue;
     if (q.size() >= MOUSE_QUEUE_LIMIT) {
