@@ -29,6 +29,11 @@
 namespace platform::terminal {
 namespace {
 
+// The progressive keyboard protocol: the query of its flags, and its
+// disambiguate mode pushed on and popped off again.
+constexpr const char* KEYBOARD_PROTOCOL_QUERY = "\x1b[?u";
+constexpr const char* KEYBOARD_PROTOCOL_ON = "\x1b[>1u";
+constexpr const char* KEYBOARD_PROTOCOL_OFF = "\x1b[<u";
 // At the end, input still arriving (late mouse reports) is read and thrown
 // away until the terminal has been quiet this long, or at most DRAIN_LIMIT_MS.
 constexpr int DRAIN_QUIET_MS = 30;
@@ -172,6 +177,7 @@ public:
 
 private:
     void read_size();
+    void use_keyboard_protocol();
     void read_input(std::int64_t now);
     void terminal_gone();
     std::uint8_t console_shift_state() const;
@@ -186,6 +192,7 @@ private:
     int cols_ = SCREEN_COLS;
     int rows_ = SCREEN_ROWS;
     bool notice_shown_ = false;   // the terminal is too small and says so
+    bool keyboard_protocol_on_ = false;  // its disambiguate mode is switched on
     PumpReason last_reason_ = PumpReason::MOUSE_POLL;  // why the previous pump was asked for
     std::string frame_;           // bytes of one frame
     std::vector<InputEvent> events_;  // decoded by one pump
@@ -228,6 +235,11 @@ bool TerminalBackend::start(std::string& error) {
         enter += "\x1b[>4;1m";  // xterm's modifyOtherKeys: Ctrl+Enter and the like get codes of their own
     }
     enter += "\x1b[?1000h\x1b[?1002h\x1b[?1006h";  // mouse: buttons, drags, SGR coordinates
+    if (!linux_like) {
+        // Does the terminal speak the progressive keyboard protocol?  Only
+        // one that does answers; its Escape then needs no quiet time.
+        enter += KEYBOARD_PROTOCOL_QUERY;
+    }
     enter += modes.cursor_hide;
     // Cancel a sequence that a signal may have cut short, then undo.
     leave += "\x18\x1b[?1006l\x1b[?1002l\x1b[?1000l";
@@ -282,6 +294,25 @@ bool TerminalBackend::start(std::string& error) {
     }
     read_size();
     return true;
+}
+
+// Switches the keyboard protocol's disambiguate mode on, the terminal having
+// answered the query; it is the first thing switched off at the end.
+void TerminalBackend::use_keyboard_protocol() {
+    keyboard_protocol_on_ = true;
+    const std::size_t off_size = std::strlen(KEYBOARD_PROTOCOL_OFF);
+    sigset_t all;
+    sigset_t old;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &old);  // the restore must not see half of the change
+    if (restore.leave_size >= 1 && restore.leave_size + off_size <= sizeof restore.leave) {
+        // Behind the byte that cancels a cut sequence, which leads the leave text.
+        std::memmove(restore.leave + 1 + off_size, restore.leave + 1, restore.leave_size - 1);
+        std::memcpy(restore.leave + 1, KEYBOARD_PROTOCOL_OFF, off_size);
+        restore.leave_size += off_size;
+        write_all(out_fd_, KEYBOARD_PROTOCOL_ON, std::strlen(KEYBOARD_PROTOCOL_ON));
+    }
+    sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 void TerminalBackend::read_size() {
@@ -392,6 +423,9 @@ void TerminalBackend::pump_input(int timeout_ms, PumpReason reason) {
     }
     events_.clear();
     decoder_.decode(now, events_);
+    if (decoder_.keyboard_protocol_answered() && !keyboard_protocol_on_) {
+        use_keyboard_protocol();
+    }
     const std::uint8_t shift_state = on_console_ && !events_.empty() ? console_shift_state() : 0;
     for (InputEvent& e : events_) {
         if (e.kind == InputEvent::Kind::MOUSE) {

@@ -120,6 +120,45 @@ TEST(TerminalPty, EscapeComesAfterQuietAndASplitSequenceIsNoEscape) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
+// A terminal that speaks the progressive keyboard protocol answers the
+// query: its disambiguate mode goes on, Escape acts at once, and the mode
+// is popped again on the way out.  One that does not answer is left alone.
+TEST(TerminalPty, EscapeAtOnceWhereTheTerminalSpeaksTheKeyboardProtocol) {
+    for (const bool answers : {true, false}) {
+        SCOPED_TRACE(answers ? "answers" : "silent");
+        ReportFile report;
+        PtyChild child({DEMO, "--report", report.path()});
+        ASSERT_TRUE(child.wait_for([&] { return child.output.find("\x1b[?u") != std::string::npos; }));
+        child.settle();
+        if (answers) {
+            child.send("\x1b[?0u");
+            ASSERT_TRUE(child.wait_for([&] { return child.output.find("\x1b[>1u") != std::string::npos; }));
+        }
+        const long long sent = terminal_test::monotonic_ms();
+        child.send(answers ? "\x1b[27u" : "\x1b");
+        ASSERT_TRUE(wait_records(child, report, "key", 1));
+        const auto escape = report.records("key")[0];
+        EXPECT_EQ(escape[0], 27);
+        EXPECT_EQ(escape[1], 0x01);
+        if (answers) {
+            EXPECT_LT(escape[3] - sent, 60) << "no quiet time for the protocol's Escape";
+        } else {
+            EXPECT_GE(escape[3] - sent, 100);
+        }
+        const int status = child.wait_exit();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        const std::size_t on = child.output.find("\x1b[>1u");
+        const std::size_t off = child.output.find("\x1b[<u");
+        if (answers) {
+            EXPECT_NE(off, std::string::npos);
+            EXPECT_GT(off, on);
+        } else {
+            EXPECT_EQ(on, std::string::npos);
+            EXPECT_EQ(off, std::string::npos);
+        }
+    }
+}
+
 TEST(TerminalPty, MouseReportsAreQueuedNotSampled) {
     ReportFile report;
     PtyChild child({DEMO, "--report", report.path()});
