@@ -48,9 +48,10 @@ struct State {
     // A key or a mouse report was just taken: the test for more keys that
     // follows it must not hold the event back by waiting.
     bool event_taken = false;
-    // The last input call was a mouse poll: a loop that follows a held
-    // button is polling, and a key it leaves waiting is no reason to spin.
-    bool mouse_polled_last = false;
+    // Mouse polls in a row, with no key test between, that took nothing
+    // new: a loop that follows a held button is polling, and a key it
+    // leaves waiting is no reason to spin.
+    int idle_mouse_polls = 0;
 
     int allocations_until_failure = 0;
     int live_allocations = 0;
@@ -115,7 +116,7 @@ void reset_state() {
     state.mouse_counter = -1;
     state.polls_since_press = 0;
     state.event_taken = false;
-    state.mouse_polled_last = false;
+    state.idle_mouse_polls = 0;
     state.allocations_until_failure = 0;
     state.end_handler = nullptr;
     state.ending = false;
@@ -182,7 +183,7 @@ std::uint16_t keyboard_flags() {
 
 bool key_waiting() {
     take_end_request();
-    state.mouse_polled_last = false;
+    state.idle_mouse_polls = 0;
     if (state.second_byte_pending || visible_key_waiting()) {
         return true;
     }
@@ -286,15 +287,16 @@ void mouse_interrupt(MouseRegs& regs) {
         break;
     case 3: {
         if (state.mouse_queue.empty()) {
-            // The wait's key test comes next and takes a waiting key: do not
-            // hold it up.  A loop that only polls the mouse leaves the key
-            // waiting, and then only new input can change anything.
-            const bool key_next = visible_key_waiting() && !state.mouse_polled_last;
+            // A waiting key is not held up: the wait's key test comes next
+            // and takes it.  But once a poll has found nothing new and the
+            // key is still there, a loop is polling the mouse only, and
+            // only new input can change anything.
+            const bool key_next = visible_key_waiting() && state.idle_mouse_polls == 0;
             Backend& b = the_backend();
             b.present();
             b.pump_input(key_next ? 0 : WAIT_FOR_CHANGE, PumpReason::MOUSE_POLL);
         }
-        state.mouse_polled_last = true;
+        ++state.idle_mouse_polls;
         take_end_request();
         const bool releases = !state.mouse_queue.empty() &&
                               (state.mouse_buttons & ~state.mouse_queue.front().buttons) != 0;
@@ -302,6 +304,7 @@ void mouse_interrupt(MouseRegs& regs) {
             const MouseReport r = state.mouse_queue.front();
             state.mouse_queue.pop_front();
             state.event_taken = true;
+            state.idle_mouse_polls = 0;
             if ((r.buttons & ~state.mouse_buttons) != 0) {
                 state.polls_since_press = 0;
             }

@@ -216,6 +216,16 @@ TEST_F(Wait, PollsSleepUnlessTheWaitIsAboutToTakeAKey) {
     EXPECT_EQ(in.mouse_buttons, 1);
     EXPECT_LE(backend.instant_pumps() - instant_before, 1);
     EXPECT_EQ(platform::pending_keys(), 1) << "the key is still there for the wait after the loop";
+
+    // The release ends the loop, and the wait that follows takes the key at once.
+    platform::deliver_mouse({232, 88, 0, 0});
+    for (int i = 0; i < 10 && in.mouse_buttons != 0; ++i) {
+        wait_event(WAIT_POLL_ONCE);
+    }
+    ASSERT_EQ(in.mouse_buttons, 0);
+    const int waiting_before = backend.waiting_pumps();
+    EXPECT_EQ(wait_event(0), 'a');
+    EXPECT_EQ(backend.waiting_pumps(), waiting_before);
 }
 
 TEST_F(Wait, EveryReportOfABurstIsKeptAndMotionGivesWayPastTheBound) {
