@@ -40,6 +40,7 @@ public:
     // has nothing to give or waits for the buffer to be read.
     int wait_ms(std::int64_t now_ms) const;
     bool empty() const { return held_.empty(); }
+    void clear() { held_.clear(); }
 
 private:
     std::deque<KeyEvent> held_;
