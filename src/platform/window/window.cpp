@@ -8,10 +8,13 @@
 #include "window.h"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -38,8 +41,17 @@ constexpr std::uint64_t IDLE_PUMP_INTERVAL_MS = 250;
 // ------------------------------------------------------------- signals ---
 
 // A stop signal asks the program to end its own way at the next input wait,
-// as in the terminal.
-void request_stop(int) { request_end(); }
+// as in the terminal, and wakes the wait through a pipe.
+int wake_pipe[2] = {-1, -1};
+void request_stop(int) {
+    const int saved_errno = errno;
+    request_end();
+    if (wake_pipe[1] >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t n = write(wake_pipe[1], &byte, 1);
+    }
+    errno = saved_errno;
+}
 // The signals the window handles: those that end it, then those it ignores.
 constexpr std::size_t HANDLED_SIGNAL_COUNT = host::END_SIGNALS.size() + host::IGNORED_SIGNALS.size();
 int handled_signal(std::size_t i) {
@@ -195,6 +207,9 @@ WindowBackend::WindowBackend(SDL_Window* window)
     SDL_SetSurfaceBlendMode(image_surface_, SDL_BLENDMODE_NONE);  // a copy, not a blend
     SDL_ShowCursor(SDL_DISABLE);  // the text-mode pointer takes its place over the window
     SDL_StartTextInput();
+    if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        wake_pipe[0] = wake_pipe[1] = -1;  // a signal then waits for the next wake-up
+    }
     struct sigaction action {};
     action.sa_handler = request_stop;
     sigemptyset(&action.sa_mask);
@@ -407,8 +422,13 @@ void WindowBackend::pump_input(int timeout_ms, PumpReason) {
         // taken by the pump that follows every frame sent.
         bool pump = true;
         if (!events_may_wait_ && SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_FALSE) {
-            pollfd display{display_fd_, POLLIN, 0};
-            const bool readable = poll(&display, 1, wait) > 0;
+            pollfd fds[2] = {{display_fd_, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+            const bool readable = poll(fds, 2, end_requested() ? 0 : wait) > 0 && fds[0].revents != 0;
+            if ((fds[1].revents & POLLIN) != 0) {
+                char drained[16];
+                while (read(wake_pipe[0], drained, sizeof drained) > 0) {
+                }
+            }
             pump = readable || SDL_GetTicks64() - last_pump_ms_ >= IDLE_PUMP_INTERVAL_MS;
         }
         if (pump) {
