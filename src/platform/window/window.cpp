@@ -540,16 +540,6 @@ void WindowBackend::end(int exit_code) {
 
 }  // namespace
 
-}  // namespace platform::window
-
-#if defined(__SANITIZE_ADDRESS__)
-// Leaks that are not ours, for sanitizer builds: SDL's input-method support
-// opens a D-Bus connection whose buffers D-Bus keeps until the process ends.
-extern "C" const char* __lsan_default_suppressions();
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
-#endif
-
-namespace platform::window {
 
 bool display_available() {
     if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&
