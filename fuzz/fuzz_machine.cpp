@@ -30,7 +30,7 @@ std::string current_directory() {
 
 }  // namespace
 
-Machine::Machine() : dir_(test::ScratchDir::STAY, scratch_base(), "fuzz") {}
+Machine::Machine() : dir_(test::ScratchDir::STAY, scratch_base(), "f") {}
 
 Machine& Machine::get() {
     static Machine machine;

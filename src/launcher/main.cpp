@@ -14,10 +14,8 @@
 #include "platform/backend.h"
 #include "program/program.h"
 #include "platform/host/host.h"
+#include "launcher/window_loader.h"
 #include "platform/terminal/terminal.h"
-#ifdef KRONTVIX_HAVE_WINDOW
-#include "platform/window/window.h"
-#endif
 
 #ifndef KRONTVIX_VERSION
 #define KRONTVIX_VERSION "0"
@@ -32,7 +30,9 @@ const char* const usage_text =
     "usage: krontvix [--terminal | --window] [FILE]\n"
     "       krontvix --help | --version\n"
     "\n"
-    "Edits a levels file (default LEVELS.DAT in the current directory).\n"
+    "Edits a levels file (default LEVELS.DAT in the current directory).  FILE is\n"
+    "any path; the editor starts in its directory and shows long names as DOS\n"
+    "aliases (MYLEVE~1.DAT).\n"
     "  --terminal  run in this terminal\n"
     "  --window    run in a window showing the 80 x 25 text screen\n";
 
@@ -50,6 +50,23 @@ std::string data_directory() {
         }
     }
     return KRONTVIX_DATA_INSTALL_DIR;
+}
+
+// A host path as it can be shown in a message: control bytes escaped, so
+// that a file name cannot drive the terminal.
+std::string shown_path(const char* path) {
+    std::string out;
+    for (const char* p = path; *p != '\0'; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c < 32 || c == 127) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\x%02x", c);
+            out += code;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -78,23 +95,36 @@ int main(int argc, char** argv) {
         }
     }
 
+    // The file's directory becomes the current one and the editor gets the
+    // file's DOS name, before the screen is touched.
+    std::string dos_name;
+    if (args.size() == 2) {
+        std::string reason;
+        if (!platform::enter_directory_of(args[1], dos_name, reason)) {
+            std::fprintf(stderr, "krontvix: %s: %s\n", shown_path(args[1]).c_str(), reason.c_str());
+            return 2;
+        }
+        args[1] = dos_name.data();
+    }
+
     platform::Backend* backend = nullptr;
     std::string error;
-#ifdef KRONTVIX_HAVE_WINDOW
-    if (choice == Choice::WINDOW ||
-        (choice == Choice::AUTOMATIC && platform::window::display_available())) {
-        backend = platform::window::open_backend(error);
-        if (backend == nullptr && choice == Choice::WINDOW) {
-            std::fprintf(stderr, "krontvix: cannot open a window: %s\n", error.c_str());
-            return 1;
+    // The window module (and the window library with it) is loaded only
+    // when a window may be used.
+    if (choice == Choice::WINDOW || (choice == Choice::AUTOMATIC && launcher::display_named())) {
+        const platform::window::WindowModule* window = launcher::load_window_module(error);
+        if (window == nullptr && choice == Choice::WINDOW) {
+            std::fprintf(stderr, "krontvix: no window backend: %s; use --terminal\n", error.c_str());
+            return 2;
+        }
+        if (window != nullptr && (choice == Choice::WINDOW || window->display_available())) {
+            backend = window->open_backend(error);
+            if (backend == nullptr && choice == Choice::WINDOW) {
+                std::fprintf(stderr, "krontvix: cannot open a window: %s\n", error.c_str());
+                return 1;
+            }
         }
     }
-#else
-    if (choice == Choice::WINDOW) {
-        std::fputs("krontvix: this build has no window backend (SDL2 was missing); use --terminal\n", stderr);
-        return 2;
-    }
-#endif
     if (backend == nullptr) {
         if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
             std::fputs("krontvix: needs a terminal on standard input and output, or a display\n", stderr);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "model/block.h"
 #include "model/level_store.h"
 #include "screen/screen.h"
 
@@ -52,14 +53,14 @@ void set_current_level(std::int16_t index) {
 
 void draw_map() {
     const LevelRecord& level = current_record();
-    std::uint8_t row_cells[MAP_WIDTH * 2];
-    for (int y = 1; y <= MAP_HEIGHT; ++y) {
-        for (int x = 1; x <= MAP_WIDTH; ++x) {
+    std::uint8_t row_cells[MAP_COLS * 2];
+    for (int y = 1; y <= MAP_ROWS; ++y) {
+        for (int x = 1; x <= MAP_COLS; ++x) {
             const TileLook& look = tile_look(level.tiles[y * LEVEL_WIDTH + x]);
             row_cells[(x - 1) * 2] = look.ch;
             row_cells[(x - 1) * 2 + 1] = look.attr;
         }
-        put_cells(2, static_cast<std::int16_t>(y + 1), row_cells, MAP_WIDTH);
+        put_cells(2, static_cast<std::int16_t>(y + 1), row_cells, MAP_COLS);
     }
 }
 
@@ -89,7 +90,7 @@ void draw_level_panel() {
         title[i] = static_cast<char>(0xC4);
     }
     title[LEVEL_NAME_LENGTH] = 0;
-    draw_box(1, 1, MAP_WIDTH, MAP_HEIGHT, 0, 14, title, FRAME_DOUBLE);
+    draw_box(1, 1, MAP_COLS, MAP_ROWS, 0, 14, title, FRAME_DOUBLE);
 
     char line[40];
     std::snprintf(line, sizeof line, "%.23s", level.name);
@@ -112,14 +113,19 @@ void highlight_hot_spot(std::int16_t k) {
     }
 }
 
-void toggle_key_mode() { key_mode = static_cast<std::int16_t>(1 - key_mode); }
+void toggle_key_mode() {
+    key_mode = static_cast<std::int16_t>(1 - key_mode);
+    if (key_mode == 0) {
+        remove_block();  // a block exists only in keyboard drawing mode
+    }
+}
 
 void fill_map(std::int16_t index) {
     const std::int16_t item = index == -1 ? selected_item : index;
     const std::uint8_t code = palette_order[static_cast<std::size_t>(item)];
     LevelRecord& level = current_record();
-    for (std::int16_t y = 1; y <= MAP_HEIGHT; ++y) {
-        for (std::int16_t x = 1; x <= MAP_WIDTH; ++x) {
+    for (std::int16_t y = 1; y <= MAP_ROWS; ++y) {
+        for (std::int16_t x = 1; x <= MAP_COLS; ++x) {
             level.tiles[y * LEVEL_WIDTH + x] = code;
         }
     }

@@ -6,13 +6,12 @@
 #include <cstdint>
 
 constexpr int TILE_LOOK_COUNT = 40;
-constexpr int PALETTE_SIZE = 36;
-
 // The map shows a level's interior, inside its border of one tile: map
 // columns and rows 1-58 and 1-22, level x and y alike, on screen columns
 // 2-59 and rows 2-23.
-constexpr std::int16_t MAP_WIDTH = 58;
-constexpr std::int16_t MAP_HEIGHT = 22;
+constexpr int MAP_COLS = 58;
+constexpr int MAP_ROWS = 22;
+constexpr int PALETTE_SIZE = 36;
 
 // The character and attribute a tile code is drawn with.
 struct TileLook {

@@ -10,6 +10,7 @@
 #include "files/file_dialogs.h"
 #include "files/help.h"
 #include "files/tile_looks.h"
+#include "model/block.h"
 #include "model/level_store.h"
 #include "model/map_view.h"
 #include "program/program.h"
@@ -77,27 +78,27 @@ std::int16_t& cursor_col() { return input_state.edit_cursor_col; }
 std::int16_t& cursor_row() { return input_state.edit_cursor_row; }
 
 void move_right() {
-    if (cursor_col() < MAP_WIDTH) ++cursor_col();
+    if (cursor_col() < MAP_COLS) ++cursor_col();
 }
 void move_left() {
     if (cursor_col() > 1) --cursor_col();
 }
 void move_down() {
-    if (cursor_row() < MAP_HEIGHT) ++cursor_row();
+    if (cursor_row() < MAP_ROWS) ++cursor_row();
 }
 void move_up() {
     if (cursor_row() > 1) --cursor_row();
 }
 void move_first_col() { cursor_col() = 1; }
-void move_last_col() { cursor_col() = MAP_WIDTH; }
+void move_last_col() { cursor_col() = MAP_COLS; }
 void move_first_row() { cursor_row() = 1; }
-void move_last_row() { cursor_row() = MAP_HEIGHT; }
+void move_last_row() { cursor_row() = MAP_ROWS; }
 
 // A Shift move copies the cell the cursor leaves into the cell it reaches.
 // Sideways the copy is made even at the edge, where the cursor stays: at
 // column 58 Shift+Right copies column 57 into 58.
 void copy_right() {
-    if (cursor_col() < MAP_WIDTH) ++cursor_col();
+    if (cursor_col() < MAP_COLS) ++cursor_col();
     copy_cell(c16(cursor_col() - 1), cursor_row(), cursor_col(), cursor_row());
 }
 void copy_left() {
@@ -105,7 +106,7 @@ void copy_left() {
     copy_cell(c16(cursor_col() + 1), cursor_row(), cursor_col(), cursor_row());
 }
 void copy_down() {
-    if (cursor_row() < MAP_HEIGHT) {
+    if (cursor_row() < MAP_ROWS) {
         ++cursor_row();
         copy_cell(cursor_col(), c16(cursor_row() - 1), cursor_col(), cursor_row());
     }
@@ -120,8 +121,8 @@ void copy_up() {
 void copy_diagonal(int dx, int dy) {
     const std::int16_t col = cursor_col();
     const std::int16_t row = cursor_row();
-    const bool fits_x = dx < 0 ? col > 1 : col < MAP_WIDTH;
-    const bool fits_y = dy < 0 ? row > 1 : row < MAP_HEIGHT;
+    const bool fits_x = dx < 0 ? col > 1 : col < MAP_COLS;
+    const bool fits_y = dy < 0 ? row > 1 : row < MAP_ROWS;
     if (fits_x && fits_y) {
         copy_cell(col, row, c16(col + dx), c16(row + dy));
         cursor_col() = c16(col + dx);
@@ -146,6 +147,12 @@ constexpr std::array<CommandKey, COMMAND_KEY_COUNT> command_keys = {{
     {CH_CTRL_D, 0, 0, KEYS_ALWAYS, change_directory_dialog, "Ctrl-D"},
     {CH_ENTER, 0, 0, KEYS_DRAWING, put_selected_item, "Enter"},
     {CH_SPACE, 0, 0, KEYS_DRAWING, clear_cursor_cell, "Space"},
+    {CH_CTRL_B, 0, 0, KEYS_DRAWING, toggle_block, "Ctrl-B"},
+    {CH_CTRL_C, 0, 0, KEYS_DRAWING, copy_block, "Ctrl-C"},
+    {CH_CTRL_X, 0, 0, KEYS_DRAWING, cut_block, "Ctrl-X"},
+    {CH_CTRL_V, 0, 0, KEYS_DRAWING, paste_clipboard, "Ctrl-V"},
+    {CH_CTRL_R, 0, 0, KEYS_DRAWING, fill_block, "Ctrl-R"},
+    {CH_CTRL_F, 0, 0, KEYS_DRAWING, flood_fill, "Ctrl-F"},
 
     {0, SCAN_F1, HELD_SHIFT, KEYS_ALWAYS, show_information, "Shift-F1"},
     {0, SCAN_F1, 0, KEYS_ALWAYS, show_help, "F1"},
@@ -180,10 +187,7 @@ constexpr std::array<CommandKey, COMMAND_KEY_COUNT> command_keys = {{
     {0, SCAN_PGDN, 0, KEYS_DRAWING, move_last_row, "PgDn"},
 }};
 
-// Every row names a key (a character or a scan code); a row left empty at
-// the end has neither.  (Function addresses are no constant expressions
-// under the sanitizers, so the handlers are not what is checked.)
-static_assert(std::ranges::none_of(command_keys, [](const CommandKey& k) { return k.ch == 0 && k.scan == 0; }),
+static_assert(std::ranges::all_of(command_keys, [](const CommandKey& k) { return k.label != nullptr; }),
               "COMMAND_KEY_COUNT counts more rows than the table has");
 
 const CommandKey* find_command_key(std::uint8_t ch, std::uint8_t scan, std::uint8_t held, bool drawing) {

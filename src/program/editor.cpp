@@ -1,6 +1,7 @@
 #include "program/editor.h"
 
 #include "commands/commands.h"
+#include "model/block.h"
 #include "model/level_store.h"
 #include "model/map_view.h"
 #include "program/command_keys.h"
@@ -14,7 +15,7 @@ constexpr std::int16_t NO_SPOT = -1;
 std::uint8_t& cell(std::int16_t x, std::int16_t y) { return current_record().tiles[y * LEVEL_WIDTH + x]; }
 
 bool on_map(std::int16_t col, std::int16_t row) {
-    return row > 1 && row <= MAP_HEIGHT + 1 && col > 1 && col <= MAP_WIDTH + 1;
+    return row > 1 && row <= MAP_ROWS + 1 && col > 1 && col <= MAP_COLS + 1;
 }
 
 // The middle button picks up the item under it; then any held button paints.
@@ -118,7 +119,9 @@ void handle_mouse() {
             mouse_hide();
         }
     } else if (on_map(in.mouse_col, in.mouse_row)) {
+        show_block();  // the block stays shown while the mouse paints
         paint_on_map();
+        hide_block();
     } else if (palette_row(0) <= in.mouse_row && in.mouse_row <= palette_row(PALETTE_SIZE) &&
                (in.mouse_row - 6) % 2 == 0) {
         press_on_palette();
@@ -139,7 +142,9 @@ void run_editor() {
     draw_palette();
     select_palette_item(0);
     for (;;) {
+        show_block();
         const std::uint8_t ch = wait_event(key_mode == 1 ? WAIT_NORMAL_CURSOR | WAIT_CURSOR_OFFSET : 0);
+        hide_block();
         if (in.mouse_buttons != 0) {
             handle_mouse();
         }

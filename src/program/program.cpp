@@ -4,6 +4,7 @@
 
 #include "commands/commands.h"
 #include "program/editor.h"
+#include "model/block.h"
 #include "model/level_store.h"
 #include "dialogs/dialog.h"
 #include "files/file_dialogs.h"
@@ -34,6 +35,7 @@ void reset_program_state() {
     reset_menu_state();
     reset_level_store();
     reset_map_view_state();
+    reset_block_state();
     reset_file_dialog_state();
     reset_item_editor_state();
     reset_property_texts();
@@ -52,13 +54,13 @@ int editor::main(int argc, char** argv) {
     mouse_call(0);
     mouse_call(4, 0, 0, 0);
     for (std::size_t i = 0; i < LEVEL_COUNT; ++i) {
-        void* block = platform::memory_allocate(sizeof(LevelRecord));
-        if (block == nullptr) {
+        void* buffer = platform::memory_allocate(sizeof(LevelRecord));
+        if (buffer == nullptr) {
             error_box(ERR_NO_MEMORY);
             exit_program();
         }
-        std::memset(block, 0, sizeof(LevelRecord));
-        level_store.levels[i] = static_cast<LevelRecord*>(block);
+        std::memset(buffer, 0, sizeof(LevelRecord));
+        level_store.levels[i] = static_cast<LevelRecord*>(buffer);
         level_store.load_flags[i] = 1;
     }
     if (!load_font(0)) {

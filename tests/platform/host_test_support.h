@@ -29,7 +29,7 @@ namespace host_test {
 class HostTempDir : public ::testing::Test {
 protected:
     void SetUp() override {
-        scratch_.emplace(test::ScratchDir::ENTER, "", "host");
+        scratch_.emplace(test::ScratchDir::ENTER, "", "h");
         base_ = scratch_->path();
         old_umask_ = umask(022);
         platform::clear_file_faults();

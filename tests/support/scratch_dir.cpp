@@ -41,7 +41,7 @@ ScratchDir::ScratchDir(Enter enter, const std::string& base, const std::string& 
         const char* tmp = std::getenv("TMPDIR");
         parent = tmp != nullptr && *tmp != 0 ? tmp : "/tmp";
     }
-    std::string pattern = parent + "/krontvix-" + tag + "-XXXXXX";
+    std::string pattern = parent + "/k" + tag + "XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) {
         fail("cannot make", pattern);
     }

@@ -16,9 +16,10 @@ class ScratchDir {
 public:
     enum Enter : bool { STAY = false, ENTER = true };
 
-    // krontvix-<tag>-XXXXXX under `base` (TMPDIR or /tmp when empty).  With
-    // ENTER it is the current directory until the object goes.
-    explicit ScratchDir(Enter enter = ENTER, const std::string& base = "", const std::string& tag = "test");
+    // k<tag>XXXXXX under `base` (TMPDIR or /tmp when empty): a short path,
+    // so that the host's DOS paths into it stay within their 64 characters.
+    // With ENTER it is the current directory until the object goes.
+    explicit ScratchDir(Enter enter = ENTER, const std::string& base = "", const std::string& tag = "t");
     ~ScratchDir();
     ScratchDir(const ScratchDir&) = delete;
     ScratchDir& operator=(const ScratchDir&) = delete;

@@ -114,7 +114,7 @@ bool HeadlessBackend::frame_shown_with(const std::string& text) const {
 
 void HeadlessBackend::present() {
     Screen now;
-    std::memcpy(now.data(), video_memory(), now.size());
+    presented_screen(now.data());
     // The first frame after a mark counts even when it repeats the one before.
     if (frames_.size() == mark_ || frames_.back() != now) {
         frames_.push_back(now);
@@ -126,7 +126,8 @@ void HeadlessBackend::upload_font(const std::uint8_t* glyphs) {
     ++font_uploads_;
 }
 
-void HeadlessBackend::pump_input(int /*timeout_ms*/, PumpReason reason) {
+void HeadlessBackend::pump_input(int timeout_ms, PumpReason reason) {
+    ++(timeout_ms == 0 ? instant_pumps_ : waiting_pumps_);
     // Steps arrive only at mouse polls, one per poll, so that every pass of
     // a wait sees the script advance by exactly one step.
     if (script_.empty()) {

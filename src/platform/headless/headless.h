@@ -58,7 +58,8 @@ public:
     void hold_presses_behind_keys(bool hold) { hold_presses_ = hold; }
     bool script_done() const { return script_.empty(); }
 
-    // Frames presented so far (each differing from the one before).
+    // Frames presented so far (each differing from the one before), as
+    // shown: highlighted cells inverted, unlike the screen memory.
     const std::vector<Screen>& frames() const { return frames_; }
     // Starts a new stretch of frames: frame_shown_with looks at the frames
     // presented since, so that each case of a table checks its own screens.
@@ -68,6 +69,9 @@ public:
     bool frame_shown_with(const std::string& text) const;
     const std::array<std::uint8_t, FONT_BYTES>& font() const { return font_; }
     int font_uploads() const { return font_uploads_; }
+    // Input pumps so far that were asked to wait, and that were not.
+    int waiting_pumps() const { return waiting_pumps_; }
+    int instant_pumps() const { return instant_pumps_; }
 
     // Backend
     void present() override;
@@ -84,6 +88,8 @@ private:
     std::array<std::uint8_t, FONT_BYTES> font_{};
     int font_uploads_ = 0;
     int idle_polls_ = 0;
+    int waiting_pumps_ = 0;
+    int instant_pumps_ = 0;
     std::uint16_t buttons_ = 0;
     bool hold_presses_ = true;
 };

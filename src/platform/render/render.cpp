@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/backend.h"
+
 namespace platform::window {
 namespace {
 
@@ -21,8 +23,11 @@ CellLook look_of(const FrameInput& frame, int col, int row) {
     CellLook look;
     look.glyph = frame.screen[offset];
     std::uint8_t attribute = frame.screen[offset + 1];
+    if (frame.highlight.contains(col, row)) {
+        attribute = inverted_attribute(attribute);
+    }
     if (frame.pointer_visible && col == frame.pointer_col && row == frame.pointer_row) {
-        attribute ^= 0x77;  // the mouse driver's text pointer
+        attribute = inverted_attribute(attribute);  // the mouse driver's text pointer
     }
     look.foreground = attribute & 0x0F;
     look.background = (attribute >> 4) & 0x07;  // bit 7 blinks instead of brightening
@@ -56,6 +61,14 @@ BlinkPhase blink_phase_at(std::uint64_t milliseconds) {
     phase.cursor_on = frame % CURSOR_BLINK_FRAMES < CURSOR_BLINK_FRAMES / 2;
     phase.characters_on = frame % CHARACTER_BLINK_FRAMES < CHARACTER_BLINK_FRAMES / 2;
     return phase;
+}
+
+int ms_to_blink_change(std::uint64_t milliseconds, bool cursor) {
+    const std::uint64_t half = (cursor ? CURSOR_BLINK_FRAMES : CHARACTER_BLINK_FRAMES) / 2;
+    const std::uint64_t frame = milliseconds * VGA_FRAMES_PER_SECOND / 1000;
+    const std::uint64_t next = (frame / half + 1) * half;
+    const std::uint64_t at = (next * 1000 + VGA_FRAMES_PER_SECOND - 1) / VGA_FRAMES_PER_SECOND;
+    return static_cast<int>(at - milliseconds);
 }
 
 std::uint32_t cell_key(const FrameInput& frame, int col, int row) {

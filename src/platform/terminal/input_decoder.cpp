@@ -144,8 +144,48 @@ KeyEvent byte_key(std::uint8_t b) {
     return KeyEvent{b, t.scan, static_cast<std::uint16_t>(t.shift ? KBD_LEFT_SHIFT : 0)};
 }
 
+// The keypad keys of the progressive keyboard protocol (CSI code u): digits
+// and operators with their keypad scan codes, then the keypad's cursor keys
+// as Num Lock off gives them.
+constexpr int KP_FIRST = 57399;  // KP_0
+constexpr int KP_DIGITS_END = KP_FIRST + 10;
+constexpr int KP_LEFT = 57417;
+constexpr int KP_LAST = 57427;   // KP_BEGIN, the 5 without Num Lock
+
+bool protocol_keypad_key(int code, unsigned mods, KeyEvent& out) {
+    static constexpr std::uint8_t digit_scan[10] = {0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
+    struct Operator {
+        std::uint8_t ch;
+        std::uint8_t scan;
+    };
+    // KP_DECIMAL, DIVIDE, MULTIPLY, SUBTRACT, ADD, ENTER, EQUAL, SEPARATOR
+    static constexpr Operator operators[8] = {{'.', SC_DELETE}, {'/', 0x35}, {'*', 0x37}, {'-', 0x4A},
+                                              {'+', 0x4E},      {13, SC_ENTER}, {'=', 0x0D}, {0, 0}};
+    // KP_LEFT, RIGHT, UP, DOWN, PAGE_UP, PAGE_DOWN, HOME, END, INSERT, DELETE, BEGIN
+    static constexpr std::uint8_t moves[11] = {SC_LEFT, SC_RIGHT, SC_UP,     SC_DOWN,   SC_PGUP,  SC_PGDN,
+                                               SC_HOME, SC_END,   SC_INSERT, SC_DELETE, SC_CENTER};
+    if (code < KP_DIGITS_END) {
+        const auto i = static_cast<std::size_t>(code - KP_FIRST);
+        out = KeyEvent{static_cast<std::uint8_t>('0' + i), digit_scan[i], flags_of(mods)};
+        return true;
+    }
+    if (code < KP_LEFT) {
+        const Operator& o = operators[static_cast<std::size_t>(code - KP_DIGITS_END)];
+        if (o.scan == 0) {
+            return false;
+        }
+        out = o.scan == SC_ENTER ? pc_key(SC_ENTER, mods) : KeyEvent{o.ch, o.scan, flags_of(mods)};
+        return true;
+    }
+    out = pc_key(moves[static_cast<std::size_t>(code - KP_LEFT)], mods);
+    return true;
+}
+
 // The key of a character code in xterm's modifyOtherKeys and in CSI u.
 bool code_key(int code, unsigned mods, KeyEvent& out) {
+    if (code >= KP_FIRST && code <= KP_LAST) {
+        return protocol_keypad_key(code, mods, out);
+    }
     switch (code) {
     case 8:
     case 127: out = pc_key(SC_BACKSPACE, mods); return true;
@@ -270,7 +310,10 @@ bool is_final(unsigned char c) { return c >= 0x40 && c <= 0x7E; }
 bool is_parameter(unsigned char c) { return c >= 0x30 && c <= 0x3F; }
 bool is_intermediate(unsigned char c) { return c >= 0x20 && c <= 0x2F; }
 
-constexpr std::size_t SEQUENCE_LIMIT = 64;  // longer "sequences" are noise
+// A CSI or SS3 sequence whose final byte comes later than this is noise: it
+// is dropped whole, up to and with its final byte, whether it arrives at
+// once or in pieces.
+constexpr std::size_t SEQUENCE_LIMIT = 64;
 
 }  // namespace
 
@@ -302,6 +345,9 @@ struct Parser {
 
     // Any token at the start of s.
     std::size_t parse(std::string_view s) {
+        if (d.discarding_ != InputDecoder::Discarding::NONE) {
+            return discard_overlong(s);
+        }
         const auto b = static_cast<unsigned char>(s[0]);
         if (b == 0x1B) {
             return parse_escape(s);
@@ -311,6 +357,36 @@ struct Parser {
         }
         key(byte_key(b));
         return 1;
+    }
+
+    // The rest of an overlong sequence, read by the grammar of the whole
+    // one: parameters, then (CSI only) intermediates, then the final byte.
+    // Anything else breaks it off and is decoded as usual.
+    std::size_t discard_overlong(std::string_view s) {
+        using Discarding = InputDecoder::Discarding;
+        const auto at = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+        std::size_t i = 0;
+        if (d.discarding_ != Discarding::CSI_INTERMEDIATES) {
+            while (i < s.size() && is_parameter(at(i))) {
+                ++i;
+            }
+            if (i < s.size() && d.discarding_ == Discarding::CSI_PARAMETERS && is_intermediate(at(i))) {
+                d.discarding_ = Discarding::CSI_INTERMEDIATES;
+            }
+        }
+        if (d.discarding_ == Discarding::CSI_INTERMEDIATES) {
+            while (i < s.size() && is_intermediate(at(i))) {
+                ++i;
+            }
+        }
+        if (i == s.size()) {
+            return i;
+        }
+        d.discarding_ = Discarding::NONE;
+        if (is_final(at(i))) {
+            ++i;
+        }
+        return i == 0 ? parse(s) : i;
     }
 
     // ESC: Escape, Alt+key, or the start of a sequence.
@@ -417,8 +493,9 @@ struct Parser {
         while (i < s.size() && is_parameter(static_cast<unsigned char>(s[i]))) {
             ++i;
         }
+        const std::size_t parameters_end = i;
         // rxvt ends modified keys with $ (Shift) right after the parameters.
-        if (i < s.size() && s[i] == '$' && i > at) {
+        if (i < s.size() && s[i] == '$' && i > at && i <= SEQUENCE_LIMIT) {
             csi(s.substr(at, i - at), '$');
             return i + 1;
         }
@@ -427,6 +504,8 @@ struct Parser {
         }
         if (i >= s.size()) {
             if (s.size() > SEQUENCE_LIMIT) {
+                d.discarding_ = i > parameters_end ? InputDecoder::Discarding::CSI_INTERMEDIATES
+                                                   : InputDecoder::Discarding::CSI_PARAMETERS;
                 return s.size();
             }
             return settle ? s.size() : 0;
@@ -438,6 +517,9 @@ struct Parser {
                 return settle_short('[', true);
             }
             return i;
+        }
+        if (i > SEQUENCE_LIMIT) {
+            return i + 1;
         }
         csi(s.substr(at, i - at), static_cast<char>(f));
         return i + 1;
@@ -454,7 +536,8 @@ struct Parser {
                 return settle_short('O', false);
             }
             if (s.size() > SEQUENCE_LIMIT) {
-                return s.size();  // noise: dropped whole, as for CSI
+                d.discarding_ = InputDecoder::Discarding::SS3_PARAMETERS;
+                return s.size();
             }
             return settle ? s.size() : 0;
         }
@@ -464,6 +547,9 @@ struct Parser {
                 return settle_short('O', true);
             }
             return i;
+        }
+        if (i > SEQUENCE_LIMIT) {
+            return i + 1;
         }
         ss3(s.substr(at, i - at), static_cast<char>(f));
         return i + 1;
@@ -504,8 +590,12 @@ struct Parser {
             }
             return;
         }
+        if (!params.empty() && params[0] == '?' && final == 'u') {
+            d.protocol_answered_ = true;  // the keyboard protocol's flags: it is spoken
+            return;
+        }
         if (!params.empty() && (params[0] == '?' || params[0] == '>' || params[0] == '=')) {
-            return;  // answers to queries: none are asked
+            return;  // answers to other queries: none are asked
         }
         const std::vector<int> p = numbers(params);
         const unsigned mods = p.size() >= 2 ? mods_of_parameter(p[1]) : 0U;
@@ -606,6 +696,9 @@ struct Parser {
 // ------------------------------------------------------------ the decoder ---
 
 void InputDecoder::feed(const char* bytes, std::size_t count, std::int64_t now_ms) {
+    if (discarding_ != Discarding::NONE && now_ms - last_input_ms_ >= SEQUENCE_QUIET_MS) {
+        discarding_ = Discarding::NONE;  // the noise ended with a quiet time: this is new input
+    }
     pending_.append(bytes, count);
     last_input_ms_ = now_ms;
 }

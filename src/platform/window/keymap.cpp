@@ -237,7 +237,10 @@ void KeyDecoder::key_down(SDL_Scancode scancode, SDL_Keycode layout_key, std::ui
     const bool printable = plain && plain->ch >= 0x20 && plain->ch < 0x7F;
     if (!printable || ctrl || left_alt) {
         out.push_back(*key);
-        drop_next_text_ = true;  // Alt+A comes with the text "a", which the PC does not type
+        // Alt+A comes with the text "a", which the PC does not type.  A key
+        // that types nothing (an arrow, Delete) brings no text: what comes
+        // next is text of its own (an input method, a compose sequence).
+        drop_next_text_ = printable;
         return;
     }
     HeldKey held;
@@ -288,6 +291,14 @@ void KeyDecoder::flush(std::uint32_t now_ms, std::vector<KeyEvent>& out) {
     if (held_ && now_ms - held_->since_ms >= TEXT_WAIT_MS) {
         release_held(out);
     }
+}
+
+int KeyDecoder::wait_ms(std::uint32_t now_ms) const {
+    if (!held_) {
+        return -1;
+    }
+    const std::uint32_t waited = now_ms - held_->since_ms;
+    return waited >= TEXT_WAIT_MS ? 0 : static_cast<int>(TEXT_WAIT_MS - waited);
 }
 
 }  // namespace platform::window

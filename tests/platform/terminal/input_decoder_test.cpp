@@ -185,6 +185,55 @@ struct TimedCase {
     std::vector<std::pair<std::int64_t, KeyEvent>> expected;
 };
 
+// The progressive keyboard protocol's disambiguate mode sends some keys in
+// its own forms; each decodes to what the usual form of the key gives.
+TEST(InputDecoder, KeyboardProtocolFormsGiveTheSameKeys) {
+    struct Pair {
+        const char* usual;
+        const char* protocol;
+    };
+    const std::vector<Pair> pairs = {
+        {"\x1b", "\x1b[27u"},                 // Escape
+        {"\x01", "\x1b[97;5u"},               // Ctrl+A
+        {"\x1a", "\x1b[122;5u"},              // Ctrl+Z
+        {"\x1bx", "\x1b[120;3u"},             // Alt+X
+        {"\x1b[27;5;13~", "\x1b[13;5u"},      // Ctrl+Enter
+        {"\x1b[Z", "\x1b[9;2u"},              // Shift+Tab
+        {"\x1b[27;5;127~", "\x1b[127;5u"},    // Ctrl+Backspace
+        {"\x1bOP", "\x1b[P"},                 // F1
+        {"\x1bOR", "\x1b[13~"},               // F3
+        {"\x1b[1;2P", "\x1b[1;2P"},           // Shift+F1
+        {"\x1bOq", "\x1b[57400u"},            // keypad 1
+        {"\x1bOM", "\x1b[57414u"},            // keypad Enter
+        {"\x1bOk", "\x1b[57413u"},            // keypad +
+        {"\x1b[D", "\x1b[57417u"},            // keypad Left
+        {"\x1b[1;5H", "\x1b[57423;5u"},       // Ctrl+keypad Home
+        {"\x1b[3~", "\x1b[57426u"},           // keypad Delete
+    };
+    for (const Pair& p : pairs) {
+        SCOPED_TRACE(std::string(p.protocol).substr(1));
+        const std::vector<KeyEvent> usual = keys_of(p.usual);
+        ASSERT_EQ(usual.size(), 1u);
+        const std::vector<KeyEvent> protocol = keys_of(p.protocol);
+        ASSERT_EQ(protocol.size(), 1u);
+        EXPECT_EQ(protocol[0].ch, usual[0].ch);
+        EXPECT_EQ(protocol[0].scan, usual[0].scan);
+        EXPECT_EQ(protocol[0].flags, usual[0].flags);
+    }
+
+    // Its Escape needs no quiet time; the answer to the query is no key.
+    InputDecoder d;
+    std::vector<InputEvent> events;
+    EXPECT_FALSE(d.keyboard_protocol_answered());
+    const std::string bytes = "\x1b[?0u\x1b[27u";
+    d.feed(bytes.data(), bytes.size(), 0);
+    d.decode(0, events);
+    EXPECT_TRUE(d.keyboard_protocol_answered());
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].key.ch, 27);
+    EXPECT_FALSE(d.holding());
+}
+
 TEST(InputDecoder, EscapeWaitsForQuietAndSplitSequencesNeverBecomeEscape) {
     const KeyEvent esc{27, 0x01, 0};
     const std::vector<TimedCase> cases = {
@@ -198,8 +247,10 @@ TEST(InputDecoder, EscapeWaitsForQuietAndSplitSequencesNeverBecomeEscape) {
         {"Escape, then a sequence later", {{0, "\x1b"}, {150, "\x1b[B"}}, {100}, {{100, esc}, {150, {0, 0x50, 0}}}},
         {"UTF-8 split across reads", {{0, "\xc3"}, {10, "\xa9"}}, {}, {{10, {0x82, 0, 0}}}},
         {"mouse report split across reads", {{0, "\x1b[<0;10;"}, {20, "5M\x1b"}}, {119, 120}, {{120, esc}}},
-        {"endless SS3 parameters are dropped as noise", {{0, "\x1bO" + std::string(70, '1')}, {10, "a"}}, {},
-         {{10, {'a', 0x1E, 0}}}},
+        // An overlong sequence is dropped up to its final byte; a quiet time ends it too.
+        {"endless SS3 parameters are dropped as noise",
+         {{0, "\x1bO" + std::string(70, '1')}, {10, "1;1a"}, {20 + SEQUENCE_QUIET_MS, "b"}}, {},
+         {{20 + SEQUENCE_QUIET_MS, {'b', 0x30, 0}}}},
     };
     for (const TimedCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -246,6 +297,52 @@ TEST(InputDecoder, DeadlineIsTheEndOfTheQuietTime) {
     d.decode(1040, events);
     EXPECT_EQ(d.deadline(), 1040 + SEQUENCE_QUIET_MS);
     EXPECT_TRUE(events.empty());
+}
+
+// An overlong CSI or SS3 sequence is noise, dropped up to and with its final
+// byte (or up to the byte that breaks it off), the same whether it arrives at
+// once or a few bytes at a time.
+TEST(InputDecoder, OverlongSequencesAreDroppedWholeAtOnceOrInPieces) {
+    const std::string params(70, '1');
+    struct Case {
+        std::string bytes;
+        std::string typed;  // the characters of the keys that remain
+    };
+    const std::vector<Case> cases = {
+        {"\x1b[" + params + "~a", "a"},
+        {"\x1bO" + params + ";1A" + "a", "a"},
+        {"\x1b[" + params + "$~a", "a"},  // the rxvt Shift form, too long: its $ is no end
+        {"\x1b[" + params + ";" + params + "Aa", "a"},
+        {"\x1b[" + params + "!1;2a", "1;2a"},  // a parameter after an intermediate breaks it off
+        {"\x1bO" + params + "!a", "!a"},       // SS3 has no intermediates
+    };
+    const auto typed = [](const std::vector<KeyEvent>& keys) {
+        std::string t;
+        for (const KeyEvent& k : keys) {
+            t += static_cast<char>(k.ch);
+        }
+        return t;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes.substr(0, 2) + "..." + c.bytes.substr(c.bytes.size() - 6));
+        EXPECT_EQ(typed(keys_of(c.bytes)), c.typed) << "at once";
+        for (std::size_t piece : {1u, 3u, 7u}) {
+            InputDecoder d;
+            std::vector<InputEvent> events;
+            std::int64_t now = 0;
+            for (std::size_t at = 0; at < c.bytes.size(); at += piece, ++now) {
+                const std::size_t n = std::min(piece, c.bytes.size() - at);
+                d.feed(c.bytes.data() + at, n, now);
+                d.decode(now, events);
+            }
+            d.decode(now + 10000, events);
+            std::vector<KeyEvent> keys;
+            for (const InputEvent& e : events) {
+                keys.push_back(e.key);
+            }
+            EXPECT_EQ(typed(keys), c.typed) << "in pieces of " << piece;
+        }
+    }
 }
 
 struct Report {
