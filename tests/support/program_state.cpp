@@ -5,6 +5,7 @@
 #include "program/editor.h"
 #include "model/level_store.h"
 #include "model/map_view.h"
+#include "model/undo.h"
 #include "menus/menu.h"
 #include "screen/input.h"
 
@@ -21,6 +22,7 @@ void reset_logic_globals() {
     chosen_handler = nullptr;
     parent_menu = nullptr;
     parent_auto_select = 0;
+    clear_undo_history();
 }
 
 }  // namespace test

@@ -20,6 +20,7 @@
 #include "dos_names.h"
 #include "file_faults.h"
 #include "host.h"
+#include "whole_file.h"
 #include "platform.h"
 
 #ifndef KRONTVIX_DATA_INSTALL_DIR
@@ -392,6 +393,37 @@ std::int16_t open_for_writing(const HostFile& file, Kind kind, std::uint16_t att
 }
 
 }  // namespace
+
+bool host::write_whole_file(const std::string& path, const void* data, std::size_t size) {
+    HostFile file;
+    file.directory = host::parent_directory(path);
+    file.leaf = path.substr(path.find_last_of('/') + 1);
+    const std::int16_t handle = open_for_writing(file, Kind::CREATE, 0);
+    if (handle < 0) {
+        if (errno == 0) {
+            errno = EIO;
+        }
+        return false;
+    }
+    Handle& h = table.slots[static_cast<std::size_t>(handle)];
+    std::size_t done = 0;
+    h.wrote = true;
+    if (!write_all(h.fd, static_cast<const char*>(data), size, done)) {
+        const int error = errno;
+        discard(h);
+        errno = error;
+        return false;
+    }
+    h.filled = static_cast<off_t>(size);
+    errno = 0;
+    if (!file_close(handle)) {
+        if (errno == 0) {
+            errno = EIO;
+        }
+        return false;
+    }
+    return true;
+}
 
 void set_data_directory(const char* host_path) { data_dir() = host_path ? host_path : ""; }
 const char* data_directory() { return data_dir().c_str(); }
