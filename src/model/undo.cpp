@@ -4,10 +4,8 @@
 // and new) and, with them, the file name.  The open step is gathered in
 // fixed tables and becomes a block of its exact size when it ends.
 //
-// Every state of the levels the history can bring back has a number: the
-// state after a step has the step's serial number, the state before the
-// oldest step kept has base_serial.  The levels count as saved while the
-// state shown has the number noted at the last save or open.
+// Whether the levels are saved is told by their content: a copy of the
+// levels as last opened or saved, compared when asked.
 
 #include "model/undo.h"
 
@@ -44,7 +42,6 @@ constexpr std::uint16_t STEP_FILE_NAME = 0x01;  // old and new file name follow 
 struct UndoStep {
     UndoStep* older;
     UndoStep* newer;
-    std::uint32_t serial;
     std::uint32_t byte_count;
     std::uint32_t record_count;
     std::int16_t level;  // the level the step changed, or SEVERAL_LEVELS
@@ -58,10 +55,6 @@ struct History {
     UndoStep* oldest = nullptr;
     UndoStep* newest = nullptr;
     UndoStep* applied = nullptr;  // the newest step the levels show; null: none
-    std::uint32_t last_serial = 0;
-    std::uint32_t base_serial = 0;
-    std::uint32_t shown_serial = 0;
-    std::uint32_t saved_serial = 0;
     std::size_t bytes = 0;
 };
 
@@ -83,6 +76,8 @@ RecordChange gathered_records[LEVEL_COUNT];
 // old value.
 std::uint32_t byte_slot[STORE_BYTES];
 std::uint8_t record_slot[LEVEL_COUNT];
+// The levels as last opened or saved.
+LevelRecord saved_levels[LEVEL_COUNT];
 
 std::uint8_t* record_bytes(std::size_t level) { return reinterpret_cast<std::uint8_t*>(level_store.levels[level]); }
 
@@ -120,7 +115,6 @@ void drop_oldest_step() {
     UndoStep* step = history.oldest;
     history.oldest = step->newer;
     history.oldest->older = nullptr;
-    history.base_serial = step->serial;
     release_step(step);
 }
 
@@ -204,14 +198,12 @@ void close_open_step() {
     void* block = platform::memory_allocate(size);
     if (block == nullptr) {
         // No room to keep the step: the change stays made, and nothing from
-        // before it can be undone.  The levels now differ from every state
-        // the history knew.
+        // before it can be undone.
         release_all_steps();
-        history.base_serial = history.shown_serial = ++history.last_serial;
         return;
     }
-    auto* step = new (block) UndoStep{history.newest, nullptr, ++history.last_serial, byte_count, record_count,
-                                      level, static_cast<std::uint16_t>(with_name ? STEP_FILE_NAME : 0), size};
+    auto* step = new (block) UndoStep{history.newest, nullptr, byte_count, record_count, level,
+                                      static_cast<std::uint16_t>(with_name ? STEP_FILE_NAME : 0), size};
     std::memcpy(bytes_of(step), gathered_bytes, byte_count * sizeof(ByteChange));
     std::memcpy(records_of(step), gathered_records, record_count * sizeof(RecordChange));
     if (with_name) {
@@ -224,7 +216,6 @@ void close_open_step() {
         history.oldest = step;
     }
     history.newest = history.applied = step;
-    history.shown_serial = step->serial;
     history.bytes += size;
     while (history.bytes > UNDO_HISTORY_LIMIT && history.oldest != history.newest) {
         drop_oldest_step();
@@ -325,7 +316,6 @@ bool undo_step() {
         set_file_name(names_of(step));
     }
     history.applied = step->older;
-    history.shown_serial = step->older != nullptr ? step->older->serial : history.base_serial;
     show_result();
     return true;
 }
@@ -349,17 +339,27 @@ bool redo_step() {
         set_file_name(names_of(step) + FILE_NAME_SIZE);
     }
     history.applied = step;
-    history.shown_serial = step->serial;
     show_result();
     return true;
 }
 
 bool levels_changed() {
-    return history.shown_serial != history.saved_serial ||
-           (open_step.depth != 0 && (open_step.byte_count != 0 || open_step.record_count != 0));
+    for (std::size_t i = 0; i < LEVEL_COUNT; ++i) {
+        if (level_store.levels[i] != nullptr &&
+            std::memcmp(level_store.levels[i], &saved_levels[i], LEVEL_RECORD_SIZE) != 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
-void mark_levels_saved() { history.saved_serial = history.shown_serial; }
+void mark_levels_saved() {
+    for (std::size_t i = 0; i < LEVEL_COUNT; ++i) {
+        if (level_store.levels[i] != nullptr) {
+            std::memcpy(&saved_levels[i], level_store.levels[i], LEVEL_RECORD_SIZE);
+        }
+    }
+}
 
 void apply_border_ring_to_history() {
     for (UndoStep* step = history.oldest; step != nullptr; step = step->newer) {
@@ -386,6 +386,7 @@ void clear_undo_history() {
     }
     open_step = OpenStep{};
     history = History{};
+    std::memset(saved_levels, 0, sizeof saved_levels);
 }
 
 std::size_t undo_history_bytes() { return history.bytes; }

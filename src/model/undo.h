@@ -34,16 +34,17 @@ void note_file_name();
 bool undo_step();
 bool redo_step();
 
-// True when the levels differ from what was last opened or saved; an undo
-// back to that point counts as no difference.
+// True when the levels differ from what was last opened or saved (an undo,
+// or a change made by hand, back to that content counts as no difference).
 bool levels_changed();
-// The levels in memory are what the file holds: after a save, or an open
-// of all levels.
+// The levels in memory are what the file holds: after the start-up's load,
+// a save, or an open of all levels.
 void mark_levels_saved();
 // The save's border ring reaches the levels the history keeps, so that no
 // undo or redo brings another border back.
 void apply_border_ring_to_history();
-// Forgets every step and releases the history; the levels count as saved.
+// Forgets every step and releases the history; the saved levels are empty,
+// as at the start of a run.
 void clear_undo_history();
 // Bytes the steps of the history take, at most UNDO_HISTORY_LIMIT.
 constexpr std::size_t UNDO_HISTORY_LIMIT = 32u * 1024u * 1024u;

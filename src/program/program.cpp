@@ -52,6 +52,7 @@ int editor::main(int argc, char** argv) {
         uppercase_name(level_store.current_file_name);
     }
     load_levels(level_store.current_file_name);
+    mark_levels_saved();
     draw_menu_bar();
     wait_event(WAIT_REFRESH_ONLY);
     run_editor();
