@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <pwd.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -227,8 +228,9 @@ std::vector<RecoveryCopy> recovery_copies() {
     for (const CopyDirectory& c : copy_directories(state)) {
         const std::string dir = state + "/" + c.name;
         for (const std::string& name : files_in(dir)) {
+            // A run on a copy makes the item looks file beside it.
             struct stat st {};
-            if (stat((dir + "/" + name).c_str(), &st) == 0) {
+            if (strcasecmp(name.c_str(), "KRONTVIX.ATR") != 0 && stat((dir + "/" + name).c_str(), &st) == 0) {
                 copies.push_back(RecoveryCopy{dir, name, st.st_mtime, static_cast<std::int64_t>(st.st_size)});
             }
         }
