@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal/cp437.h"
+#include "platform/cp437.h"
 #include "terminal_test_support.h"
 
 namespace {
@@ -63,7 +63,7 @@ protected:
         return found;
     }
     static bool shows_tile_two(const PtyChild& child) {
-        return child.screen.cell(10, 5).ch == platform::terminal::CP437_GLYPHS[0xF9];
+        return child.screen.cell(10, 5).ch == platform::CP437_TO_UNICODE[0xF9];
     }
 
     std::string base_, work_, previous_, old_state_home_;
