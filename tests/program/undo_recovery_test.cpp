@@ -243,6 +243,28 @@ TEST_F(UndoInTheEditor, EveryWayOutKeepsTheChanges) {
     }
 }
 
+// The dialogs take a name even when no file could have it; the copy's name
+// is the name's last component with what a DOS name refuses made '_'.
+TEST_F(UndoInTheEditor, TheCopyIsNamedAfterTheCurrentFileAsAFileNameCanBe) {
+    const struct {
+        const char* current;
+        const char* copy;
+    } cases[] = {
+        {"NOTES.", "NOTES"}, {"/TMP/X.DAT", "_TMP_X.DAT"}, {"SUB\\B.DAT", "B.DAT"},
+        {"C:X.DAT", "X.DAT"}, {"A*?|.DAT", "A___.DAT"}, {"\x81\xFF.DAT", "__.DAT"},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(state_dir);
+        backend.click(72, 6).click(10, 5).then([&] { std::strcpy(level_store.current_file_name, c.current); });
+        testing::internal::CaptureStderr();
+        run_then_quit([] {});
+        testing::internal::GetCapturedStderr();
+        const std::vector<std::string> files = recovery_files();
+        ASSERT_EQ(files.size(), 1u) << c.current;
+        EXPECT_EQ(std::filesystem::path(files[0]).filename(), c.copy) << c.current;
+    }
+}
+
 TEST_F(UndoInTheEditor, ACopyThatCannotBeWrittenIsSaidAndTheProgramStillEnds) {
     const std::string blocked = state_dir + "/file";
     std::ofstream(blocked) << "x";

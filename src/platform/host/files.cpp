@@ -398,6 +398,7 @@ bool host::write_whole_file(const std::string& path, const void* data, std::size
     HostFile file;
     file.directory = host::parent_directory(path);
     file.leaf = path.substr(path.find_last_of('/') + 1);
+    errno = 0;
     const std::int16_t handle = open_for_writing(file, Kind::CREATE, 0);
     if (handle < 0) {
         if (errno == 0) {

@@ -146,6 +146,30 @@ bool make_directories(const std::string& path) {
     return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
+// The copy's file name: the last component of the current file's DOS name
+// (a name the dialogs took although no file could have it may hold any
+// character but a blank), without a closing dot ("NOTES." is the file
+// NOTES), every character a DOS name refuses made '_'.
+std::string copy_name(const char* dos_name) {
+    const char* leaf = dos_name != nullptr ? dos_name : "";
+    for (const char* p = leaf; *p != 0; ++p) {
+        if (*p == '\\' || *p == ':') {
+            leaf = p + 1;
+        }
+    }
+    std::string name = leaf;
+    if (!name.empty() && name.back() == '.') {
+        name.pop_back();
+    }
+    for (char& c : name) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code <= 32 || code >= 127 || std::strchr("\"*+,/:;<=>?[\\]|", c) != nullptr) {
+            c = '_';
+        }
+    }
+    return name.empty() || name[0] == '.' ? "LEVELS.DAT" : name;
+}
+
 void copy_text(char* to, std::size_t size, const std::string& text) {
     if (size > 0) {
         std::snprintf(to, size, "%s", text.c_str());
@@ -186,11 +210,7 @@ bool write_recovery_file(const char* name, const void* data, std::size_t size, c
         copy_text(report, report_size, state + ": " + std::strerror(errno));
         return false;
     }
-    // The DOS name without a closing dot ("NOTES." is the file NOTES).
-    std::string leaf = name != nullptr && name[0] != 0 ? name : "LEVELS.DAT";
-    if (leaf.back() == '.') {
-        leaf.pop_back();
-    }
+    const std::string leaf = copy_name(name);
     const std::time_t now = std::time(nullptr);
     std::tm local {};
     localtime_r(&now, &local);
