@@ -14,7 +14,7 @@ void begin_undo_step();
 void end_undo_step();
 
 // Stores a tile code in a cell (x 0-59, y 0-23) of the current level and
-// notes the change in the open step.
+// notes the change in the open step (outside a step: a step of its own).
 void change_cell(std::int16_t x, std::int16_t y, std::uint8_t code);
 // Stores one byte of the current level's record (offset 0-1535: a cell,
 // gravity, a character of the name, infotrons needed) and notes the change.

@@ -81,9 +81,9 @@ TEST_F(RecoveryInTheTerminal, ASignalAfterAChangeLeavesACopyThatRecoverOpens) {
         const int status = child.wait_exit();
         ASSERT_TRUE(WIFEXITED(status)) << signal << ": " << status;
         EXPECT_EQ(WEXITSTATUS(status), 0);
-        EXPECT_NE(child.output.find("krontvix: unsaved changes kept in " + base_ + "/state/krontvix/"),
-                  std::string::npos)
-            << signal;
+        const std::size_t said = child.output.find("krontvix: unsaved changes kept in " + base_ + "/state/krontvix/");
+        ASSERT_NE(said, std::string::npos) << signal;
+        EXPECT_GT(said, child.output.rfind("\x1b[?1049l")) << "said once the screen is handed back";
     }
     const std::vector<std::string> kept = copies();
     ASSERT_EQ(kept.size(), 2u);
