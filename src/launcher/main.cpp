@@ -35,7 +35,9 @@ const char* const usage_text =
     "       krontvix --recover --list\n"
     "       krontvix --help | --version\n"
     "\n"
-    "Edits a levels file (default LEVELS.DAT in the current directory).\n"
+    "Edits a levels file (default LEVELS.DAT in the current directory).  FILE is\n"
+    "any path; the editor starts in its directory and shows long names as DOS\n"
+    "aliases (MYLEVE~1.DAT).\n"
     "  --terminal  run in this terminal\n"
     "  --window    run in a window showing the 80 x 25 text screen\n"
     "  --recover   open the newest copy of work left unsaved; with --list,\n"
@@ -57,8 +59,25 @@ std::string data_directory() {
     return KRONTVIX_DATA_INSTALL_DIR;
 }
 
-// --recover: lists the recovery copies (exit 0), or starts in the newest
-// one's directory with its name as the levels file (-1: go on).
+// A host path as it can be shown in a message: control bytes escaped, so
+// that a file name cannot drive the terminal.
+std::string shown_path(const char* path) {
+    std::string out;
+    for (const char* p = path; *p != '\0'; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c < 32 || c == 127) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\x%02x", c);
+            out += code;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}
+
+// --recover: lists the recovery copies (exit 0), or gives the newest one's
+// path as the file to edit (-1: go on).
 int recover(bool list, std::vector<char*>& args) {
     const std::vector<platform::RecoveryCopy> copies = platform::recovery_copies();
     if (list) {
@@ -67,7 +86,7 @@ int recover(bool list, std::vector<char*>& args) {
             localtime_r(&c.written, &local);
             char when[32];
             std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
-            std::printf("%s  %8lld  %s\n", when, static_cast<long long>(c.size), c.path().c_str());
+            std::printf("%s  %8lld  %s\n", when, static_cast<long long>(c.size), shown_path(c.path().c_str()).c_str());
         }
         return 0;
     }
@@ -75,12 +94,12 @@ int recover(bool list, std::vector<char*>& args) {
         std::fprintf(stderr, "krontvix: --recover takes no file\n\n%s", usage_text);
         return 2;
     }
-    if (copies.empty() || chdir(copies.front().directory.c_str()) != 0) {
-        std::fprintf(stderr, "krontvix: no recovery copy in %s\n", platform::state_directory().c_str());
+    if (copies.empty()) {
+        std::fprintf(stderr, "krontvix: no recovery copy in %s\n", shown_path(platform::state_directory().c_str()).c_str());
         return 1;
     }
-    static std::string name = copies.front().name;
-    args.push_back(name.data());
+    static std::string path = copies.front().path();
+    args.push_back(path.data());
     return -1;
 }
 
@@ -122,6 +141,18 @@ int main(int argc, char** argv) {
         if (const int code = recover(listing_copies, args); code >= 0) {
             return code;
         }
+    }
+
+    // The file's directory becomes the current one and the editor gets the
+    // file's DOS name, before the screen is touched.
+    std::string dos_name;
+    if (args.size() == 2) {
+        std::string reason;
+        if (!platform::enter_directory_of(args[1], dos_name, reason)) {
+            std::fprintf(stderr, "krontvix: %s: %s\n", shown_path(args[1]).c_str(), reason.c_str());
+            return 2;
+        }
+        args[1] = dos_name.data();
     }
 
     platform::Backend* backend = nullptr;

@@ -170,9 +170,22 @@ std::string copy_name(const char* dos_name) {
     return name.empty() || name[0] == '.' ? "LEVELS.DAT" : name;
 }
 
+// The report goes to the terminal: control bytes of a path are written out
+// as \xNN.
 void copy_text(char* to, std::size_t size, const std::string& text) {
+    std::string shown;
+    for (const char c : text) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code < 32 || code == 127) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", code);
+            shown += escaped;
+        } else {
+            shown += c;
+        }
+    }
     if (size > 0) {
-        std::snprintf(to, size, "%s", text.c_str());
+        std::snprintf(to, size, "%s", shown.c_str());
     }
 }
 
