@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -28,13 +29,17 @@ namespace {
 
 const char* const usage_text =
     "usage: krontvix [--terminal | --window] [FILE]\n"
+    "       krontvix [--terminal | --window] --recover\n"
+    "       krontvix --recover --list\n"
     "       krontvix --help | --version\n"
     "\n"
     "Edits a levels file (default LEVELS.DAT in the current directory).  FILE is\n"
     "any path; the editor starts in its directory and shows long names as DOS\n"
     "aliases (MYLEVE~1.DAT).\n"
     "  --terminal  run in this terminal\n"
-    "  --window    run in a window showing the 80 x 25 text screen\n";
+    "  --window    run in a window showing the 80 x 25 text screen\n"
+    "  --recover   open the newest copy of work left unsaved; with --list,\n"
+    "              list the copies, newest first\n";
 
 // The data files sit next to the executable in a build and in the share
 // directory once installed.
@@ -69,12 +74,41 @@ std::string shown_path(const char* path) {
     return out;
 }
 
+// --recover: lists the recovery copies (exit 0), or gives the newest one's
+// path as the file to edit (-1: go on).
+int recover(bool list, std::vector<char*>& args) {
+    const std::vector<platform::RecoveryCopy> copies = platform::recovery_copies();
+    if (list) {
+        for (const platform::RecoveryCopy& c : copies) {
+            std::tm local{};
+            localtime_r(&c.written, &local);
+            char when[32];
+            std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
+            std::printf("%s  %8lld  %s\n", when, static_cast<long long>(c.size), shown_path(c.path().c_str()).c_str());
+        }
+        return 0;
+    }
+    if (args.size() > 1) {
+        std::fprintf(stderr, "krontvix: --recover takes no file\n\n%s", usage_text);
+        return 2;
+    }
+    if (copies.empty()) {
+        std::fprintf(stderr, "krontvix: no recovery copy in %s\n", shown_path(platform::state_directory().c_str()).c_str());
+        return 1;
+    }
+    static std::string path = copies.front().path();
+    args.push_back(path.data());
+    return -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     enum class Choice { AUTOMATIC, TERMINAL, WINDOW } choice = Choice::AUTOMATIC;
     std::vector<char*> args;
     args.push_back(argv[0]);
+    bool recovering = false;
+    bool listing_copies = false;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         if (std::strncmp(a, "--", 2) != 0) {
@@ -89,9 +123,21 @@ int main(int argc, char** argv) {
             choice = Choice::TERMINAL;
         } else if (std::strcmp(a, "--window") == 0) {
             choice = Choice::WINDOW;
+        } else if (std::strcmp(a, "--recover") == 0) {
+            recovering = true;
+            if (i + 1 < argc && std::strcmp(argv[i + 1], "--list") == 0) {
+                listing_copies = true;
+                ++i;
+            }
         } else {
             std::fprintf(stderr, "krontvix: unknown option %s\n\n%s", a, usage_text);
             return 2;
+        }
+    }
+
+    if (recovering) {
+        if (const int code = recover(listing_copies, args); code >= 0) {
+            return code;
         }
     }
 

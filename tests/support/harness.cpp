@@ -72,6 +72,13 @@ std::vector<std::string> ScratchDir::entries() const {
 }
 
 Machine::Machine() {
+    char pattern[] = "/tmp/krontvix-state-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    if (made == nullptr) {
+        std::abort();
+    }
+    state_dir = made;
+    platform::set_state_directory(state_dir.c_str());
     platform::install_backend(&backend);
     platform::clear_file_faults();
     platform::set_data_directory("");  // only the scratch directory's files count
@@ -87,6 +94,9 @@ Machine::~Machine() {
         level = nullptr;
     }
     platform::install_backend(nullptr);
+    platform::set_state_directory("");
+    std::error_code ec;
+    std::filesystem::remove_all(state_dir, ec);
 }
 
 std::uint8_t Machine::ch(int col, int row) const {

@@ -46,6 +46,8 @@ protected:
     ~Machine() override;
 
     HeadlessBackend backend;
+    // The user's state directory of this machine's runs, empty at the start.
+    std::string state_dir;
 
     std::uint8_t ch(int col, int row) const;
     std::uint8_t attr(int col, int row) const;
