@@ -3,9 +3,10 @@
 // is drawn as the window draws it (our tile font) and as a terminal shows
 // it (the terminal backend's painter read back by a terminal emulator,
 // libvterm, each cell drawn in the standard font with the emulator's
-// colours).
+// colours).  The same run draws the program's icon: the player's tile in
+// our tile font, four times its size.
 //
-//   krontvix_readme_pictures write DATA_DIR OUT_DIR   writes window.png, terminal.png
+//   krontvix_readme_pictures write DATA_DIR OUT_DIR   writes window.png, terminal.png, krontvix.png
 //   krontvix_readme_pictures check DATA_DIR PNG_DIR   exit 1 when a picture differs
 //
 // DATA_DIR holds the program's files and SAMPLE.DAT.
@@ -28,6 +29,7 @@
 #include "platform/render/standard_font.h"
 #include "platform/terminal/cp437.h"
 #include "platform/terminal/screen_painter.h"
+#include "model/map_view.h"
 #include "program/program.h"
 #include "terminal_test_support.h"
 
@@ -127,18 +129,49 @@ Pixels terminal_picture(const Capture& c) {
     return pixels;
 }
 
-bool read_png(const fs::path& path, Pixels& pixels) {
+constexpr int ICON_SIZE = 64;
+constexpr int ICON_SCALE = 4;
+constexpr std::uint8_t PLAYER_TILE = 3;
+
+Pixels icon_picture(const Capture& c) {
+    platform::headless::Screen screen{};
+    screen[0] = builtin_tile_looks[PLAYER_TILE].ch;
+    screen[1] = builtin_tile_looks[PLAYER_TILE].attr;
+    platform::window::FrameInput frame;
+    frame.screen = screen.data();
+    frame.font = c.font.data();
+    Pixels cells(IMAGE_PIXELS);
+    platform::window::render_frame(frame, cells.data());
+    Pixels icon(ICON_SIZE * ICON_SIZE, platform::window::VGA_PALETTE[0]);
+    const int left = (ICON_SIZE - platform::window::CELL_WIDTH * ICON_SCALE) / 2;
+    for (int y = 0; y < ICON_SIZE; ++y) {
+        for (int x = 0; x < platform::window::CELL_WIDTH * ICON_SCALE; ++x) {
+            icon[static_cast<std::size_t>(y * ICON_SIZE + left + x)] =
+                cells[static_cast<std::size_t>(y / ICON_SCALE * IMAGE_WIDTH + x / ICON_SCALE)];
+        }
+    }
+    return icon;
+}
+
+struct Picture {
+    const char* name;
+    int width;
+    int height;
+    Pixels pixels;
+};
+
+bool read_png(const fs::path& path, const Picture& want, Pixels& pixels) {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     if (png_image_begin_read_from_file(&image, path.c_str()) == 0) {
         return false;
     }
     image.format = PNG_FORMAT_BGRA;  // 0xAARRGGBB words on a little-endian host
-    if (static_cast<int>(image.width) != IMAGE_WIDTH || static_cast<int>(image.height) != IMAGE_HEIGHT) {
+    if (static_cast<int>(image.width) != want.width || static_cast<int>(image.height) != want.height) {
         png_image_free(&image);
         return false;
     }
-    pixels.assign(IMAGE_PIXELS, 0);
+    pixels.assign(static_cast<std::size_t>(want.width * want.height), 0);
     return png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) != 0;
 }
 
@@ -157,26 +190,29 @@ int main(int argc, char** argv) {
         std::fputs("the program did not reach its editing screen\n", stderr);
         return 2;
     }
-    const std::pair<const char*, Pixels> pictures[] = {
-        {"window.png", window_picture(capture)},
-        {"terminal.png", terminal_picture(capture)},
+    const Picture pictures[] = {
+        {"window.png", IMAGE_WIDTH, IMAGE_HEIGHT, window_picture(capture)},
+        {"terminal.png", IMAGE_WIDTH, IMAGE_HEIGHT, terminal_picture(capture)},
+        {"krontvix.png", ICON_SIZE, ICON_SIZE, icon_picture(capture)},
     };
     int status = 0;
-    for (const auto& [name, pixels] : pictures) {
-        const fs::path path = png_dir / name;
+    for (const Picture& picture : pictures) {
+        const fs::path path = png_dir / picture.name;
         if (write) {
             std::string error;
-            if (!platform::render::write_png_file(path.string(), IMAGE_WIDTH, IMAGE_HEIGHT, pixels.data(), error)) {
+            if (!platform::render::write_png_file(path.string(), picture.width, picture.height,
+                                                  picture.pixels.data(), error)) {
                 std::fprintf(stderr, "%s: %s\n", path.c_str(), error.c_str());
                 return 2;
             }
             continue;
         }
         Pixels committed;
-        if (!read_png(path, committed)) {
-            std::fprintf(stderr, "%s: cannot be read as a 640 x 400 PNG\n", path.c_str());
+        if (!read_png(path, picture, committed)) {
+            std::fprintf(stderr, "%s: cannot be read as a %d x %d PNG\n", path.c_str(), picture.width,
+                         picture.height);
             status = 1;
-        } else if (committed != pixels) {
+        } else if (committed != picture.pixels) {
             std::fprintf(stderr, "%s is not what the program shows now; remake it with: "
                                  "krontvix_readme_pictures write data doc/pictures\n",
                          path.c_str());
