@@ -22,9 +22,11 @@ krontvix_install() {
         echo "  apt-get install -y --no-install-recommends$missing" >&2
         exit 1
     fi
-    echo "Installing:$missing"
-    $sudo apt-get update -qq || return 1
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing >/dev/null || return 1
+    log=$(mktemp "${TMPDIR:-/tmp}/krontvix-apt-XXXXXX") || return 1
+    echo "Installing:$missing (output in $log) ..."
+    krontvix_logged "$log" $sudo apt-get update || return 1
+    krontvix_logged "$log" $sudo env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y --no-install-recommends $missing || return 1
 }
 
 # Runs a command with its output in a log file; on failure shows the end of
