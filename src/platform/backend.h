@@ -61,6 +61,10 @@ Backend* installed_backend();
 // keys are dropped as on the PC) and becomes visible to key_waiting() at the
 // next read of the keyboard flags.
 void deliver_key(const KeyEvent& key);
+// The host asks the program to end (see set_end_request_handler).  Safe to
+// call from a signal handler.
+void request_end() noexcept;
+bool end_requested();
 void deliver_mouse(const MouseReport& report);
 
 // The driver's state, for drawing the pointer and for tests.

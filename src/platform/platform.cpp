@@ -3,6 +3,7 @@
 // the screen and feeds input; this file keeps the DOS machine's rules.
 
 #include <array>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -52,10 +53,14 @@ struct State {
 
     int allocations_until_failure = 0;
     int live_allocations = 0;
+
+    EndRequestHandler end_handler = nullptr;
+    bool ending = false;  // the end handler is running
 };
 
 State state;
 Backend* backend = nullptr;
+volatile std::sig_atomic_t end_request_pending = 0;  // set by signal handlers too
 
 Backend& the_backend() {
     if (backend == nullptr) {
@@ -66,6 +71,20 @@ Backend& the_backend() {
 
 bool visible_key_waiting() {
     return !state.keys.empty() && state.keys.front().visible;
+}
+
+// Hands a pending end request to the program's handler.
+void take_end_request() {
+    if (end_request_pending == 0) {
+        return;
+    }
+    end_request_pending = 0;
+    if (state.ending || state.end_handler == nullptr) {
+        end_program(0);
+    }
+    state.ending = true;
+    state.end_handler();
+    end_program(0);
 }
 
 }  // namespace
@@ -96,6 +115,9 @@ void reset_state() {
     state.polls_since_press = 0;
     state.event_taken = false;
     state.allocations_until_failure = 0;
+    state.end_handler = nullptr;
+    state.ending = false;
+    end_request_pending = 0;
 }
 
 // ---------------------------------------------------------------- video ---
@@ -157,6 +179,7 @@ std::uint16_t keyboard_flags() {
 }
 
 bool key_waiting() {
+    take_end_request();
     if (state.second_byte_pending || visible_key_waiting()) {
         return true;
     }
@@ -170,6 +193,7 @@ bool key_waiting() {
         b.present();
     }
     b.pump_input(waiting ? 2 * WAIT_SLICE_MS : 0, PumpReason::KEY_TEST);
+    take_end_request();
     return false;
 }
 
@@ -187,6 +211,7 @@ std::uint8_t read_char() {
         Backend& b = the_backend();
         b.present();
         b.pump_input(WAIT_SLICE_MS, PumpReason::KEY_TEST);
+        take_end_request();
     }
     const KeyEvent key = state.keys.front().key;
     state.keys.pop_front();
@@ -249,6 +274,7 @@ void mouse_interrupt(MouseRegs& regs) {
             b.present();
             b.pump_input(visible_key_waiting() ? 0 : WAIT_SLICE_MS, PumpReason::MOUSE_POLL);
         }
+        take_end_request();
         const bool releases = !state.mouse_queue.empty() &&
                               (state.mouse_buttons & ~state.mouse_queue.front().buttons) != 0;
         if (!state.mouse_queue.empty() && !(releases && state.polls_since_press < PRESS_HOLD_POLLS)) {
@@ -313,7 +339,13 @@ void memory_release(void* block) {
 
 // ------------------------------------------------------------------ end ---
 
+void request_end() noexcept { end_request_pending = 1; }
+bool end_requested() { return end_request_pending != 0; }
+void set_end_request_handler(EndRequestHandler handler) { state.end_handler = handler; }
+
 void end_program(int exit_code) {
+    state.ending = false;  // a harness may run the program again
+    end_request_pending = 0;
     the_backend().end(exit_code);
     std::_Exit(exit_code);  // a backend's end never comes back; this only satisfies the compiler
 }

@@ -124,4 +124,13 @@ void memory_release(void* block);
 
 [[noreturn]] void end_program(int exit_code);
 
+// The host asks the program to end: the window's close button, the terminal
+// gone, or a signal that ends a terminal program (SIGHUP, SIGTERM, SIGINT,
+// SIGQUIT).  The next key test, key read or mouse poll calls the handler the
+// program set, which ends the program its own way and does not return.
+// Without a handler, or when a second request arrives while the handler
+// runs, the program ends at once with code 0.
+using EndRequestHandler = void (*)();
+void set_end_request_handler(EndRequestHandler handler);
+
 }  // namespace platform

@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "terminal/cp437.h"
+#include "platform/cp437.h"
 #include "terminal_test_support.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using platform::terminal::CP437_GLYPHS;
+using platform::CP437_TO_UNICODE;
 using terminal_test::PtyChild;
 
 const char* const PROGRAM = KRONTVIX_PROGRAM;
@@ -38,7 +38,7 @@ const std::string HOSTILE_DIR = "\x1b[H\x07\x9b\x0a\xc2\x85\xfe\x1b";
 std::string glyphs_of(const std::string& bytes) {
     std::string out;
     for (char c : bytes) {
-        platform::terminal::append_glyph(out, static_cast<std::uint8_t>(c));
+        platform::append_glyph(out, static_cast<std::uint8_t>(c));
     }
     return out;
 }
@@ -158,7 +158,7 @@ protected:
             const terminal_test::Cell got = screen.cell(col, row);
             const bool blank = ch == 0x00 || ch == 0x20 || ch == 0xFF;
             const bool glyph_ok =
-                blank ? (got.ch == 0 || got.ch == U' ' || got.ch == 0xA0) : got.ch == CP437_GLYPHS[ch];
+                blank ? (got.ch == 0 || got.ch == U' ' || got.ch == 0xA0) : got.ch == CP437_TO_UNICODE[ch];
             const bool colour_ok = got.bg == terminal_test::palette_of_vga((attr >> 4) & 7) &&
                                    (blank || got.fg == terminal_test::palette_of_vga(attr & 15));
             if (!glyph_ok || !colour_ok) {

@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "cp437.h"
+#include "platform/cp437.h"
 
 namespace platform::terminal {
 namespace {
@@ -372,37 +372,21 @@ struct Parser {
     }
 
     // A UTF-8 character: its code page 437 character, if there is one.
-    // Malformed bytes are skipped one at a time.
+    // Malformed bytes are skipped.
     std::size_t parse_utf8(std::string_view s, std::uint16_t flags) {
-        const auto b = static_cast<unsigned char>(s[0]);
-        std::size_t len = 0;
-        char32_t c = 0;
-        if (b >= 0xC2 && b <= 0xDF) {
-            len = 2;
-            c = b & 0x1Fu;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            len = 3;
-            c = b & 0x0Fu;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            len = 4;
-            c = b & 0x07u;
-        } else {
-            return 1;
+        const Utf8Step step = utf8_step(s);
+        switch (step.kind) {
+        case Utf8Step::INCOMPLETE:
+            return settle ? s.size() : 0;
+        case Utf8Step::MALFORMED:
+            return step.length;
+        case Utf8Step::CHARACTER:
+            break;
         }
-        for (std::size_t i = 1; i < len; ++i) {
-            if (i >= s.size()) {
-                return settle ? s.size() : 0;
-            }
-            const auto cb = static_cast<unsigned char>(s[i]);
-            if ((cb & 0xC0) != 0x80) {
-                return i;
-            }
-            c = (c << 6) | (cb & 0x3Fu);
-        }
-        if (const std::uint8_t code = cp437_from_unicode(c); code != 0) {
+        if (const std::uint8_t code = cp437_from_unicode(step.c); code != 0) {
             key(KeyEvent{code, 0, flags});
         }
-        return len;
+        return step.length;
     }
 
     // CSI: ESC [ parameters intermediates final; `at` is the index after "[".

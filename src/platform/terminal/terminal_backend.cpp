@@ -125,9 +125,18 @@ void restore_terminal() noexcept {
     }
 }
 
+// A stop signal asks the program to end its own way at the next input wait;
+// a second one while that is under way ends the process at once.
 void on_stop_signal(int) {
-    restore_terminal();
-    _exit(0);
+    const int saved_errno = errno;
+    if (end_requested()) {
+        restore_terminal();
+        _exit(0);
+    }
+    request_end();
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = write(wake_pipe[1], &byte, 1);
+    errno = saved_errno;
 }
 
 void on_crash_signal(int sig) {
@@ -175,11 +184,13 @@ public:
 private:
     void read_size();
     void read_input(std::int64_t now);
+    void terminal_gone();
     void hand_over(std::int64_t now);
     std::uint8_t console_shift_state() const;
 
     int in_fd_ = STDIN_FILENO;
     int out_fd_ = STDOUT_FILENO;
+    bool gone_ = false;           // the terminal hung up: nothing more to read
     bool on_console_ = false;     // a Linux virtual console: real shift state by ioctl
     ScreenPainter painter_;
     InputDecoder decoder_;
@@ -333,11 +344,13 @@ void TerminalBackend::read_input(std::int64_t now) {
             return;
         }
         if ((p.revents & POLLIN) == 0) {
-            end(0);  // the terminal has gone away
+            terminal_gone();
+            return;
         }
         const ssize_t n = read(in_fd_, buffer, sizeof buffer);
         if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
-            end(0);
+            terminal_gone();
+            return;
         }
         if (n > 0) {
             decoder_.feed(buffer, static_cast<std::size_t>(n), now);
@@ -346,6 +359,13 @@ void TerminalBackend::read_input(std::int64_t now) {
             return;
         }
     }
+}
+
+// The terminal has hung up (SSH dropped, window closed): the program is
+// asked to end its own way; input is not looked at again.
+void TerminalBackend::terminal_gone() {
+    gone_ = true;
+    request_end();
 }
 
 // Mouse reports go to the driver's queue at once; keys one at a time.
@@ -377,7 +397,7 @@ void TerminalBackend::pump_input(int timeout_ms, PumpReason reason) {
         if (decoder_.holding()) {
             wait = std::min<int>(wait, static_cast<int>(std::max<std::int64_t>(0, decoder_.deadline() - now)));
         }
-        pollfd fds[2] = {{in_fd_, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+        pollfd fds[2] = {{gone_ ? -1 : in_fd_, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
         const int ready = poll(fds, 2, std::max(wait, 0));
         if (ready < 0 || (fds[1].revents & POLLIN) != 0) {
             char drained[64];
@@ -390,7 +410,7 @@ void TerminalBackend::pump_input(int timeout_ms, PumpReason reason) {
             }
         }
         now = monotonic_ms();
-        if (ready > 0 && fds[0].revents != 0) {
+        if (ready > 0 && fds[0].revents != 0 && !gone_) {
             read_input(now);
         }
     }

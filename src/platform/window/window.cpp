@@ -36,10 +36,9 @@ constexpr std::uint64_t IDLE_PUMP_INTERVAL_MS = 250;
 
 // ------------------------------------------------------------- signals ---
 
-// A stop signal ends the program at the next input wait with exit code 0,
-// nothing saved, as in the terminal.
-volatile std::sig_atomic_t stop_requested = 0;
-void request_stop(int) { stop_requested = 1; }
+// A stop signal asks the program to end its own way at the next input wait,
+// as in the terminal.
+void request_stop(int) { request_end(); }
 constexpr std::array<int, 4> STOP_SIGNALS = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // ---------------------------------------------------------- SDL video ---
@@ -404,9 +403,6 @@ void WindowBackend::pump_input(int timeout_ms, PumpReason) {
     }
     keys_.flush(SDL_GetTicks(), decoded_);
     deliver_decoded();
-    if (stop_requested != 0) {
-        end(0);
-    }
 }
 
 void WindowBackend::deliver_decoded() {
@@ -419,8 +415,8 @@ void WindowBackend::deliver_decoded() {
 void WindowBackend::handle(const SDL_Event& event) {
     switch (event.type) {
     case SDL_QUIT:
-        // The close button: the program ends its own way, as on Escape.
-        deliver_key(KeyEvent{27, 0x01, 0});
+        // The close button ends the program its own way from any screen.
+        request_end();
         break;
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {

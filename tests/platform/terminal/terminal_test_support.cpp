@@ -16,7 +16,7 @@
 
 #include <vterm.h>
 
-#include "terminal/cp437.h"
+#include "platform/cp437.h"
 
 namespace terminal_test {
 namespace {
@@ -99,7 +99,7 @@ std::string Emulator::row_text(int row) const {
     std::string out;
     for (int col = 1; col <= cols; ++col) {
         const char32_t ch = cell(col, row).ch;
-        platform::terminal::append_utf8(out, ch == 0 ? U' ' : ch);
+        platform::append_utf8(out, ch == 0 ? U' ' : ch);
     }
     while (!out.empty() && out.back() == ' ') {
         out.pop_back();
@@ -148,7 +148,7 @@ std::string Emulator::mismatch(const scenes::Scene& s, bool bright_by_bold) cons
                     why << "blank glyph " << int(ch) << " shown as U+" << std::hex << unsigned(got.ch) << std::dec
                         << " bg " << got.bg;
                 }
-            } else if (got.ch != platform::terminal::CP437_GLYPHS[ch] || got.fg != want_fg ||
+            } else if (got.ch != platform::CP437_TO_UNICODE[ch] || got.fg != want_fg ||
                        got.bg != palette_of_vga((attr >> 4) & 7) || got.blink != ((attr & 0x80) != 0) ||
                        (bright_by_bold && got.bold != ((attr & 8) != 0))) {
                 why << "glyph " << int(ch) << " attr " << int(attr) << " shown as U+" << std::hex << unsigned(got.ch)
