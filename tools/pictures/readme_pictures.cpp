@@ -22,12 +22,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp437.h"
 #include "platform/headless/headless.h"
 #include "platform/host/host.h"
 #include "platform/render/png_file.h"
 #include "platform/render/render.h"
 #include "platform/render/standard_font.h"
-#include "platform/terminal/cp437.h"
 #include "platform/terminal/screen_painter.h"
 #include "model/map_view.h"
 #include "program/program.h"
@@ -106,8 +106,8 @@ Pixels terminal_picture(const Capture& c) {
     // The emulator's cells back as characters and attributes.  The palette
     // mapping between VGA and terminal colour numbers is its own inverse.
     std::map<char32_t, std::uint8_t> codes{{0, ' '}};
-    for (int code = 255; code >= 0; --code) {
-        codes[platform::terminal::CP437_GLYPHS[code]] = static_cast<std::uint8_t>(code);
+    for (std::size_t code = 255; code > 0; --code) {
+        codes[platform::CP437_TO_UNICODE[code]] = static_cast<std::uint8_t>(code);
     }
     platform::headless::Screen shown{};
     for (int row = 1; row <= platform::SCREEN_ROWS; ++row) {
