@@ -1,16 +1,19 @@
-// The program as a user installs it: `cmake --install` under a temporary
-// prefix, then the installed program started from another directory finds
-// its font and help files; without them it shows its own boxes and, after
-// the screen is handed back, names the places it looked in.
+// The program as a user meets it: its options from a shell, and
+// `cmake --install` under a temporary prefix, after which the installed
+// program started from another directory finds its font and help files;
+// without them it shows its own boxes and, after the screen is handed back,
+// names the places it looked in.
 
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "terminal_test_support.h"
 
@@ -84,6 +87,43 @@ TEST_F(InstalledProgram, WithoutItsFilesSaysWhereItLooked) {
     ASSERT_NE(line, std::string::npos) << child.output.substr(child.output.size() > 300 ? child.output.size() - 300 : 0);
     EXPECT_NE(back, std::string::npos);
     EXPECT_GT(line, back);
+}
+
+struct OptionCase {
+    const char* args;
+    int exit_code;
+    const char* shown;      // in the output
+    const char* not_shown;  // absent from it
+};
+
+TEST(ProgramOptions, FromAShell) {
+    const std::vector<OptionCase> cases = {
+        {"--help", 0, "--terminal", "unknown"},
+        {"-h", 0, "Escape               leave at once, without saving", "unknown"},
+        {"-V", 0, "krontvix ", "usage"},
+        {"--version", 0, "krontvix ", "usage"},
+        {"--bogus", 2, "unknown option --bogus", "Keys:"},
+        {"-x", 2, "unknown option -x", "Keys:"},
+        // After -- a name that looks like an option is a file: the program
+        // goes on to want the terminal, which a pipe is not.
+        {"--terminal -- -h", 1, "needs a terminal", "usage"},
+        {"--terminal -- --version", 1, "needs a terminal", "krontvix 0"},
+    };
+    for (const OptionCase& c : cases) {
+        const std::string command = std::string("'") + KRONTVIX_BUILD_DIR + "/krontvix' " + c.args + " 2>&1 </dev/null";
+        std::FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string output;
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+            output.append(buffer, n);
+        }
+        const int status = pclose(pipe);
+        ASSERT_TRUE(WIFEXITED(status)) << c.args;
+        EXPECT_EQ(WEXITSTATUS(status), c.exit_code) << c.args << "\n" << output;
+        EXPECT_NE(output.find(c.shown), std::string::npos) << c.args << "\n" << output;
+        EXPECT_EQ(output.find(c.not_shown), std::string::npos) << c.args << "\n" << output;
+    }
 }
 
 }  // namespace
