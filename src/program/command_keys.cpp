@@ -180,7 +180,10 @@ constexpr std::array<CommandKey, COMMAND_KEY_COUNT> command_keys = {{
     {0, SCAN_PGDN, 0, KEYS_DRAWING, move_last_row, "PgDn"},
 }};
 
-static_assert(std::ranges::all_of(command_keys, [](const CommandKey& k) { return k.run != nullptr; }),
+// A row left out is all zeros; every real row names a character or a scan
+// code.  (Not the handler: with -fsanitize=undefined GCC does not take a
+// function's address for non-null in a constant expression.)
+static_assert(std::ranges::all_of(command_keys, [](const CommandKey& k) { return k.ch != 0 || k.scan != 0; }),
               "COMMAND_KEY_COUNT counts more rows than the table has");
 
 const CommandKey* find_command_key(std::uint8_t ch, std::uint8_t scan, std::uint8_t held, bool drawing) {
