@@ -12,7 +12,12 @@ echo "Building krontvix in $root/build (output in $log) ..."
 krontvix_logged "$log" cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKRONTVIX_TESTS=OFF
 krontvix_logged "$log" cmake --build "$root/build" -j"$(nproc)" --target krontvix
 scratch="${KRONTVIX_SCRATCH:-${TMPDIR:-/tmp}/krontvix-$(id -u)}"
-mkdir -p "$scratch"
+mkdir -p -m 700 "$scratch"
+# A directory of that name made by someone else in a shared /tmp is not used.
+if [ ! -O "$scratch" ]; then
+    echo "$scratch belongs to another user; set KRONTVIX_SCRATCH to a directory of your own" >&2
+    exit 1
+fi
 if [ -f "$root/data/SAMPLE.DAT" ] && [ ! -f "$scratch/LEVELS.DAT" ]; then
     cp "$root/data/SAMPLE.DAT" "$scratch/LEVELS.DAT"
 fi
