@@ -65,7 +65,7 @@ inline void run(Setup setup, const std::string& directory, const std::function<v
     if (WEXITSTATUS(status) == CANNOT_SET_UP) {
         GTEST_SKIP() << (setup == Setup::NOBODY ? "cannot become the user nobody"
                                                 : "needs root and a mount namespace of its own (unshare), "
-                                                  "which this machine does not give");
+                                                  "not given here");
     }
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's checks failed (printed above)";
 }
