@@ -68,7 +68,9 @@ constexpr std::array keys{
 void print_usage(std::FILE* out) {
     std::fputs("usage: krontvix [OPTION]... [--] [FILE]\n"
                "\n"
-               "Edits a levels file (default LEVELS.DAT in the current directory).\n"
+               "Edits a levels file (default LEVELS.DAT in the current directory).  FILE is\n"
+               "any path; the editor starts in its directory and shows long names as DOS\n"
+               "aliases (MYLEVE~1.DAT).\n"
                "\n"
                "Options:\n",
                out);
@@ -167,6 +169,23 @@ std::filesystem::path find_data_directory() {
     return chosen;
 }
 
+// A host path as it can be shown in a message: control bytes escaped, so
+// that a file name cannot drive the terminal.
+std::string shown_path(const char* path) {
+    std::string out;
+    for (const char* p = path; *p != '\0'; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c < 32 || c == 127) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\x%02x", c);
+            out += code;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -203,6 +222,18 @@ int main(int argc, char** argv) {
             choice = Choice::WINDOW;
             break;
         }
+    }
+
+    // The file's directory becomes the current one and the editor gets the
+    // file's DOS name, before the screen is touched.
+    std::string dos_name;
+    if (args.size() == 2) {
+        std::string reason;
+        if (!platform::enter_directory_of(args[1], dos_name, reason)) {
+            std::fprintf(stderr, "krontvix: %s: %s\n", shown_path(args[1]).c_str(), reason.c_str());
+            return 2;
+        }
+        args[1] = dos_name.data();
     }
 
     platform::Backend* backend = nullptr;
