@@ -2,6 +2,7 @@
 #include "support/program_state.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,8 +42,22 @@ ScratchDir::~ScratchDir() {
     if (chdir(previous_.c_str()) != 0) {
         std::perror("chdir");
     }
+    remove_tree(path_);
+}
+
+void remove_tree(const std::string& path) {
     std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(path, ec))) {
+        std::filesystem::remove(path, ec);
+        return;
+    }
+    chmod(path.c_str(), 0700);
+    for (const auto& e : std::filesystem::directory_iterator(path, ec)) {
+        if (std::filesystem::is_directory(e.symlink_status(ec))) {
+            remove_tree(e.path().string());
+        }
+    }
+    std::filesystem::remove_all(path, ec);
 }
 
 void ScratchDir::write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {

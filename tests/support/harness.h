@@ -35,6 +35,10 @@ private:
     std::string previous_;
 };
 
+// Removes a directory tree that tests may have left unreadable or
+// read-only: every directory is made the owner's to search and change first.
+void remove_tree(const std::string& path);
+
 // Puts the logic's globals back as a new process has them.
 void reset_program_state();
 
