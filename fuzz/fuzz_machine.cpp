@@ -44,7 +44,7 @@ platform::headless::HeadlessBackend& Machine::fresh() {
     }
     dir_.clear();
     // exit_program releases the level buffers; the next input has them again.
-    scripted_.emplace(test::ScriptedMachine::Levels::ALLOCATED);
+    scripted_.emplace(test::ScriptedMachine::Levels::ALLOCATED, scratch_base());
     return scripted_->backend;
 }
 

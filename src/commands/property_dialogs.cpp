@@ -1,10 +1,12 @@
 // The go-to-level, level name and infotrons dialogs.
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
 #include "commands/commands.h"
 #include "model/level_store.h"
+#include "model/undo.h"
 #include "dialogs/dialog.h"
 #include "screen/input.h"
 #include "screen/screen.h"
@@ -139,13 +141,14 @@ void edit_level_name() {
         name_text[i] = level.name[i];
     }
     if (run_property_dialog(name_dialog)) {
-        int i = 0;
-        for (; i < LEVEL_NAME_LENGTH && name_text[i] != 0; ++i) {
-            level.name[i] = name_text[i];
+        // The new name is one undo step; an unchanged name is none.
+        begin_undo_step();
+        bool ended = false;
+        for (std::size_t i = 0; i < LEVEL_NAME_LENGTH; ++i) {
+            ended = ended || name_text[i] == 0;
+            change_level_byte(offsetof(LevelRecord, name) + i, ended ? 0 : static_cast<std::uint8_t>(name_text[i]));
         }
-        for (; i < LEVEL_NAME_LENGTH; ++i) {
-            level.name[i] = 0;
-        }
+        end_undo_step();
     }
     close_dialog();
 }
@@ -157,7 +160,7 @@ void edit_infotrons() {
     if (run_property_dialog(infotrons_dialog)) {
         std::int16_t n = 0;
         if (read_number(infotrons_text, n)) {
-            level.infotrons_needed = static_cast<std::uint8_t>(n & 0xFF);
+            change_level_byte(offsetof(LevelRecord, infotrons_needed), static_cast<std::uint8_t>(n & 0xFF));
         }
     }
     close_dialog();

@@ -36,7 +36,7 @@ void show_information() {
     print_at_xy(27, 6, "Vorbanix levels editor, 1994");
     print_at_xy(35, 8, "Version  1.0");
     print_at_xy(30, 10, "by the Krontvix project");
-    print_at_xy(32, 12, "Report to Krontvix issues");
+    print_at_xy(32, 12, "Problems: see the README");
     char line[40];
     std::snprintf(line, sizeof line, "Current file: %s", level_store.current_file_name);
     print_at_xy(29, 14, line);

@@ -73,5 +73,5 @@ void toggle_key_mode();
 // Puts tile_looks, selected_item and key_mode back as at start.
 void reset_map_view_state();
 // Fills the 58 x 22 interior of the current level with a palette item (-1:
-// the selected one) and redraws the map.
+// the selected one) as one undo step and redraws the map.
 void fill_map(std::int16_t index);

@@ -4,6 +4,7 @@
 #include "model/block.h"
 #include "model/level_store.h"
 #include "model/map_view.h"
+#include "model/undo.h"
 #include "program/command_keys.h"
 #include "screen/input.h"
 #include "screen/screen.h"
@@ -18,7 +19,8 @@ bool on_map(std::int16_t col, std::int16_t row) {
     return row > 1 && row <= MAP_ROWS + 1 && col > 1 && col <= MAP_COLS + 1;
 }
 
-// The middle button picks up the item under it; then any held button paints.
+// The middle button picks up the item under it; then any held button paints:
+// the whole stroke, from press to release, is one undo step.
 void paint_on_map() {
     InputState& in = input_state;
     if (in.mouse_buttons == MOUSE_MIDDLE) {
@@ -32,12 +34,13 @@ void paint_on_map() {
     }
     std::int16_t last_col = -1;
     std::int16_t last_row = -1;
+    begin_undo_step();
     while (in.mouse_buttons != 0) {
         if (on_map(in.mouse_col, in.mouse_row) && (in.mouse_col != last_col || in.mouse_row != last_row)) {
             mouse_hide();
             const std::uint8_t t =
                 in.mouse_buttons == MOUSE_RIGHT ? 0 : palette_order[static_cast<std::size_t>(selected_item)];
-            cell(static_cast<std::int16_t>(in.mouse_col - 1), static_cast<std::int16_t>(in.mouse_row - 1)) = t;
+            change_cell(static_cast<std::int16_t>(in.mouse_col - 1), static_cast<std::int16_t>(in.mouse_row - 1), t);
             put_cell_pair(in.mouse_col, in.mouse_row, &tile_look(t).ch);
             mouse_show();
             last_col = in.mouse_col;
@@ -45,6 +48,7 @@ void paint_on_map() {
         }
         wait_event(WAIT_POLL_ONCE);
     }
+    end_undo_step();
     mouse_hide();
 }
 

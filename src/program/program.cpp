@@ -1,11 +1,13 @@
 #include "program/program.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "commands/commands.h"
 #include "program/editor.h"
 #include "model/block.h"
 #include "model/level_store.h"
+#include "model/undo.h"
 #include "dialogs/dialog.h"
 #include "files/file_dialogs.h"
 #include "files/help.h"
@@ -36,6 +38,7 @@ void reset_program_state() {
     reset_level_store();
     reset_map_view_state();
     reset_block_state();
+    clear_undo_history();
     reset_file_dialog_state();
     reset_item_editor_state();
     reset_property_texts();
@@ -73,12 +76,24 @@ int editor::main(int argc, char** argv) {
         uppercase_name(level_store.current_file_name);
     }
     load_levels(level_store.current_file_name);
+    mark_levels_saved();
     draw_menu_bar();
     wait_event(WAIT_REFRESH_ONLY);
     run_editor();
 }
 
 void exit_program() {
+    // Every way out passes here: levels that differ from the file are kept
+    // in a recovery copy, and one line says where once the screen is back.
+    static char report[4200];
+    static char line[4300];
+    const bool unsaved = levels_changed();
+    if (unsaved) {
+        const bool kept = keep_recovery_copy(report, sizeof report);
+        std::snprintf(line, sizeof line, kept ? "krontvix: unsaved changes kept in %s"
+                                              : "krontvix: unsaved changes could not be kept: %s", report);
+    }
+    clear_undo_history();
     for (LevelRecord*& level : level_store.levels) {
         if (level != nullptr) {
             platform::memory_release(level);
@@ -88,5 +103,8 @@ void exit_program() {
     mouse_call(0);
     load_font(1);
     restore_screen(&start_screen, 0);
+    if (unsaved) {
+        platform::report_line(line);
+    }
     platform::end_program(0);
 }

@@ -19,7 +19,9 @@ void reset_program_state() {
     ::reset_program_state();
 }
 
-ScriptedMachine::ScriptedMachine(Levels levels) : levels_(levels) {
+ScriptedMachine::ScriptedMachine(Levels levels, const std::string& scratch_base)
+    : levels_(levels), state_(ScratchDir::STAY, scratch_base, "s"), state_dir(state_.path()) {
+    platform::set_state_directory(state_dir.c_str());
     platform::install_backend(&backend);
     platform::close_all_files();
     platform::clear_file_faults();
@@ -48,6 +50,7 @@ ScriptedMachine::~ScriptedMachine() {
         }
     }
     platform::install_backend(nullptr);
+    platform::set_state_directory("");
 }
 
 ScriptedMachine::Run ScriptedMachine::run(const std::function<void()>& routine) {

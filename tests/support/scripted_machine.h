@@ -1,8 +1,9 @@
 // The editor's logic on the headless backend, as the tests, the fuzz targets
 // and the benchmarks run it: a fresh backend installed as the platform, no
 // file faults planned, no data directory (only the current directory's
-// files count), the logic's globals as a new process has them and the fixed
-// records filled.
+// files count), an empty state directory of its own for recovery copies,
+// the logic's globals as a new process has them and the fixed records
+// filled.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/headless/headless.h"
+#include "support/scratch_dir.h"
 
 namespace test {
 
@@ -23,14 +25,23 @@ public:
         NONE,       // as a new process: no level buffers (released if there were)
         ALLOCATED,  // all 111 buffers there, kept from before or allocated, load flags 1
     };
-    explicit ScriptedMachine(Levels levels = Levels::NONE);
-    // Closes every file, plans no faults, takes the backend away; with
-    // Levels::NONE releases the level buffers.
+    // The state directory is made under `scratch_base` (TMPDIR or /tmp when
+    // empty).
+    explicit ScriptedMachine(Levels levels = Levels::NONE, const std::string& scratch_base = "");
+    // Closes every file, plans no faults, takes the backend and the state
+    // directory away; with Levels::NONE releases the level buffers.
     ~ScriptedMachine();
     ScriptedMachine(const ScriptedMachine&) = delete;
     ScriptedMachine& operator=(const ScriptedMachine&) = delete;
 
+private:
+    Levels levels_;
+    ScratchDir state_;
+
+public:
     HeadlessBackend backend;
+    // The user's state directory of this machine's runs, empty at the start.
+    const std::string state_dir;
 
     enum class Outcome { RETURNED, ENDED, SCRIPT_SPENT };
     struct Run {
@@ -53,9 +64,6 @@ public:
     std::string text(int row, int first = 1, int last = 80) const;
     // True when a frame from frame `from` on showed the text on one row.
     bool shown(const std::string& text, std::size_t from = 0) const;
-
-private:
-    Levels levels_;
 };
 
 // Puts the logic's globals back as a new process has them, with no level
