@@ -4,12 +4,16 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/host/file_faults.h"
 #include "platform/host/host.h"
 #include "platform/platform.h"
 
 namespace fuzz {
+
+Machine* Machine::machine_for_exit = nullptr;
+
 namespace {
 
 // Saves flush to disk; a memory file system keeps that from ruling the speed.
@@ -30,11 +34,24 @@ std::string current_directory() {
 
 }  // namespace
 
-Machine::Machine() : dir_(test::ScratchDir::STAY, scratch_base(), "f") {}
+Machine::Machine() : dir_(test::ScratchDir::STAY, scratch_base(), "f") { machine_for_exit = this; }
 
+// Made once and never destroyed: at exit the host's own state may already
+// be gone, so only the two directories are removed then, by path.
 Machine& Machine::get() {
-    static Machine machine;
-    return machine;
+    static Machine* const machine = [] {
+        auto* made = new Machine;
+        std::atexit([] {
+            std::error_code ec;
+            if (machine_for_exit->scripted_) {
+                std::filesystem::remove_all(machine_for_exit->scripted_->state_dir, ec);
+            }
+            [[maybe_unused]] const int ignored = chdir("/");
+            std::filesystem::remove_all(machine_for_exit->dir_.path(), ec);
+        });
+        return made;
+    }();
+    return *machine;
 }
 
 platform::headless::HeadlessBackend& Machine::fresh() {

@@ -47,6 +47,7 @@ public:
 
 private:
     Machine();
+    static Machine* machine_for_exit;
     test::ScratchDir dir_;
     std::optional<test::ScriptedMachine> scripted_;
 };
