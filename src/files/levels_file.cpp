@@ -37,7 +37,7 @@ void apply_border_rule() {
         for (int y = 0; y < LEVEL_HEIGHT; ++y) {
             for (int x = 0; x < LEVEL_WIDTH; ++x) {
                 if (x == 0 || y == 0 || x == LEVEL_WIDTH - 1 || y == LEVEL_HEIGHT - 1) {
-                    level->tiles[y * LEVEL_WIDTH + x] = 6;
+                    level->tiles[y * LEVEL_WIDTH + x] = TILE_HARDWARE;
                 }
             }
         }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "backend.h"
+#include "launcher/level_tools.h"
 #include "program/program.h"
 #include "host/host.h"
 #include "terminal/terminal.h"
@@ -31,10 +32,22 @@ namespace {
 const char* const usage_text =
     "usage: krontvix [--terminal | --window] [FILE]\n"
     "       krontvix --help | --version\n"
+    "       krontvix --list FILE [--json]\n"
+    "       krontvix --check FILE [LEVEL...] [--json]\n"
+    "       krontvix --render LEVEL|all FILE --output OUT [--scale N]\n"
+    "       krontvix --diff FILE1 FILE2\n"
     "\n"
     "Edits a levels file (default LEVELS.DAT in the current directory).\n"
     "  --terminal  run in this terminal\n"
-    "  --window    run in a window showing the 80 x 25 text screen\n";
+    "  --window    run in a window showing the 80 x 25 text screen\n"
+    "Levels files from a shell, without the screen (exit 0; 1 when problems or\n"
+    "differences are found; 2 for bad usage or a file that cannot be read):\n"
+    "  --list      one line for each level: name, gravity, infotrons, problems\n"
+    "  --check     the problems of every level, or of the levels named (1-111)\n"
+    "  --render    a level (or all of them, into the directory OUT) as PNG:\n"
+    "              60 x 24 tiles of 8 x 16 pixels, each pixel N x N (1-8)\n"
+    "  --diff      what differs between the levels of two files\n"
+    "  --json      --list and --check as one JSON array\n";
 
 // The data files sit next to the executable in a build and in the share
 // directory once installed.
@@ -55,6 +68,10 @@ std::string data_directory() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (launcher::wants_level_tool(argc, argv)) {
+        platform::set_data_directory(data_directory().c_str());
+        return launcher::run_level_tool(argc, argv);
+    }
     enum class Choice { AUTOMATIC, TERMINAL, WINDOW } choice = Choice::AUTOMATIC;
     std::vector<char*> args;
     args.push_back(argv[0]);

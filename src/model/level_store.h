@@ -12,6 +12,13 @@ constexpr int LEVEL_HEIGHT = 24;
 constexpr int LEVEL_NAME_LENGTH = 23;
 constexpr int FILE_NAME_SIZE = 13;
 
+// Tile codes the editor itself relies on.
+constexpr std::uint8_t TILE_EMPTY = 0;
+constexpr std::uint8_t TILE_PLAYER = 3;
+constexpr std::uint8_t TILE_INFOTRON = 4;
+constexpr std::uint8_t TILE_HARDWARE = 6;  // what a save puts in the border ring
+constexpr std::uint8_t TILE_EXIT = 7;
+
 // One level, the same in memory and in the file.
 struct LevelRecord {
     std::uint8_t tiles[LEVEL_WIDTH * LEVEL_HEIGHT];  // row-major, byte y * 60 + x

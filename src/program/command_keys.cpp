@@ -144,6 +144,7 @@ std::uint8_t held_modifiers() {
 constexpr std::array<CommandKey, COMMAND_KEY_COUNT> command_keys = {{
     {CH_ESCAPE, 0, 0, KEYS_ALWAYS, exit_program, "Esc"},
     {CH_CTRL_D, 0, 0, KEYS_ALWAYS, change_directory_dialog, "Ctrl-D"},
+    {CH_CTRL_K, 0, 0, KEYS_ALWAYS, show_level_check, "Ctrl-K"},
     {CH_ENTER, 0, 0, KEYS_DRAWING, put_selected_item, "Enter"},
     {CH_SPACE, 0, 0, KEYS_DRAWING, clear_cursor_cell, "Space"},
 

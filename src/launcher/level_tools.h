@@ -1,0 +1,16 @@
+// Tools for levels files without the screen: a listing, the checks, pictures
+// of levels as PNG files and a comparison of two files.  Results go to
+// standard output, errors to standard error; the exit code is 0, 1 when
+// problems or differences were found, 2 for bad usage or an unreadable file.
+#pragma once
+
+namespace launcher {
+
+// True when the arguments name one of the tools (--list, --check, --render,
+// --diff).
+bool wants_level_tool(int argc, char** argv);
+
+// Runs the tool the arguments name; returns the exit code.
+int run_level_tool(int argc, char** argv);
+
+}  // namespace launcher
