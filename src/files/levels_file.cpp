@@ -36,7 +36,7 @@ void apply_border_rule() {
     for (LevelRecord* level : level_store.levels) {
         for (int y = 0; y < LEVEL_HEIGHT; ++y) {
             for (int x = 0; x < LEVEL_WIDTH; ++x) {
-                if (x == 0 || y == 0 || x == LEVEL_WIDTH - 1 || y == LEVEL_HEIGHT - 1) {
+                if (is_border_cell(x, y)) {
                     level->tiles[y * LEVEL_WIDTH + x] = TILE_HARDWARE;
                 }
             }

@@ -12,11 +12,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "files/tile_looks.h"
@@ -38,6 +41,8 @@ namespace {
 enum class Tool { NONE, LIST, CHECK, RENDER, DIFF };
 
 constexpr int MAX_SCALE = 8;
+// Workers that draw and write the pictures of --render all.
+constexpr unsigned RENDER_WORKERS = 8;
 // Changed cells a comparison lists one by one for each level.
 constexpr int CELLS_LISTED = 5;
 
@@ -209,18 +214,10 @@ bool write_output(const std::string& text) {
 
 // ------------------------------------------------------------ texts ---
 
-int name_length(const LevelRecord& level) {
-    int n = 0;
-    while (n < LEVEL_NAME_LENGTH && level.name[n] != 0) {
-        ++n;
-    }
-    return n;
-}
-
 // The name as the UTF-8 of its glyphs: control bytes show as their pictures.
 std::string name_glyphs(const LevelRecord& level) {
     std::string out;
-    const int n = name_length(level);
+    const int n = level_name_length(level);
     for (int i = 0; i < n; ++i) {
         platform::append_glyph(out, static_cast<std::uint8_t>(level.name[i]));
     }
@@ -328,7 +325,7 @@ int run_list(const Arguments& args) {
         std::snprintf(number, sizeof number, "%5d  ", i + 1);
         out += number;
         out += name_glyphs(level);
-        out.append(static_cast<std::size_t>(LEVEL_NAME_LENGTH - name_length(level)), ' ');
+        out.append(static_cast<std::size_t>(LEVEL_NAME_LENGTH - level_name_length(level)), ' ');
         char rest[64];
         std::snprintf(rest, sizeof rest, "  %-7s  %6d  %6d  %8d\n", level.gravity != 0 ? "on" : "off",
                       level.infotrons_needed, check.infotrons_on_map, check.total);
@@ -459,14 +456,13 @@ void draw_level(const LevelRecord& level, const std::uint8_t* font, int scale, P
     frame.rows = LEVEL_HEIGHT;
     const int width = LEVEL_WIDTH * w::CELL_WIDTH;
     const int height = LEVEL_HEIGHT * w::CELL_HEIGHT;
-    static std::vector<std::uint32_t> unscaled;
-    unscaled.resize(static_cast<std::size_t>(width * height));
+    std::vector<std::uint32_t> unscaled(static_cast<std::size_t>(width * height));
     w::render_frame(frame, unscaled.data());
 
     picture.width = width * scale;
     picture.height = height * scale;
     if (scale == 1) {
-        picture.pixels = unscaled;
+        picture.pixels = std::move(unscaled);
         return;
     }
     picture.pixels.resize(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height));
@@ -479,17 +475,18 @@ void draw_level(const LevelRecord& level, const std::uint8_t* font, int scale, P
     }
 }
 
-bool write_picture(const std::string& path, const Picture& picture) {
+// Writes the picture as a PNG file; false with the reason in error.
+bool write_picture(const std::string& path, const Picture& picture, std::string& error) {
 #ifdef KRONTVIX_HAVE_PNG
-    std::string error;
     if (!platform::render::write_png_file(path, picture.width, picture.height, picture.pixels.data(), error)) {
-        fail_file(path, "cannot write: " + error);
+        error = "cannot write: " + error;
         return false;
     }
     return true;
 #else
+    (void)path;
     (void)picture;
-    fail_file(path, "this build cannot write PNG files (libpng was missing)");
+    error = "this build cannot write PNG files (libpng was missing)";
     return false;
 #endif
 }
@@ -534,21 +531,46 @@ int run_render(const Arguments& args) {
     static std::uint8_t font[platform::FONT_BYTES];
     load_looks();
     load_tile_font(font);
-    Picture picture;
     if (!all) {
+        Picture picture;
+        std::string error;
         draw_level(levels[static_cast<std::size_t>(number - 1)], font, scale, picture);
-        return write_picture(args.output, picture) ? 0 : 2;
+        return write_picture(args.output, picture, error) ? 0 : fail_file(args.output, error);
     }
     if (!prepare_directory(args.output)) {
         return 2;
     }
+    // The pictures are drawn and written by a few workers at once, since
+    // each file waits for the disk; the first failure, in level order, is
+    // the one reported, and no worker starts a level after a failure.
     const std::string dir = args.output.ends_with('/') ? args.output : args.output + "/";
-    for (int i = 0; i < LEVEL_COUNT; ++i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "%03d.png", i + 1);
-        draw_level(levels[static_cast<std::size_t>(i)], font, scale, picture);
-        if (!write_picture(dir + name, picture)) {
-            return 2;
+    std::vector<std::string> errors(LEVEL_COUNT);
+    std::atomic<int> next{0};
+    std::atomic<bool> failed{false};
+    const auto work = [&] {
+        Picture picture;
+        for (int i = next++; i < LEVEL_COUNT && !failed; i = next++) {
+            char name[16];
+            std::snprintf(name, sizeof name, "%03d.png", i + 1);
+            draw_level(levels[static_cast<std::size_t>(i)], font, scale, picture);
+            if (!write_picture(dir + name, picture, errors[static_cast<std::size_t>(i)])) {
+                errors[static_cast<std::size_t>(i)] = shown(dir + name) + ": " + errors[static_cast<std::size_t>(i)];
+                failed = true;
+            }
+        }
+    };
+    const unsigned cores = std::thread::hardware_concurrency();
+    std::vector<std::thread> workers;
+    for (unsigned k = 1; k < std::min(cores == 0 ? 1u : cores, RENDER_WORKERS); ++k) {
+        workers.emplace_back(work);
+    }
+    work();
+    for (std::thread& t : workers) {
+        t.join();
+    }
+    for (const std::string& e : errors) {
+        if (!e.empty()) {
+            return fail(e);
         }
     }
     return 0;
@@ -636,15 +658,19 @@ int run_diff(const Arguments& args) {
 }  // namespace
 
 bool wants_level_tool(int argc, char** argv) {
+    bool tool = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--") == 0) {
+        const std::string_view a = argv[i];
+        if (a == "--") {
+            break;
+        }
+        // Help and the version win over any tool, as they do over the editor.
+        if (a == "--help" || a == "-h" || a == "--version" || a == "-V") {
             return false;
         }
-        if (tool_of(argv[i]) != Tool::NONE) {
-            return true;
-        }
+        tool = tool || tool_of(a) != Tool::NONE;
     }
-    return false;
+    return tool;
 }
 
 int run_level_tool(int argc, char** argv) {

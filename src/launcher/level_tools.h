@@ -7,7 +7,7 @@
 namespace launcher {
 
 // True when the arguments name one of the tools (--list, --check, --render,
-// --diff).
+// --diff) and ask for neither the help nor the version.
 bool wants_level_tool(int argc, char** argv);
 
 // Runs the tool the arguments name; returns the exit code.

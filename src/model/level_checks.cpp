@@ -10,8 +10,6 @@ const std::array<const char*, PROBLEM_KIND_COUNT> problem_kind_names = {
 
 namespace {
 
-bool is_border(int x, int y) { return x == 0 || y == 0 || x == LEVEL_WIDTH - 1 || y == LEVEL_HEIGHT - 1; }
-
 std::uint8_t tile_at(const LevelRecord& level, int x, int y) { return level.tiles[y * LEVEL_WIDTH + x]; }
 
 std::int16_t c16(int v) { return static_cast<std::int16_t>(v); }
@@ -22,14 +20,6 @@ void add(LevelCheck& result, const LevelProblem& problem, int weight = 1) {
         result.problems[static_cast<std::size_t>(result.problem_count++)] = problem;
     }
     result.total += weight;
-}
-
-int name_length(const LevelRecord& level) {
-    int n = 0;
-    while (n < LEVEL_NAME_LENGTH && level.name[n] != 0) {
-        ++n;
-    }
-    return n;
 }
 
 }  // namespace
@@ -48,7 +38,7 @@ bool is_empty_level(const LevelRecord& level) {
     for (int y = 0; y < LEVEL_HEIGHT; ++y) {
         for (int x = 0; x < LEVEL_WIDTH; ++x) {
             const std::uint8_t t = tile_at(level, x, y);
-            if (t != TILE_EMPTY && !(is_border(x, y) && t == TILE_HARDWARE)) {
+            if (t != TILE_EMPTY && !(is_border_cell(x, y) && t == TILE_HARDWARE)) {
                 return false;
             }
         }
@@ -110,7 +100,7 @@ void check_level(const LevelRecord& level, LevelCheck& result) {
     LevelProblem border{PROBLEM_BORDER};
     for (int y = 0; y < LEVEL_HEIGHT; ++y) {
         for (int x = 0; x < LEVEL_WIDTH; ++x) {
-            if (is_border(x, y) && tile_at(level, x, y) != TILE_HARDWARE) {
+            if (is_border_cell(x, y) && tile_at(level, x, y) != TILE_HARDWARE) {
                 if (border.count++ == 0) {
                     border.x = c16(x);
                     border.y = c16(y);
@@ -123,7 +113,7 @@ void check_level(const LevelRecord& level, LevelCheck& result) {
     }
 
     LevelProblem name{PROBLEM_NAME};
-    const int length = name_length(level);
+    const int length = level_name_length(level);
     for (int i = 0; i < length; ++i) {
         const auto b = static_cast<std::uint8_t>(level.name[i]);
         if (b < 32 || b >= 127) {

@@ -40,6 +40,14 @@ static_assert(offsetof(LevelRecord, infotrons_needed) == 1470);
 constexpr std::size_t LEVEL_RECORD_SIZE = sizeof(LevelRecord);
 constexpr std::int32_t LEVELS_FILE_SIZE = LEVEL_COUNT * 1536;  // 170496
 
+// The border ring around the 58 x 22 interior: row 0, row 23, column 0 and column 59.
+constexpr bool is_border_cell(int x, int y) {
+    return x == 0 || y == 0 || x == LEVEL_WIDTH - 1 || y == LEVEL_HEIGHT - 1;
+}
+
+// Characters of the name: up to its NUL, all 23 when it has none.
+int level_name_length(const LevelRecord& level);
+
 struct LevelStore {
     std::array<LevelRecord*, LEVEL_COUNT> levels{};
     std::int16_t current_level = 0;

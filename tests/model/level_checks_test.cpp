@@ -17,7 +17,7 @@ LevelRecord good_level() {
     LevelRecord level{};
     for (int y = 0; y < LEVEL_HEIGHT; ++y) {
         for (int x = 0; x < LEVEL_WIDTH; ++x) {
-            if (x == 0 || y == 0 || x == LEVEL_WIDTH - 1 || y == LEVEL_HEIGHT - 1) {
+            if (is_border_cell(x, y)) {
                 put(level, x, y, TILE_HARDWARE);
             }
         }

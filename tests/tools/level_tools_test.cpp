@@ -50,8 +50,7 @@ LevelRecord good_level(const char* name) {
     LevelRecord level{};
     for (int y = 0; y < LEVEL_HEIGHT; ++y) {
         for (int x = 0; x < LEVEL_WIDTH; ++x) {
-            const bool border = x == 0 || y == 0 || x == LEVEL_WIDTH - 1 || y == LEVEL_HEIGHT - 1;
-            put(level, x, y, border ? TILE_HARDWARE : 2);
+            put(level, x, y, is_border_cell(x, y) ? TILE_HARDWARE : 2);
         }
     }
     put(level, 1, 1, TILE_PLAYER);

@@ -117,11 +117,16 @@ bool encode(std::FILE* out, const PngImage& image, PngFailure& failure) {
     return true;
 }
 
-// Permission bits for a new file, as open(2) would give it.
+// Permission bits for a new file, as open(2) would give it.  The mask is
+// read once: reading it sets it, which pictures written by several threads
+// at once must not race on.
 mode_t new_file_mode() {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return static_cast<mode_t>(0666 & ~mask);
+    static const mode_t mode = [] {
+        const mode_t mask = umask(0);
+        umask(mask);
+        return static_cast<mode_t>(0666 & ~mask);
+    }();
+    return mode;
 }
 
 }  // namespace
