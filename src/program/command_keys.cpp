@@ -181,8 +181,6 @@ constexpr std::array<CommandKey, COMMAND_KEY_COUNT> command_keys = {{
     {0, SCAN_PGDN, 0, KEYS_DRAWING, move_last_row, "PgDn"},
 }};
 
-// Labels, not handlers: a function's address is no constant under the
-// undefined-behaviour sanitizer.
 static_assert(std::ranges::all_of(command_keys, [](const CommandKey& k) { return k.label != nullptr; }),
               "COMMAND_KEY_COUNT counts more rows than the table has");
 

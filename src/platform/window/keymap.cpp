@@ -237,7 +237,10 @@ void KeyDecoder::key_down(SDL_Scancode scancode, SDL_Keycode layout_key, std::ui
     const bool printable = plain && plain->ch >= 0x20 && plain->ch < 0x7F;
     if (!printable || ctrl || left_alt) {
         out.push_back(*key);
-        drop_next_text_ = true;  // Alt+A comes with the text "a", which the PC does not type
+        // Alt+A comes with the text "a", which the PC does not type.  A key
+        // that types nothing (an arrow, Delete) brings no text: what comes
+        // next is text of its own (an input method, a compose sequence).
+        drop_next_text_ = printable;
         return;
     }
     HeldKey held;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "keymap.h"
+#include "platform/host/signals.h"
 #include "render.h"
 #include "standard_font.h"
 
@@ -39,7 +40,11 @@ constexpr std::uint64_t IDLE_PUMP_INTERVAL_MS = 250;
 // A stop signal asks the program to end its own way at the next input wait,
 // as in the terminal.
 void request_stop(int) { request_end(); }
-constexpr std::array<int, 4> STOP_SIGNALS = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The signals the window handles: those that end it, then those it ignores.
+constexpr std::size_t HANDLED_SIGNAL_COUNT = host::END_SIGNALS.size() + host::IGNORED_SIGNALS.size();
+int handled_signal(std::size_t i) {
+    return i < host::END_SIGNALS.size() ? host::END_SIGNALS[i] : host::IGNORED_SIGNALS[i - host::END_SIGNALS.size()];
+}
 
 // ---------------------------------------------------------- SDL video ---
 
@@ -180,7 +185,7 @@ private:
     std::time_t clock_second_ = -1;
     TimeOfDay clock_;
 
-    std::array<struct sigaction, STOP_SIGNALS.size()> old_actions_{};
+    std::array<struct sigaction, HANDLED_SIGNAL_COUNT> old_actions_{};
 };
 
 WindowBackend::WindowBackend(SDL_Window* window)
@@ -194,8 +199,9 @@ WindowBackend::WindowBackend(SDL_Window* window)
     struct sigaction action {};
     action.sa_handler = request_stop;
     sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < STOP_SIGNALS.size(); ++i) {
-        sigaction(STOP_SIGNALS[i], &action, &old_actions_[i]);
+    for (std::size_t i = 0; i < HANDLED_SIGNAL_COUNT; ++i) {
+        action.sa_handler = i < host::END_SIGNALS.size() ? request_stop : SIG_IGN;
+        sigaction(handled_signal(i), &action, &old_actions_[i]);
     }
 }
 
@@ -205,8 +211,8 @@ void WindowBackend::close() {
     if (window_ == nullptr) {
         return;
     }
-    for (std::size_t i = 0; i < STOP_SIGNALS.size(); ++i) {
-        sigaction(STOP_SIGNALS[i], &old_actions_[i], nullptr);
+    for (std::size_t i = 0; i < HANDLED_SIGNAL_COUNT; ++i) {
+        sigaction(handled_signal(i), &old_actions_[i], nullptr);
     }
     SDL_StopTextInput();
     SDL_FreeSurface(image_surface_);
