@@ -657,6 +657,12 @@ int run_diff(const Arguments& args) {
 
 }  // namespace
 
+bool is_level_tool_option(const char* arg) {
+    const std::string_view a = arg;
+    return tool_of(a) != Tool::NONE || a == "--json" || a == "--output" || a == "--scale" ||
+           a.starts_with("--output=") || a.starts_with("--scale=");
+}
+
 bool wants_level_tool(int argc, char** argv) {
     bool tool = false;
     for (int i = 1; i < argc; ++i) {

@@ -10,6 +10,9 @@ namespace launcher {
 // --diff) and ask for neither the help nor the version.
 bool wants_level_tool(int argc, char** argv);
 
+// An option of the tools (--list, --json, --output, ...).
+bool is_level_tool_option(const char* arg);
+
 // Runs the tool the arguments name; returns the exit code.
 int run_level_tool(int argc, char** argv);
 

@@ -89,6 +89,8 @@ int main(int argc, char** argv) {
             choice = Choice::TERMINAL;
         } else if (std::strcmp(a, "--window") == 0) {
             choice = Choice::WINDOW;
+        } else if (launcher::is_level_tool_option(a)) {
+            // Only seen here beside --help or --version, which win.
         } else {
             std::fprintf(stderr, "krontvix: unknown option %s\n\n%s", a, usage_text);
             return 2;

@@ -407,4 +407,14 @@ TEST_F(LevelTools, ErrorsAreOneLineAndExitTwo) {
     EXPECT_EQ(run({"--list", "LEVELS.DAT"}, true).code, 2) << "a full disk on standard output fails";
 }
 
+TEST_F(LevelTools, HelpWinsOverATool) {
+    const Result r = run({"--check", "LEVELS.DAT", "--output", "x", "--help"});
+    EXPECT_EQ(r.code, 0);
+    for (const char* usage : {"krontvix --list FILE [--json]", "krontvix --check FILE [LEVEL...] [--json]",
+                              "krontvix --render LEVEL|all FILE --output OUT [--scale N]",
+                              "krontvix --diff FILE1 FILE2"}) {
+        EXPECT_NE(r.out.find(usage), std::string::npos) << usage;
+    }
+}
+
 }  // namespace
