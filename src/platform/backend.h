@@ -67,6 +67,14 @@ void request_end() noexcept;
 bool end_requested();
 void deliver_mouse(const MouseReport& report);
 
+// Inverts a cell's colours: the mouse pointer and highlighted cells.
+constexpr std::uint8_t inverted_attribute(std::uint8_t attribute) {
+    return static_cast<std::uint8_t>(attribute ^ 0x77);
+}
+// The screen as it is to be presented (SCREEN_BYTES): the screen memory with
+// the highlighted cells inverted.
+void presented_screen(std::uint8_t* out);
+
 // The driver's state, for drawing the pointer and for tests.
 bool mouse_pointer_visible();
 std::uint16_t mouse_x();
@@ -75,7 +83,8 @@ int pending_keys();
 int pending_mouse_reports();
 
 // Put the shared state back as at power-on: blank screen, empty buffers,
-// cursor hidden at (1, 1), attribute 0x07, no allocation failure planned.
+// cursor hidden at (1, 1), attribute 0x07, nothing highlighted, no
+// allocation failure planned.
 void reset_state();
 
 // Make the k-th memory_allocate from now fail (1 = the next one); 0 never.

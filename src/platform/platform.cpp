@@ -34,6 +34,7 @@ struct State {
     std::int16_t cursor_row = 1;
     CursorShape shape = CURSOR_HIDDEN;
     std::uint8_t attribute = 0x07;
+    CellRect highlight;
 
     std::deque<BufferedKey> keys;
     std::uint16_t key_flags = 0;  // flags of the key just read, or of the last mouse report
@@ -102,6 +103,7 @@ void reset_state() {
     state.cursor_row = 1;
     state.shape = CURSOR_HIDDEN;
     state.attribute = 0x07;
+    state.highlight = CellRect{};
     state.keys.clear();
     state.key_flags = 0;
     state.scan = 0;
@@ -165,6 +167,22 @@ void console_write(const char* text, std::size_t length) {
 }
 
 void upload_font(const std::uint8_t* glyphs) { the_backend().upload_font(glyphs); }
+
+void set_highlight(const CellRect& cells) { state.highlight = cells; }
+CellRect highlight() { return state.highlight; }
+
+void presented_screen(std::uint8_t* out) {
+    std::memcpy(out, state.screen.data(), state.screen.size());
+    const CellRect& h = state.highlight;
+    for (int row = 1; row <= SCREEN_ROWS; ++row) {
+        for (int col = 1; col <= SCREEN_COLS; ++col) {
+            if (h.contains(col, row)) {
+                std::uint8_t& attribute = out[((row - 1) * SCREEN_COLS + (col - 1)) * 2 + 1];
+                attribute = inverted_attribute(attribute);
+            }
+        }
+    }
+}
 
 // ------------------------------------------------------------- keyboard ---
 

@@ -43,6 +43,22 @@ void console_write(const char* text, std::size_t length);
 // Replaces all 256 glyph shapes (16 bytes each, most significant bit left).
 void upload_font(const std::uint8_t* glyphs);
 
+// A rectangle of cells, 1-based, corners included; first_col 0 is none.
+struct CellRect {
+    std::int16_t first_col = 0;
+    std::int16_t first_row = 0;
+    std::int16_t last_col = 0;
+    std::int16_t last_row = 0;
+    bool contains(int col, int row) const {
+        return first_col != 0 && col >= first_col && col <= last_col && row >= first_row && row <= last_row;
+    }
+    bool operator==(const CellRect&) const = default;
+};
+// Cells presented with their attribute XOR 0x77, as a mouse driver shows its
+// text pointer, while the screen memory keeps what was written to it.
+void set_highlight(const CellRect& cells);
+CellRect highlight();
+
 // ------------------------------------------------------------- keyboard ---
 
 bool key_waiting();            // INT 16h AH=01h

@@ -10,6 +10,7 @@
 #include "files/file_dialogs.h"
 #include "files/help.h"
 #include "files/tile_looks.h"
+#include "model/block.h"
 #include "model/level_store.h"
 #include "model/map_view.h"
 #include "program/program.h"
@@ -147,6 +148,12 @@ constexpr std::array<CommandKey, COMMAND_KEY_COUNT> command_keys = {{
     {CH_CTRL_K, 0, 0, KEYS_ALWAYS, show_level_check, "Ctrl-K"},
     {CH_ENTER, 0, 0, KEYS_DRAWING, put_selected_item, "Enter"},
     {CH_SPACE, 0, 0, KEYS_DRAWING, clear_cursor_cell, "Space"},
+    {CH_CTRL_B, 0, 0, KEYS_DRAWING, toggle_block, "Ctrl-B"},
+    {CH_CTRL_C, 0, 0, KEYS_DRAWING, copy_block, "Ctrl-C"},
+    {CH_CTRL_X, 0, 0, KEYS_DRAWING, cut_block, "Ctrl-X"},
+    {CH_CTRL_V, 0, 0, KEYS_DRAWING, paste_clipboard, "Ctrl-V"},
+    {CH_CTRL_R, 0, 0, KEYS_DRAWING, fill_block, "Ctrl-R"},
+    {CH_CTRL_F, 0, 0, KEYS_DRAWING, flood_fill, "Ctrl-F"},
 
     {0, SCAN_F1, HELD_SHIFT, KEYS_ALWAYS, show_information, "Shift-F1"},
     {0, SCAN_F1, 0, KEYS_ALWAYS, show_help, "F1"},

@@ -1,6 +1,7 @@
 #include "program/editor.h"
 
 #include "commands/commands.h"
+#include "model/block.h"
 #include "model/level_store.h"
 #include "model/map_view.h"
 #include "program/command_keys.h"
@@ -116,7 +117,9 @@ void handle_mouse() {
             mouse_hide();
         }
     } else if (on_map(in.mouse_col, in.mouse_row)) {
+        show_block();  // the block stays shown while the mouse paints
         paint_on_map();
+        hide_block();
     } else if (palette_row(0) <= in.mouse_row && in.mouse_row <= palette_row(PALETTE_SIZE) &&
                (in.mouse_row - 6) % 2 == 0) {
         press_on_palette();
@@ -137,7 +140,9 @@ void run_editor() {
     draw_palette();
     select_palette_item(0);
     for (;;) {
+        show_block();
         const std::uint8_t ch = wait_event(key_mode == 1 ? WAIT_NORMAL_CURSOR | WAIT_CURSOR_OFFSET : 0);
+        hide_block();
         if (in.mouse_buttons != 0) {
             handle_mouse();
         }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -258,6 +259,7 @@ private:
     bool gone_ = false;           // the terminal hung up: nothing more to read
     bool on_console_ = false;     // a Linux virtual console: real shift state by ioctl
     ScreenPainter painter_;
+    std::array<std::uint8_t, SCREEN_BYTES> presented_{};  // the screen with its highlight
     InputDecoder decoder_;
     std::deque<KeyEvent> held_keys_;  // decoded, waiting for their turn
     std::int64_t last_key_ms_ = -1000000;  // when the last key was handed over
@@ -388,7 +390,8 @@ void TerminalBackend::present() {
         painter_.paint_notice(small_terminal_notice(cols_, rows_), cols_, frame_);
         notice_shown_ = true;
     } else {
-        painter_.paint(video_memory(), CursorView{cursor_col(), cursor_row(), cursor_shape()}, frame_);
+        presented_screen(presented_.data());
+        painter_.paint(presented_.data(), CursorView{cursor_col(), cursor_row(), cursor_shape()}, frame_);
     }
     if (!frame_.empty()) {
         write_all(out_fd_, frame_.data(), frame_.size());

@@ -164,6 +164,7 @@ private:
         bool pointer_visible = false;
         int pointer_col = 0;
         int pointer_row = 0;
+        CellRect highlight;
         bool operator==(const Shown&) const = default;
     };
     Shown shown_;
@@ -235,6 +236,7 @@ void WindowBackend::present() {
     frame.pointer_visible = mouse_pointer_visible();
     frame.pointer_col = mouse_x() / 8 + 1;
     frame.pointer_row = mouse_y() / 8 + 1;
+    frame.highlight = highlight();
 
     // Most frames of an idle wait show nothing new: a glance at the inputs
     // spares the look-up of every cell.  A blink phase counts only while
@@ -256,7 +258,8 @@ void WindowBackend::present() {
               !blinking_cells_.empty() && frame.blink.characters_on,
               frame.pointer_visible,
               frame.pointer_col,
-              frame.pointer_row};
+              frame.pointer_row,
+              frame.highlight};
     const bool unchanged = image_valid_ && !window_stale_ && same_screen;
     if (unchanged && now == shown_) {
         return;

@@ -133,11 +133,12 @@ int Emulator::cursor_row() const {
 }
 
 std::string Emulator::mismatch(const scenes::Scene& s, bool bright_by_bold) const {
+    const scenes::Screen cells = scenes::shown(s);
     for (int row = 1; row <= platform::SCREEN_ROWS; ++row) {
         for (int col = 1; col <= platform::SCREEN_COLS; ++col) {
             const auto i = static_cast<std::size_t>(((row - 1) * 80 + col - 1) * 2);
-            const std::uint8_t ch = s.cells[i];
-            const std::uint8_t attr = s.cells[i + 1];
+            const std::uint8_t ch = cells[i];
+            const std::uint8_t attr = cells[i + 1];
             const Cell got = cell(col, row);
             const int fg = attr & 15;
             const int want_fg = bright_by_bold ? palette_of_vga(fg & 7) : palette_of_vga(fg);
