@@ -8,6 +8,7 @@
 #include "dialogs/dialog.h"
 #include "model/level_checks.h"
 #include "model/level_store.h"
+#include "platform/platform.h"
 #include "screen/input.h"
 #include "screen/screen.h"
 

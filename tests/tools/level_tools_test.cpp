@@ -340,6 +340,7 @@ TEST_F(LevelTools, DiffNamesWhatDiffers) {
     other[1].gravity = 255;  // on either way: the bytes show
     other[1].infotrons_needed = 7;
     for (int x = 1; x <= 7; ++x) put(other[1], x, 3, 0);
+    std::memcpy(other[2].name, HOSTILE_NAME, sizeof HOSTILE_NAME);
     other[110].reserved_1471[5] = 1;
     write_levels("OTHER.DAT", other);
 
@@ -357,8 +358,10 @@ TEST_F(LevelTools, DiffNamesWhatDiffers) {
               "level 2, x 3, y 3: tile 2 -> 0\n"
               "level 2, x 4, y 3: tile 2 -> 0\n"
               "level 2, x 5, y 3: tile 2 -> 0\n"
+              "level 3: name \"\" -> \"" + glyphs(HOSTILE_NAME) + "\"\n"
               "level 111: 1 other byte of level data differs\n"
-              "3 levels differ\n");
+              "4 levels differ\n");
+    EXPECT_FALSE(has_control_bytes(r.out));
 
     r = run({"--diff", "LEVELS.DAT", "LEVELS.DAT"});
     EXPECT_EQ(r.code, 0);
