@@ -9,6 +9,7 @@
 #include <deque>
 
 #include "backend.h"
+#include "host/host.h"
 
 namespace platform {
 namespace {
@@ -362,6 +363,7 @@ bool end_requested() { return end_request_pending != 0; }
 void set_end_request_handler(EndRequestHandler handler) { state.end_handler = handler; }
 
 void end_program(int exit_code) {
+    remove_temporary_files();  // a save cut short leaves nothing behind
     state.ending = false;  // a harness may run the program again
     end_request_pending = 0;
     the_backend().end(exit_code);

@@ -130,6 +130,10 @@ std::uint8_t current_drive();  // 0 = A:, 2 = C:
 // backslash, empty at the root.  False for an unknown drive.
 bool current_directory(std::uint8_t drive, char* path, std::size_t size);
 bool change_directory(const char* path);
+// Marks the current directory, whatever its host name, so that
+// return_to_marked_directory can go back to that very directory.
+bool mark_directory();
+bool return_to_marked_directory();
 
 // --------------------------------------------------------------- memory ---
 

@@ -1,6 +1,6 @@
 // Hostile bytes shown by the real program in a terminal: a level name, a
-// help page and a directory name full of control bytes and bytes of 128
-// and above.  The terminal must receive glyphs only: every ESC starts a
+// help page full of control bytes and bytes of 128 and above, and a
+// directory name of them that is shown by its alias.  The terminal must receive glyphs only: every ESC starts a
 // sequence of the backend's own, no other control byte and no C1 control
 // (raw or UTF-8 encoded) is sent, and a terminal emulator shows each byte
 // as its code page 437 glyph in its colours.
@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/platform.h"
 #include "terminal_test_support.h"
 
 namespace {
@@ -118,7 +119,7 @@ std::string control_problem(const std::string& out) {
 class HostileBytesInTheTerminal : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/krontvix-glyphs-XXXXXX";
+        char pattern[] = "/tmp/kgXXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         base_ = pattern;
         work_ = base_ + "/" + HOSTILE_DIR;
@@ -189,9 +190,13 @@ TEST_F(HostileBytesInTheTerminal, OnlyGlyphsReachTheTerminal) {
     child.send("\x1b");  // Escape closes the help
     child.settle(300);
 
-    child.send("\x1bOQ");  // F2: the save dialog shows the directory
-    EXPECT_TRUE(child.wait_for([&] { return child.screen.contains(glyphs_of(HOSTILE_DIR)); }))
-        << "the directory name is not shown as its glyphs: " << child.screen.row_text(17);
+    child.send("\x1bOQ");  // F2: the save dialog shows the directory by its alias
+    char dos_path[4096] = {};
+    ASSERT_TRUE(platform::current_directory(0, dos_path, sizeof dos_path));
+    const std::string line = std::string("C:\\") + dos_path;
+    ASSERT_EQ(line.substr(line.size() - 4), "\\H~1");
+    EXPECT_TRUE(child.wait_for([&] { return child.screen.contains(line); }))
+        << "the directory is not shown by its alias: " << child.screen.row_text(17);
     child.send("\x1b");
     child.settle(300);
     EXPECT_TRUE(child.screen.contains(name)) << "the level name survives the redraws";

@@ -2,6 +2,8 @@
 // never sees them.
 #pragma once
 
+#include <string>
+
 namespace platform {
 
 // Where the program's own files (KRONTVIX.FNT, FONT.FNT, KRONTVIX.HLP) are
@@ -11,5 +13,17 @@ namespace platform {
 // time of each lookup).  Starts as the install directory of the build.
 void set_data_directory(const char* host_path);
 const char* data_directory();
+
+// Removes the save's temporary files that are open now.  Safe to call from
+// a signal handler (it only unlinks names kept beside directory
+// descriptors) and at any end of the program; a save under way then fails.
+void remove_temporary_files();
+
+// A host path given on the command line: enters the directory of its file
+// and gives the file's DOS name there (its 8.3 name in upper case or its
+// alias), for the editor to take as the name of its file.  False, with the
+// reason, when the directory cannot be entered, the path names a directory,
+// or a new file's name is not one that DOS could give it.
+bool enter_directory_of(const char* host_path, std::string& dos_name, std::string& reason);
 
 }  // namespace platform
