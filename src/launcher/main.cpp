@@ -15,10 +15,8 @@
 #include "launcher/level_tools.h"
 #include "program/program.h"
 #include "host/host.h"
+#include "launcher/window_loader.h"
 #include "terminal/terminal.h"
-#ifdef KRONTVIX_HAVE_WINDOW
-#include "window/window.h"
-#endif
 
 #ifndef KRONTVIX_VERSION
 #define KRONTVIX_VERSION "0"
@@ -130,21 +128,22 @@ int main(int argc, char** argv) {
 
     platform::Backend* backend = nullptr;
     std::string error;
-#ifdef KRONTVIX_HAVE_WINDOW
-    if (choice == Choice::WINDOW ||
-        (choice == Choice::AUTOMATIC && platform::window::display_available())) {
-        backend = platform::window::open_backend(error);
-        if (backend == nullptr && choice == Choice::WINDOW) {
-            std::fprintf(stderr, "krontvix: cannot open a window: %s\n", error.c_str());
-            return 1;
+    // The window module (and the window library with it) is loaded only
+    // when a window may be used.
+    if (choice == Choice::WINDOW || (choice == Choice::AUTOMATIC && launcher::display_named())) {
+        const platform::window::WindowModule* window = launcher::load_window_module(error);
+        if (window == nullptr && choice == Choice::WINDOW) {
+            std::fprintf(stderr, "krontvix: no window backend: %s; use --terminal\n", error.c_str());
+            return 2;
+        }
+        if (window != nullptr && (choice == Choice::WINDOW || window->display_available())) {
+            backend = window->open_backend(error);
+            if (backend == nullptr && choice == Choice::WINDOW) {
+                std::fprintf(stderr, "krontvix: cannot open a window: %s\n", error.c_str());
+                return 1;
+            }
         }
     }
-#else
-    if (choice == Choice::WINDOW) {
-        std::fputs("krontvix: this build has no window backend (SDL2 was missing); use --terminal\n", stderr);
-        return 2;
-    }
-#endif
     if (backend == nullptr) {
         if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
             std::fputs("krontvix: needs a terminal on standard input and output, or a display\n", stderr);

@@ -373,6 +373,33 @@ TEST_F(WindowSmoke, KeysAndMouseFromTheDisplay) {
     }();
 }
 
+// A burst of keys (typed with no delay, as a paste or an input method gives
+// them) enters the BIOS buffer a key at a time, so that the wait's rule of
+// dropping type-ahead keeps every one.
+TEST_F(WindowSmoke, ABurstOfKeysArrivesKeyByKey) {
+    if (!on_path("xdotool")) {
+        GTEST_SKIP() << "xdotool not found: install Debian's xdotool to type into the window";
+    }
+    open_window();
+    backend_->present();
+    ASSERT_EQ(run({"xdotool", "search", "--name", "^Krontvix$", "windowfocus", "--sync"}), 0);
+    const std::string word = "qwertyuiop";
+    ASSERT_EQ(run({"xdotool", "type", "--delay", "0", word}), 0);
+    std::string typed;
+    std::string dropped;
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (typed.size() + dropped.size() < word.size() && std::chrono::steady_clock::now() < deadline) {
+        keyboard_flags();
+        if (!key_waiting()) {
+            continue;
+        }
+        const char ch = static_cast<char>(read_char());
+        (key_waiting() ? dropped : typed).push_back(ch);
+    }
+    EXPECT_EQ(typed, word);
+    EXPECT_EQ(dropped, "");
+}
+
 // The real program when the build has it, else the demo: its window shows
 // the screen, a stop signal ends it with 0, and so does Escape.
 TEST_F(WindowSmoke, ProgramShowsItsWindowAndEnds) {
