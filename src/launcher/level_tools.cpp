@@ -36,6 +36,20 @@
 
 namespace launcher {
 
+const char* const level_tools_usage =
+    "Levels files from a shell, without the screen (exit 0; 1 when problems or\n"
+    "differences are found; 2 for bad usage or a file that cannot be read):\n"
+    "  krontvix --list FILE [--json]\n"
+    "      one line for each level: name, gravity, infotrons needed and on the\n"
+    "      map, problems; --json: one JSON array\n"
+    "  krontvix --check FILE [LEVEL...] [--json]\n"
+    "      the problems of every level, or of the levels named (1-111)\n"
+    "  krontvix --render LEVEL|all FILE --output OUT [--scale N]\n"
+    "      a level as a PNG picture, 480 x 384 pixels times N (1-8); all: every\n"
+    "      level into the directory OUT, as 001.png to 111.png\n"
+    "  krontvix --diff FILE1 FILE2\n"
+    "      what differs between the levels of two files\n";
+
 namespace {
 
 enum class Tool { NONE, LIST, CHECK, RENDER, DIFF };
@@ -671,7 +685,7 @@ bool wants_level_tool(int argc, char** argv) {
             break;
         }
         // Help and the version win over any tool, as they do over the editor.
-        if (a == "--help" || a == "-h" || a == "--version" || a == "-V") {
+        if (a == "--help" || a == "-h" || a == "--version" || a == "-V" || a == "--recover") {
             return false;
         }
         tool = tool || tool_of(a) != Tool::NONE;

@@ -6,8 +6,12 @@
 
 namespace launcher {
 
+// The tools' part of the program's --help.
+extern const char* const level_tools_usage;
+
 // True when the arguments name one of the tools (--list, --check, --render,
-// --diff) and ask for neither the help nor the version.
+// --diff) and ask for neither the help, the version nor a recovery copy
+// (whose listing is --recover --list).
 bool wants_level_tool(int argc, char** argv);
 
 // An option of the tools (--list, --json, --output, ...).

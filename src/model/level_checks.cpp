@@ -38,7 +38,7 @@ bool is_empty_level(const LevelRecord& level) {
     for (int y = 0; y < LEVEL_HEIGHT; ++y) {
         for (int x = 0; x < LEVEL_WIDTH; ++x) {
             const std::uint8_t t = tile_at(level, x, y);
-            if (t != TILE_EMPTY && !(is_border_cell(x, y) && t == TILE_HARDWARE)) {
+            if (t != TILE_EMPTY && !(is_border_cell(x, y) && t == BORDER_TILE)) {
                 return false;
             }
         }
@@ -100,7 +100,7 @@ void check_level(const LevelRecord& level, LevelCheck& result) {
     LevelProblem border{PROBLEM_BORDER};
     for (int y = 0; y < LEVEL_HEIGHT; ++y) {
         for (int x = 0; x < LEVEL_WIDTH; ++x) {
-            if (is_border_cell(x, y) && tile_at(level, x, y) != TILE_HARDWARE) {
+            if (is_border_cell(x, y) && tile_at(level, x, y) != BORDER_TILE) {
                 if (border.count++ == 0) {
                     border.x = c16(x);
                     border.y = c16(y);

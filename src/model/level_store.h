@@ -16,7 +16,6 @@ constexpr int FILE_NAME_SIZE = 13;
 constexpr std::uint8_t TILE_EMPTY = 0;
 constexpr std::uint8_t TILE_PLAYER = 3;
 constexpr std::uint8_t TILE_INFOTRON = 4;
-constexpr std::uint8_t TILE_HARDWARE = 6;  // what a save puts in the border ring
 constexpr std::uint8_t TILE_EXIT = 7;
 
 // One level, the same in memory and in the file.
@@ -40,11 +39,6 @@ static_assert(offsetof(LevelRecord, infotrons_needed) == 1470);
 constexpr std::size_t LEVEL_RECORD_SIZE = sizeof(LevelRecord);
 constexpr std::int32_t LEVELS_FILE_SIZE = LEVEL_COUNT * 1536;  // 170496
 
-// The border ring around the 58 x 22 interior: row 0, row 23, column 0 and column 59.
-constexpr bool is_border_cell(int x, int y) {
-    return x == 0 || y == 0 || x == LEVEL_WIDTH - 1 || y == LEVEL_HEIGHT - 1;
-}
-
 // Characters of the name: up to its NUL, all 23 when it has none.
 int level_name_length(const LevelRecord& level);
 
@@ -59,6 +53,19 @@ extern LevelStore level_store;
 
 // The level shown and edited.
 LevelRecord& current_record();
+// True when the next load reads every level (no load flag is 0).
+bool loading_all_levels();
 
-// gravity := 1 - gravity on 8 bits.  Draws nothing.
+// gravity := 1 - gravity on 8 bits, noted as an undo step.  Draws nothing.
 void toggle_gravity();
+
+// The tile a save puts on the outer ring of every level: hardware wall.
+constexpr std::uint8_t BORDER_TILE = 6;
+// The outer ring around the 58 x 22 interior: row 0, row 23, column 0 and column 59.
+constexpr bool is_border_cell(int x, int y) {
+    return x == 0 || y == 0 || x == LEVEL_WIDTH - 1 || y == LEVEL_HEIGHT - 1;
+}
+// True for a byte of the record that is a cell of the outer ring.
+bool is_border_cell(std::size_t offset);
+// Sets the outer ring of a level to BORDER_TILE.
+void apply_border_ring(LevelRecord& level);

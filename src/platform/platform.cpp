@@ -4,6 +4,7 @@
 
 #include <array>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -381,6 +382,12 @@ void memory_release(void* block) {
 }
 
 // ------------------------------------------------------------------ end ---
+
+void report_line(const char* text) {
+    std::fputs(text, stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
 
 void request_end() noexcept { end_request_pending = 1; }
 bool end_requested() { return end_request_pending != 0; }

@@ -18,7 +18,7 @@ LevelRecord good_level() {
     for (int y = 0; y < LEVEL_HEIGHT; ++y) {
         for (int x = 0; x < LEVEL_WIDTH; ++x) {
             if (is_border_cell(x, y)) {
-                put(level, x, y, TILE_HARDWARE);
+                put(level, x, y, BORDER_TILE);
             }
         }
     }
@@ -131,8 +131,8 @@ TEST(LevelChecks, EmptyLevelsHaveNoProblems) {
     LevelRecord saved_empty = good_level();  // as a save leaves an unused level: the border alone
     std::memset(saved_empty.tiles + LEVEL_WIDTH, 0, sizeof saved_empty.tiles - 2 * LEVEL_WIDTH);
     for (int y = 1; y < LEVEL_HEIGHT - 1; ++y) {
-        put(saved_empty, 0, y, TILE_HARDWARE);
-        put(saved_empty, LEVEL_WIDTH - 1, y, TILE_HARDWARE);
+        put(saved_empty, 0, y, BORDER_TILE);
+        put(saved_empty, LEVEL_WIDTH - 1, y, BORDER_TILE);
     }
     saved_empty.infotrons_needed = 0;
     std::memset(saved_empty.name, 0, sizeof saved_empty.name);

@@ -50,7 +50,7 @@ LevelRecord good_level(const char* name) {
     LevelRecord level{};
     for (int y = 0; y < LEVEL_HEIGHT; ++y) {
         for (int x = 0; x < LEVEL_WIDTH; ++x) {
-            put(level, x, y, is_border_cell(x, y) ? TILE_HARDWARE : 2);
+            put(level, x, y, is_border_cell(x, y) ? BORDER_TILE : 2);
         }
     }
     put(level, 1, 1, TILE_PLAYER);
@@ -299,7 +299,7 @@ TEST_F(LevelTools, RenderDrawsWhatTheRendererDraws) {
 
 TEST_F(LevelTools, RenderTakesTheLooksOfTheAttributeFileHere) {
     TileLookTable looks = builtin_tile_looks;
-    looks[TILE_HARDWARE] = {0x41, 0x1E};
+    looks[BORDER_TILE] = {0x41, 0x1E};
     looks[2] = {0x42, 0x4F};
     std::string atr;
     for (int i = 0; i < 36; ++i) {

@@ -2,7 +2,10 @@
 // never sees them.
 #pragma once
 
+#include <cstdint>
+#include <ctime>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -25,5 +28,23 @@ void remove_temporary_files();
 // reason, when the directory cannot be entered, the path names a directory,
 // or a new file's name is not one that DOS could give it.
 bool enter_directory_of(const char* host_path, std::string& dos_name, std::string& reason);
+
+// The user's state directory for recovery copies: $XDG_STATE_HOME/krontvix
+// when XDG_STATE_HOME is an absolute path, else ~/.local/state/krontvix;
+// empty when there is no home directory.  Tests set their own; an empty
+// setting goes back to the environment's.
+void set_state_directory(const char* host_path);
+std::string state_directory();
+
+// One recovery copy: its directory, its file name in it, and its time and size.
+struct RecoveryCopy {
+    std::string directory;
+    std::string name;
+    std::time_t written = 0;
+    std::int64_t size = 0;
+    std::string path() const { return directory + "/" + name; }
+};
+// The recovery copies in the state directory, newest first.
+std::vector<RecoveryCopy> recovery_copies();
 
 }  // namespace platform

@@ -159,8 +159,7 @@ bool write_png_file(const std::string& path, int width, int height, const std::u
     if (!ok) {
         error = failure.message;
     }
-    // The temporary is private to its maker; the picture gets the bits of
-    // any new file.
+    // A picture is an ordinary file: the mode a new file gets, not mkstemp's 0600.
     if (ok && fchmod(fd, new_file_mode()) != 0) {
         error = std::strerror(errno);
         ok = false;
