@@ -70,3 +70,5 @@ bool read_number(const char* text, std::int16_t& number);
 std::int16_t ask_level_number();
 void edit_level_name();
 void edit_infotrons();
+// The checks of the current level in a box; closes on Enter, Escape or a click.
+void show_level_check();
