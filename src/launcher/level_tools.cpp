@@ -27,6 +27,7 @@
 #include "model/level_store.h"
 #include "model/map_view.h"
 #include "platform/cp437.h"
+#include "platform/host/host.h"
 #include "platform/platform.h"
 #include "platform/render/render.h"
 #include "platform/render/standard_font.h"
@@ -73,29 +74,13 @@ struct Arguments {
 
 using Levels = std::vector<LevelRecord>;
 
-// A host path as it may be shown: control bytes as \xNN, so that no name
-// moves the terminal's cursor or changes its colours.
-std::string shown(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == 0x7F) {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", b);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "krontvix: %s\n", message.c_str());
     return 2;
 }
 
-int fail_file(const std::string& path, const std::string& reason) { return fail(shown(path) + ": " + reason); }
+int fail_file(const std::string& path, const std::string& reason) { return fail(platform::shown_path(path) + ": " + reason); }
 
 Tool tool_of(std::string_view a) {
     if (a == "--list") return Tool::LIST;
@@ -139,7 +124,7 @@ bool parse_arguments(int argc, char** argv, Arguments& args) {
             args.has_scale = true;
             args.scale = a.substr(8);
         } else {
-            fail("unknown option " + shown(a) + " (see krontvix --help)");
+            fail("unknown option " + platform::shown_path(a) + " (see krontvix --help)");
             return false;
         }
     }
@@ -359,7 +344,7 @@ int run_check(const Arguments& args) {
     for (std::size_t i = 1; i < args.positional.size(); ++i) {
         int n = 0;
         if (!parse_number(args.positional[i], 1, LEVEL_COUNT, n)) {
-            return fail("level " + shown(args.positional[i]) + ": not a level number (1-111)");
+            return fail("level " + platform::shown_path(args.positional[i]) + ": not a level number (1-111)");
         }
         chosen.push_back(n);
     }
@@ -531,12 +516,12 @@ int run_render(const Arguments& args) {
     }
     int scale = 1;
     if (args.has_scale && !parse_number(args.scale, 1, MAX_SCALE, scale)) {
-        return fail("--scale " + shown(args.scale) + ": not a scale (1-" + std::to_string(MAX_SCALE) + ")");
+        return fail("--scale " + platform::shown_path(args.scale) + ": not a scale (1-" + std::to_string(MAX_SCALE) + ")");
     }
     const bool all = args.positional[0] == "all";
     int number = 0;
     if (!all && !parse_number(args.positional[0], 1, LEVEL_COUNT, number)) {
-        return fail("level " + shown(args.positional[0]) + ": not a level number (1-111) or all");
+        return fail("level " + platform::shown_path(args.positional[0]) + ": not a level number (1-111) or all");
     }
     Levels levels;
     if (!read_levels(args.positional[1], levels)) {
@@ -568,7 +553,7 @@ int run_render(const Arguments& args) {
             std::snprintf(name, sizeof name, "%03d.png", i + 1);
             draw_level(levels[static_cast<std::size_t>(i)], font, scale, picture);
             if (!write_picture(dir + name, picture, errors[static_cast<std::size_t>(i)])) {
-                errors[static_cast<std::size_t>(i)] = shown(dir + name) + ": " + errors[static_cast<std::size_t>(i)];
+                errors[static_cast<std::size_t>(i)] = platform::shown_path(dir + name) + ": " + errors[static_cast<std::size_t>(i)];
                 failed = true;
             }
         }

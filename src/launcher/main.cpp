@@ -184,23 +184,6 @@ std::filesystem::path find_data_directory() {
     return chosen;
 }
 
-// A host path as it can be shown in a message: control bytes escaped, so
-// that a file name cannot drive the terminal.
-std::string shown_path(const char* path) {
-    std::string out;
-    for (const char* p = path; *p != '\0'; ++p) {
-        const auto c = static_cast<unsigned char>(*p);
-        if (c < 32 || c == 127) {
-            char code[8];
-            std::snprintf(code, sizeof code, "\\x%02x", c);
-            out += code;
-        } else {
-            out += *p;
-        }
-    }
-    return out;
-}
-
 // --recover: lists the recovery copies (exit 0), or gives the newest one's
 // path as the file to edit (-1: go on).
 int recover(bool list, std::vector<char*>& args) {
@@ -211,7 +194,7 @@ int recover(bool list, std::vector<char*>& args) {
             localtime_r(&c.written, &local);
             char when[32];
             std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
-            std::printf("%s  %8lld  %s\n", when, static_cast<long long>(c.size), shown_path(c.path().c_str()).c_str());
+            std::printf("%s  %8lld  %s\n", when, static_cast<long long>(c.size), platform::shown_path(c.path().c_str()).c_str());
         }
         return 0;
     }
@@ -220,7 +203,7 @@ int recover(bool list, std::vector<char*>& args) {
         return 2;
     }
     if (copies.empty()) {
-        std::fprintf(stderr, "krontvix: no recovery copy in %s\n", shown_path(platform::state_directory().c_str()).c_str());
+        std::fprintf(stderr, "krontvix: no recovery copy in %s\n", platform::shown_path(platform::state_directory().c_str()).c_str());
         return 1;
     }
     static std::string path = copies.front().path();
@@ -294,7 +277,7 @@ int main(int argc, char** argv) {
     if (args.size() == 2) {
         std::string reason;
         if (!platform::enter_directory_of(args[1], dos_name, reason)) {
-            std::fprintf(stderr, "krontvix: %s: %s\n", shown_path(args[1]).c_str(), reason.c_str());
+            std::fprintf(stderr, "krontvix: %s: %s\n", platform::shown_path(args[1]).c_str(), reason.c_str());
             return 2;
         }
         args[1] = dos_name.data();

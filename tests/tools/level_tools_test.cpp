@@ -381,7 +381,7 @@ TEST_F(LevelTools, ErrorsAreOneLineAndExitTwo) {
     } cases[] = {
         {{"--list", "short.dat"}, "krontvix: short.dat: not a levels file: 1000 bytes, a levels file has 170496\n"},
         {{"--check", "missing.dat"}, "krontvix: missing.dat: No such file or directory\n"},
-        {{"--check", hostile_name}, "krontvix: no\\x1B]0;x\\x07.dat: No such file or directory\n"},
+        {{"--check", hostile_name}, "krontvix: no\\x1b]0;x\\x07.dat: No such file or directory\n"},
         {{"--list", "folder"}, "krontvix: folder: is a directory, not a levels file\n"},
         {{"--check", "LEVELS.DAT", "112"}, "krontvix: level 112: not a level number (1-111)\n"},
         {{"--check", "LEVELS.DAT", "0"}, "krontvix: level 0: not a level number (1-111)\n"},

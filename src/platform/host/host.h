@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -16,6 +17,10 @@ namespace platform {
 // time of each lookup).  Starts as the install directory of the build.
 void set_data_directory(const char* host_path);
 const char* data_directory();
+
+// A host path or text as it may be shown on a terminal: control bytes
+// written out as \xNN, so that no name moves the cursor or changes colours.
+std::string shown_path(std::string_view text);
 
 // Removes the save's temporary files that are open now.  Safe to call from
 // a signal handler (it only unlinks names kept beside directory

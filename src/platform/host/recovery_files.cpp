@@ -173,6 +173,14 @@ std::string copy_name(const char* dos_name) {
 // The report goes to the terminal: control bytes of a path are written out
 // as \xNN.
 void copy_text(char* to, std::size_t size, const std::string& text) {
+    if (size > 0) {
+        std::snprintf(to, size, "%s", shown_path(text).c_str());
+    }
+}
+
+}  // namespace
+
+std::string shown_path(std::string_view text) {
     std::string shown;
     for (const char c : text) {
         const auto code = static_cast<unsigned char>(c);
@@ -184,12 +192,8 @@ void copy_text(char* to, std::size_t size, const std::string& text) {
             shown += c;
         }
     }
-    if (size > 0) {
-        std::snprintf(to, size, "%s", shown.c_str());
-    }
+    return shown;
 }
-
-}  // namespace
 
 void set_state_directory(const char* host_path) { state_directory_setting() = host_path != nullptr ? host_path : ""; }
 
