@@ -42,5 +42,9 @@ void sort_names(std::int16_t n);
 void change_directory_dialog();
 // mode 0 saves all levels to a file, mode 1 opens a levels file.
 void file_dialog(std::uint8_t mode);
+// Opens a levels file that a front end handed over (the browser page's file
+// button), as the open dialog does with an accepted name; names the rule
+// rejects are not opened.
+void open_handed_file(const char* name);
 // The third static initialiser: the help viewer's and the list dialogs' records.
 void init_file_dialog_records();

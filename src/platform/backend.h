@@ -63,6 +63,10 @@ Backend* installed_backend();
 void deliver_key(const KeyEvent& key);
 void deliver_mouse(const MouseReport& report);
 
+// Asks the editor to open a file of the current directory by its DOS name
+// (at most 12 characters); a key that no screen uses (F12) wakes its wait.
+void request_open(const char* dos_name);
+
 // The driver's state, for drawing the pointer and for tests.
 bool mouse_pointer_visible();
 std::uint16_t mouse_x();

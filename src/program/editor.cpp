@@ -1,9 +1,11 @@
 #include "program/editor.h"
 
 #include "commands/commands.h"
+#include "files/file_dialogs.h"
 #include "model/level_store.h"
 #include "model/map_view.h"
 #include "program/program.h"
+#include "platform/platform.h"
 #include "screen/input.h"
 #include "screen/screen.h"
 
@@ -286,5 +288,9 @@ void run_editor() {
             handle_mouse();
         }
         handle_key(ch);
+        char handed[13];
+        if (platform::take_open_request(handed, sizeof handed)) {
+            open_handed_file(handed);
+        }
     }
 }

@@ -125,7 +125,7 @@ bool find_first(const char* pattern, std::uint16_t attributes, FindData& found) 
     if (dir == nullptr) {
         return false;
     }
-    live_search = new Search{dir, fcb_of_pattern(name.components.back()), attributes, directory == "/", 0};
+    live_search = new Search{dir, fcb_of_pattern(name.components.back()), attributes, directory == host::root_directory(), 0};
     found.search = live_search;
     return find_next(found);
 }
@@ -188,12 +188,16 @@ bool current_directory(std::uint8_t drive, char* path, std::size_t size) {
         return false;
     }
     std::string cwd;
-    if (!host::current_host_directory(cwd)) {
+    std::vector<std::string> components;
+    if (!host::current_host_directory(cwd) || !host::components_below_root(cwd, components)) {
         return false;
     }
     std::size_t n = 0;
-    for (std::size_t i = 1; i < cwd.size() && n + 1 < size; ++i) {
-        path[n++] = cwd[i] == '/' ? '\\' : cwd[i];
+    for (std::size_t i = 0; i < components.size(); ++i) {
+        const std::string part = (i == 0 ? "" : "\\") + components[i];
+        for (std::size_t k = 0; k < part.size() && n + 1 < size; ++k) {
+            path[n++] = part[k];
+        }
     }
     path[n] = '\0';
     return true;

@@ -1,6 +1,7 @@
 // DOS names over the host's file system (see dos_names.h).
 
 #include "dos_names.h"
+#include "host.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -71,6 +72,39 @@ bool current_host_directory(std::string& out) {
         return false;
     }
     out = cwd.get();
+    return true;
+}
+
+std::string& root_setting() {
+    static std::string root = "/";
+    return root;
+}
+
+const std::string& root_directory() { return root_setting(); }
+
+bool components_below_root(const std::string& host_path, std::vector<std::string>& components) {
+    const std::string& root = root_directory();
+    components.clear();
+    if (host_path.compare(0, root.size(), root) != 0) {
+        return false;
+    }
+    std::size_t start = root.size();
+    if (start < host_path.size() && root.back() != '/') {
+        if (host_path[start] != '/') {
+            return false;  // "/c2" is not below "/c"
+        }
+        ++start;
+    }
+    while (start < host_path.size()) {
+        std::size_t slash = host_path.find('/', start);
+        if (slash == std::string::npos) {
+            slash = host_path.size();
+        }
+        if (slash > start) {
+            components.push_back(host_path.substr(start, slash - start));
+        }
+        start = slash + 1;
+    }
     return true;
 }
 
@@ -178,27 +212,13 @@ bool resolve_directory(const DosName& name, std::size_t count, std::string& dire
     std::vector<std::string> stack;
     if (!name.absolute) {
         std::string cwd;
-        if (!current_host_directory(cwd)) {
+        if (!current_host_directory(cwd) || !components_below_root(cwd, stack)) {
             return false;
         }
-        std::size_t start = 1;
-        while (start < cwd.size()) {
-            std::size_t slash = cwd.find('/', start);
-            if (slash == std::string::npos) {
-                slash = cwd.size();
-            }
-            if (slash > start) {
-                stack.push_back(cwd.substr(start, slash - start));
-            }
-            start = slash + 1;
-        }
     }
-    std::string path;
+    std::string path = root_directory();
     for (const std::string& part : stack) {
-        path.append("/").append(part);
-    }
-    if (path.empty()) {
-        path = "/";
+        path = join_path(path, part);
     }
     for (std::size_t i = 0; i < count && i < name.components.size(); ++i) {
         const std::string& component = name.components[i];
@@ -210,7 +230,7 @@ bool resolve_directory(const DosName& name, std::size_t count, std::string& dire
                 return false;  // the root has no parent
             }
             stack.pop_back();
-            path = "/";
+            path = root_directory();
             for (const std::string& part : stack) {
                 path = join_path(path, part);
             }
@@ -271,3 +291,15 @@ bool is_dos_83_name(const char* name) {
 }
 
 }  // namespace platform::host
+
+namespace platform {
+
+void set_root_directory(const char* host_path) {
+    std::string root = host_path != nullptr && host_path[0] == '/' ? host_path : "/";
+    while (root.size() > 1 && root.back() == '/') {
+        root.pop_back();
+    }
+    host::root_setting() = root;
+}
+
+}  // namespace platform

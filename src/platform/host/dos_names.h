@@ -1,7 +1,7 @@
 // DOS names over the host's file system: the only drive is C:, `\`
 // separates components, the root `\` is the host's `/`, and each component
 // is matched case-insensitively against the entries of its directory (an
-// exact match wins).  Internal to the host layer.
+// exact match wins).  A front end may give C:\ a host folder of its own.  Internal to the host layer.
 #pragma once
 
 #include <string>
@@ -21,6 +21,12 @@ struct DosName {
 // last component starting with a dot other than "." and "..".  With
 // wildcard_leaf, `*` and `?` are allowed in the last component.
 bool parse_dos_name(const char* name, bool wildcard_leaf, DosName& out);
+
+// The host directory that is C:\ ("/" unless the front end gives the drive
+// a folder of its own), and the components of a host path below it; false
+// for a path outside it.
+const std::string& root_directory();
+bool components_below_root(const std::string& host_path, std::vector<std::string>& components);
 
 // The host's current directory as an absolute path; false when unknown.
 bool current_host_directory(std::string& out);

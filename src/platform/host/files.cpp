@@ -87,6 +87,8 @@ Faults faults;
 int count_call(int& counter) { return faults.active ? ++counter : 0; }
 bool due(int at, int call) { return at > 0 && call == at; }
 
+SaveListener save_listener = nullptr;
+
 std::string& data_dir() {
     static std::string dir = KRONTVIX_DATA_INSTALL_DIR;
     return dir;
@@ -393,6 +395,8 @@ std::int16_t open_for_writing(const HostFile& file, Kind kind, std::uint16_t att
 
 }  // namespace
 
+void set_save_listener(SaveListener listener) { save_listener = listener; }
+
 void set_data_directory(const char* host_path) { data_dir() = host_path ? host_path : ""; }
 const char* data_directory() { return data_dir().c_str(); }
 
@@ -619,7 +623,11 @@ bool file_close(std::int16_t handle) {
         discard(*h);
         return false;
     }
-    return commit(*h);
+    const std::string target = h->target;
+    if (!commit(*h)) {
+        return false;
+    }
+    return save_listener == nullptr || save_listener(target.c_str());
 }
 
 }  // namespace platform

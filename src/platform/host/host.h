@@ -12,4 +12,14 @@ namespace platform {
 void set_data_directory(const char* host_path);
 const char* data_directory();
 
+// The host folder that the drive's root `\` stands for: absolute, without a
+// trailing slash unless it is "/" (the default).  Names cannot reach above it.
+void set_root_directory(const char* host_path);
+
+// Called with the host path of every file that a close has just made
+// permanent (a save); its false turns the close into a failure, for a front
+// end that must still store the file elsewhere.  Null for none.
+using SaveListener = bool (*)(const char* host_path);
+void set_save_listener(SaveListener listener);
+
 }  // namespace platform

@@ -1,0 +1,424 @@
+// The browser backend and the web build's entry: the screen memory drawn by
+// the VGA renderer into the page's canvas, keys and mouse reports from the
+// page's events, the program's C:\ in the page's file system (kept in the
+// browser's IndexedDB by page.js), and every save also handed to the page,
+// which offers it as a download or writes it back to the user's own file.
+//
+// The program's waits yield to the browser through Asyncify: a wait that
+// finds no input sleeps until an event of the page or its timeout, so an
+// idle page runs nothing but that timer.
+
+#include <dirent.h>
+#include <emscripten.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "backend.h"
+#include "host/dos_names.h"
+#include "host/host.h"
+#include "key_names.h"
+#include "program/program.h"
+#include "render.h"
+#include "standard_font.h"
+#include "window/keymap.h"
+
+namespace platform::browser {
+namespace {
+
+// The page's file system: C:\ and the program's own files.
+constexpr const char* DRIVE_ROOT = "/c";
+constexpr const char* DATA_DIRECTORY = "/krontvix";
+constexpr const char* SAMPLE_FILE = "/krontvix/SAMPLE.DAT";
+constexpr const char* FIRST_LEVELS_FILE = "/c/LEVELS.DAT";
+
+// Modifier bits as page.js sends them with each event.
+constexpr int PAGE_LEFT_SHIFT = 1;
+constexpr int PAGE_RIGHT_SHIFT = 2;
+constexpr int PAGE_CTRL = 4;
+constexpr int PAGE_LEFT_ALT = 8;
+constexpr int PAGE_RIGHT_ALT = 16;  // Right Alt that is no AltGr on the user's layout
+constexpr int PAGE_ALT_GRAPH = 32;  // AltGr: Right Alt that types the layout's third characters
+constexpr int PAGE_CAPS_LOCK = 64;
+constexpr int PAGE_NUM_LOCK = 128;
+
+std::uint16_t sdl_mod_of(int page_mods) {
+    std::uint16_t mod = 0;
+    const auto add = [&](int bit, int sdl) {
+        if ((page_mods & bit) != 0) {
+            mod = static_cast<std::uint16_t>(mod | sdl);
+        }
+    };
+    add(PAGE_LEFT_SHIFT, KMOD_LSHIFT);
+    add(PAGE_RIGHT_SHIFT, KMOD_RSHIFT);
+    add(PAGE_CTRL, KMOD_LCTRL);
+    add(PAGE_LEFT_ALT, KMOD_LALT);
+    add(PAGE_RIGHT_ALT | PAGE_ALT_GRAPH, KMOD_RALT);
+    add(PAGE_CAPS_LOCK, KMOD_CAPS);
+    add(PAGE_NUM_LOCK, KMOD_NUM);
+    return mod;
+}
+
+std::string utf8_of(char32_t cp) {
+    std::string out;
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return out;
+}
+
+// ------------------------------------------------------------ the page ---
+
+// page.js keeps the canvas, the event queue's wake-up, the file store and
+// the downloads; these are its entries.
+EM_JS(void, page_draw, (const std::uint8_t* rgba), { Module.page.draw(rgba); });
+EM_ASYNC_JS(void, page_wait, (int ms), { await Module.page.wait(ms); });
+EM_ASYNC_JS(int, page_store_files, (), { return await Module.page.storeFiles(); });
+EM_ASYNC_JS(int, page_saved, (const char* path, int offer),
+            { return await Module.page.saved(UTF8ToString(path), offer !== 0); });
+EM_JS(void, page_ended, (int code), { Module.page.ended(code); });
+
+// ------------------------------------------------------------ backend ---
+
+class BrowserBackend final : public Backend {
+public:
+    BrowserBackend() { std::memcpy(font_.data(), window::STANDARD_FONT, FONT_BYTES); }
+
+    void present() override;
+    void upload_font(const std::uint8_t* glyphs) override {
+        std::memcpy(font_.data(), glyphs, FONT_BYTES);
+        image_valid_ = false;
+    }
+    void pump_input(int timeout_ms, PumpReason) override;
+    TimeOfDay time_of_day() override;
+    [[noreturn]] void end(int exit_code) override;
+
+    void key(const char* code, char32_t typed, int page_mods);
+    void mouse(int col, int row, int buttons, int page_mods);
+    bool started() const { return frames_ > 0; }
+
+private:
+    std::array<std::uint8_t, FONT_BYTES> font_{};
+    std::vector<std::uint32_t> image_ = std::vector<std::uint32_t>(window::IMAGE_PIXELS);
+    std::vector<std::uint8_t> rgba_ = std::vector<std::uint8_t>(window::IMAGE_PIXELS * 4);
+    // The inputs of the last frame, besides screen and font.
+    struct Shown {
+        int cursor_col = 0;
+        int cursor_row = 0;
+        CursorShape cursor_shape = CURSOR_HIDDEN;
+        bool cursor_on = false;
+        bool characters_on = false;
+        bool pointer_visible = false;
+        int pointer_col = 0;
+        int pointer_row = 0;
+        bool operator==(const Shown&) const = default;
+    };
+    Shown shown_;
+    std::array<std::uint8_t, SCREEN_BYTES> shown_screen_{};
+    bool image_valid_ = false;
+    double blink_start_ms_ = 0;
+    long frames_ = 0;
+
+    window::KeyDecoder keys_;
+    std::vector<KeyEvent> decoded_;
+    int pointer_col_ = 0;
+    int pointer_row_ = 0;
+    int buttons_ = 0;
+
+    std::time_t clock_second_ = -1;
+    TimeOfDay clock_;
+};
+
+void BrowserBackend::present() {
+    const double now = emscripten_get_now();
+    if (frames_ == 0) {
+        blink_start_ms_ = now;  // the first frame shows the cursor and blinking characters on
+    }
+    window::FrameInput frame;
+    frame.screen = video_memory();
+    frame.font = font_.data();
+    frame.cursor_col = cursor_col();
+    frame.cursor_row = cursor_row();
+    frame.cursor_shape = cursor_shape();
+    frame.blink = window::blink_phase_at(static_cast<std::uint64_t>(now - blink_start_ms_));
+    frame.pointer_visible = mouse_pointer_visible();
+    frame.pointer_col = mouse_x() / 8 + 1;
+    frame.pointer_row = mouse_y() / 8 + 1;
+
+    // A blink phase counts only while something blinks.
+    bool blinking = false;
+    for (int i = 1; i < SCREEN_BYTES && !blinking; i += 2) {
+        blinking = (frame.screen[i] & 0x80) != 0;
+    }
+    const Shown now_shown{frame.cursor_col,
+                          frame.cursor_row,
+                          frame.cursor_shape,
+                          frame.cursor_shape != CURSOR_HIDDEN && frame.blink.cursor_on,
+                          blinking && frame.blink.characters_on,
+                          frame.pointer_visible,
+                          frame.pointer_col,
+                          frame.pointer_row};
+    if (image_valid_ && now_shown == shown_ && std::memcmp(shown_screen_.data(), frame.screen, SCREEN_BYTES) == 0) {
+        return;
+    }
+    shown_ = now_shown;
+    std::memcpy(shown_screen_.data(), frame.screen, SCREEN_BYTES);
+    image_valid_ = true;
+
+    window::render_frame(frame, image_.data());
+    // 0xFFRRGGBB to the canvas's R, G, B, A bytes.
+    for (std::size_t i = 0; i < image_.size(); ++i) {
+        const std::uint32_t p = image_[i];
+        rgba_[i * 4] = static_cast<std::uint8_t>(p >> 16);
+        rgba_[i * 4 + 1] = static_cast<std::uint8_t>(p >> 8);
+        rgba_[i * 4 + 2] = static_cast<std::uint8_t>(p);
+        rgba_[i * 4 + 3] = 0xFF;
+    }
+    page_draw(rgba_.data());
+    ++frames_;
+}
+
+void BrowserBackend::pump_input(int timeout_ms, PumpReason) {
+    // The page's events are delivered while the program sleeps here.
+    if (timeout_ms > 0 && pending_keys() == 0 && pending_mouse_reports() == 0) {
+        page_wait(timeout_ms);
+    }
+}
+
+void BrowserBackend::key(const char* code, char32_t typed, int page_mods) {
+    const SDL_Scancode scancode = scancode_of_code(code);
+    if (scancode == SDL_SCANCODE_UNKNOWN) {
+        return;
+    }
+    const std::uint16_t mod = sdl_mod_of(page_mods);
+    const auto now = static_cast<std::uint32_t>(emscripten_get_now());
+    // A layout's own character lets the decoder tell plain Right Alt from AltGr.
+    const SDL_Keycode own = (page_mods & PAGE_ALT_GRAPH) == 0 && typed != 0 ? static_cast<SDL_Keycode>(typed) : 0;
+    keys_.key_down(scancode, own, mod, now, decoded_);
+    if (typed >= 0x20 && typed != 0x7F) {
+        keys_.text_input(utf8_of(typed), mod, decoded_);
+    }
+    keys_.flush(now + window::KeyDecoder::TEXT_WAIT_MS, decoded_);  // no text is coming
+    for (const KeyEvent& k : decoded_) {
+        deliver_key(k);
+    }
+    decoded_.clear();
+}
+
+// Reports the pointer's cell when it changes, and every button change.
+void BrowserBackend::mouse(int col, int row, int buttons, int page_mods) {
+    buttons &= 7;
+    if (col == pointer_col_ && row == pointer_row_ && buttons == buttons_) {
+        return;
+    }
+    pointer_col_ = col;
+    pointer_row_ = row;
+    buttons_ = buttons;
+    MouseReport report;
+    report.x = static_cast<std::uint16_t>((col - 1) * 8);
+    report.y = static_cast<std::uint16_t>((row - 1) * 8);
+    report.buttons = static_cast<std::uint16_t>(buttons);
+    report.flags = window::bios_flags(sdl_mod_of(page_mods));
+    deliver_mouse(report);
+}
+
+// The wait asks every pass; the local time is worked out once a second.
+TimeOfDay BrowserBackend::time_of_day() {
+    const std::time_t now = std::time(nullptr);
+    if (now != clock_second_) {
+        std::tm local{};
+        localtime_r(&now, &local);
+        clock_second_ = now;
+        clock_ = TimeOfDay{static_cast<std::uint8_t>(local.tm_hour), static_cast<std::uint8_t>(local.tm_min),
+                           static_cast<std::uint8_t>(local.tm_sec)};
+    }
+    return clock_;
+}
+
+void BrowserBackend::end(int exit_code) {
+    page_ended(exit_code);
+    emscripten_force_exit(exit_code);
+}
+
+BrowserBackend* the_backend = nullptr;
+
+// ------------------------------------------------------------- saves ---
+
+// Every save is stored in the browser before the program calls it done; the
+// files written at start-up (a missing attribute file) are not offered.
+bool file_saved(const char* host_path) {
+    return page_saved(host_path, the_backend != nullptr && the_backend->started() ? 1 : 0) != 0;
+}
+
+// ------------------------------------------------------- handed files ---
+
+// Characters that a DOS name may hold, besides letters and digits.
+constexpr const char* DOS_NAME_MARKS = "!#$%&'()-@^_`{}~";
+
+std::string dos_characters(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        const char u = host::upper(c);
+        if ((u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || (u != '\0' && std::strchr(DOS_NAME_MARKS, u))) {
+            out += u;
+        }
+    }
+    return out;
+}
+
+bool same_bytes(const std::string& path, const std::uint8_t* bytes, std::size_t size) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) {
+        return false;
+    }
+    std::vector<std::uint8_t> old(size + 1);
+    const std::size_t got = std::fread(old.data(), 1, old.size(), f);
+    std::fclose(f);
+    return got == size && std::memcmp(old.data(), bytes, size) == 0;
+}
+
+// The name a file from the user's computer takes in the current directory:
+// its own when it is an 8.3 name that is free there (or holds the same
+// bytes), else an alias BASENA~N.EXT that is free.
+std::string name_for_handed_file(const std::string& directory, const std::string& user_name,
+                                 const std::uint8_t* bytes, std::size_t size) {
+    std::string found;
+    if (host::is_dos_83_name(user_name.c_str())) {
+        std::string upper_name;
+        for (const char c : user_name) {
+            upper_name += host::upper(c);
+        }
+        if (!host::find_entry(directory, upper_name, found) ||
+            same_bytes(host::join_path(directory, found), bytes, size)) {
+            return upper_name;
+        }
+    }
+    const std::size_t dot = user_name.find_last_of('.');
+    std::string base = dos_characters(dot == std::string::npos || dot == 0 ? user_name : user_name.substr(0, dot));
+    std::string extension = dot == std::string::npos || dot == 0 ? "" : dos_characters(user_name.substr(dot + 1));
+    if (base.empty()) {
+        base = "FILE";
+    }
+    extension = extension.substr(0, 3);
+    for (int n = 1; n < 1000000; ++n) {
+        const std::string number = "~" + std::to_string(n);
+        const std::string alias = base.substr(0, 8 - number.size()) + number + (extension.empty() ? "" : "." + extension);
+        if (!host::find_entry(directory, alias, found)) {
+            return alias;
+        }
+    }
+    return "";
+}
+
+}  // namespace
+}  // namespace platform::browser
+
+using platform::browser::the_backend;
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void krontvix_key(const char* code, int typed, int page_mods) {
+    if (the_backend != nullptr) {
+        the_backend->key(code, static_cast<char32_t>(typed), page_mods);
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void krontvix_mouse(int col, int row, int buttons, int page_mods) {
+    if (the_backend != nullptr) {
+        the_backend->mouse(col, row, buttons, page_mods);
+    }
+}
+
+// Copies a file from the user's computer into the current directory and
+// asks the editor to open it.  Returns its host path, empty on failure.
+EMSCRIPTEN_KEEPALIVE const char* krontvix_hand_file(const char* user_name, const std::uint8_t* bytes, int size) {
+    static std::string result;
+    result.clear();
+    std::string directory;
+    if (size < 0 || !platform::host::current_host_directory(directory)) {
+        return result.c_str();
+    }
+    const auto length = static_cast<std::size_t>(size);
+    const std::string name = platform::browser::name_for_handed_file(directory, user_name, bytes, length);
+    if (name.empty()) {
+        return result.c_str();
+    }
+    const std::string path = platform::host::join_path(directory, name);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) {
+        return result.c_str();
+    }
+    const bool written = std::fwrite(bytes, 1, length, f) == length;
+    if (std::fclose(f) != 0 || !written) {
+        std::remove(path.c_str());
+        return result.c_str();
+    }
+    platform::request_open(name.c_str());
+    result = path;
+    return result.c_str();
+}
+
+}  // extern "C"
+
+int main() {
+    using namespace platform::browser;
+    umask(022);  // the page's file system gives new files the mode it is told
+    // page.js has mounted the stored C:\ before the program starts.
+    struct stat st {};
+    bool empty = true;
+    if (DIR* dir = opendir(DRIVE_ROOT)) {
+        while (const dirent* entry = readdir(dir)) {
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+                empty = false;
+            }
+        }
+        closedir(dir);
+    }
+    if (empty && stat(SAMPLE_FILE, &st) == 0) {
+        // The first start: our sample levels to begin with.
+        std::FILE* in = std::fopen(SAMPLE_FILE, "rb");
+        std::FILE* out = std::fopen(FIRST_LEVELS_FILE, "wb");
+        if (in != nullptr && out != nullptr) {
+            std::array<char, 4096> buffer{};
+            std::size_t n = 0;
+            while ((n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0) {
+                std::fwrite(buffer.data(), 1, n, out);
+            }
+        }
+        if (in != nullptr) {
+            std::fclose(in);
+        }
+        if (out != nullptr) {
+            std::fclose(out);
+        }
+        page_store_files();
+    }
+    chdir(DRIVE_ROOT);
+    platform::set_root_directory(DRIVE_ROOT);
+    platform::set_data_directory(DATA_DIRECTORY);
+    platform::set_save_listener(&file_saved);
+    the_backend = new BrowserBackend;
+    platform::install_backend(the_backend);
+    char program_name[] = "krontvix";
+    char* args[] = {program_name, nullptr};
+    editor::main(1, args);
+}

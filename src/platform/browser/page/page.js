@@ -1,0 +1,304 @@
+// The page around the web build of Krontvix: the canvas the program draws
+// into, its keyboard and mouse, the program's C:\ kept in the browser's
+// IndexedDB, files brought in from the user's computer and saves handed
+// back as downloads (or written back to the user's own file where the
+// browser lets a page do that).  browser.cpp calls the functions of
+// Module.page; the program's waits sleep in Module.page.wait.
+'use strict';
+
+(function () {
+  const WIDTH = 640;
+  const HEIGHT = 400;
+  const DRIVE_ROOT = '/c';
+
+  const canvas = document.getElementById('screen');
+  const context = canvas.getContext('2d', { alpha: false });
+  const statusLine = document.getElementById('status');
+  const openButton = document.getElementById('open');
+  const fileInput = document.getElementById('file');
+
+  let running = false;
+  let stored = true;        // false when the browser keeps no IndexedDB for the page
+  let wakeWaiter = null;    // resolves the program's current wait
+  let storeChain = Promise.resolve();
+  const userFiles = new Map();  // host path -> the user's own file (File System Access)
+
+  function say(text, link) {
+    statusLine.textContent = text;
+    if (link) {
+      statusLine.append(' ', link);
+    }
+  }
+
+  // ------------------------------------------------------------ screen ---
+
+  function fitCanvas() {
+    const stage = canvas.parentElement;
+    const room = Math.min(stage.clientWidth / WIDTH, stage.clientHeight / HEIGHT);
+    const scale = room >= 1 ? Math.floor(room) : Math.max(room, 0.25);
+    canvas.style.width = WIDTH * scale + 'px';
+    canvas.style.height = HEIGHT * scale + 'px';
+  }
+  window.addEventListener('resize', fitCanvas);
+  fitCanvas();
+
+  let firstFrame = true;
+  function draw(pointer) {
+    const pixels = new Uint8ClampedArray(Module.HEAPU8.buffer, pointer, WIDTH * HEIGHT * 4);
+    context.putImageData(new ImageData(pixels, WIDTH, HEIGHT), 0, 0);
+    if (firstFrame) {
+      firstFrame = false;
+      window.krontvixFirstFrameMs = performance.now();
+      openButton.disabled = false;
+      say(stored ? '' : 'This browser keeps no files for the page: save to download your work.');
+      canvas.focus();
+    }
+  }
+
+  // ------------------------------------------------------------- input ---
+
+  function wake() {
+    if (wakeWaiter) {
+      const resolve = wakeWaiter;
+      wakeWaiter = null;
+      resolve();
+    }
+  }
+
+  function wait(ms) {
+    return new Promise((resolve) => {
+      const timer = setTimeout(() => {
+        wakeWaiter = null;
+        resolve();
+      }, ms);
+      wakeWaiter = () => {
+        clearTimeout(timer);
+        resolve();
+      };
+    });
+  }
+
+  // Which Shift and Alt keys are down: the events tell only that one is.
+  const held = new Set();
+  const MODIFIER_CODES = ['ShiftLeft', 'ShiftRight', 'AltLeft', 'AltRight', 'ControlLeft', 'ControlRight'];
+
+  function modifiers(event) {
+    let bits = 0;
+    if (event.shiftKey) {
+      bits |= held.has('ShiftRight') && !held.has('ShiftLeft') ? 2 : 1;
+      if (held.has('ShiftRight') && held.has('ShiftLeft')) bits |= 2;
+    }
+    if (event.ctrlKey) bits |= 4;
+    const altGraph = event.getModifierState && event.getModifierState('AltGraph');
+    if (altGraph) {
+      bits |= 32;
+    } else if (event.altKey) {
+      bits |= held.has('AltRight') && !held.has('AltLeft') ? 16 : 8;
+    }
+    if (event.getModifierState && event.getModifierState('CapsLock')) bits |= 64;
+    if (event.getModifierState && event.getModifierState('NumLock')) bits |= 128;
+    return bits;
+  }
+
+  // The browser keeps these for itself: F11 (full screen) and F12 (its tools).
+  const BROWSER_KEYS = new Set(['F11', 'F12']);
+
+  canvas.addEventListener('keydown', (event) => {
+    if (MODIFIER_CODES.includes(event.code)) {
+      held.add(event.code);
+      return;
+    }
+    if (!running || BROWSER_KEYS.has(event.code)) {
+      return;
+    }
+    event.preventDefault();
+    // The character the key types on the user's layout, when it types one.
+    const chars = Array.from(event.key);
+    const typed = chars.length === 1 ? chars[0].codePointAt(0) : 0;
+    Module.ccall('krontvix_key', null, ['string', 'number', 'number'], [event.code, typed, modifiers(event)]);
+    wake();
+  });
+  canvas.addEventListener('keyup', (event) => {
+    held.delete(event.code);
+  });
+  canvas.addEventListener('blur', () => held.clear());
+
+  let pressedButtons = 0;
+  function cellOf(event) {
+    const box = canvas.getBoundingClientRect();
+    const col = Math.floor(((event.clientX - box.left) / box.width) * 80) + 1;
+    const row = Math.floor(((event.clientY - box.top) / box.height) * 25) + 1;
+    return [Math.min(80, Math.max(1, col)), Math.min(25, Math.max(1, row))];
+  }
+  function pointer(event) {
+    if (!running) {
+      return;
+    }
+    // A drag that leaves the canvas keeps its nearest cell; a pointer that
+    // merely passes outside without a button reports nothing.
+    const [col, row] = cellOf(event);
+    Module.ccall('krontvix_mouse', null, ['number', 'number', 'number', 'number'],
+                 [col, row, event.buttons & 7, modifiers(event)]);
+    wake();
+  }
+  canvas.addEventListener('pointerdown', (event) => {
+    event.preventDefault();
+    canvas.focus();
+    canvas.setPointerCapture(event.pointerId);
+    pressedButtons = event.buttons;
+    pointer(event);
+  });
+  canvas.addEventListener('pointermove', (event) => {
+    if (event.buttons !== 0 || pressedButtons !== 0 || event.target === canvas) {
+      pointer(event);
+    }
+  });
+  canvas.addEventListener('pointerup', (event) => {
+    pressedButtons = event.buttons;
+    pointer(event);
+  });
+  canvas.addEventListener('contextmenu', (event) => event.preventDefault());
+  canvas.addEventListener('auxclick', (event) => event.preventDefault());
+
+  // ------------------------------------------------------------- files ---
+
+  // Writes the page's C:\ to IndexedDB; one write at a time.
+  function storeFiles() {
+    if (!stored) {
+      return Promise.resolve(1);
+    }
+    storeChain = storeChain.then(() => new Promise((resolve) => {
+      Module.FS.syncfs(false, (error) => {
+        if (error) {
+          console.error('Krontvix: the page could not store its files', error);
+        }
+        resolve(error ? 0 : 1);
+      });
+    }));
+    return storeChain;
+  }
+
+  function baseName(path) {
+    return path.slice(path.lastIndexOf('/') + 1);
+  }
+
+  function download(name, bytes) {
+    const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+    const link = document.createElement('a');
+    link.href = url;
+    link.download = name;
+    link.textContent = 'Download ' + name + ' again';
+    link.click();
+    say('Saved ' + name + ' and offered it as a download.', link);
+  }
+
+  // After each save: stored in the page, then out to the user.
+  async function saved(path, offer) {
+    if ((await storeFiles()) === 0) {
+      say('The page could not store ' + baseName(path) + '.');
+      return 0;
+    }
+    if (!offer) {
+      return 1;
+    }
+    const bytes = Module.FS.readFile(path);
+    const handle = userFiles.get(path);
+    if (handle) {
+      try {
+        const writable = await handle.createWritable();
+        await writable.write(bytes);
+        await writable.close();
+        say('Saved ' + baseName(path) + ' to your file ' + handle.name + '.');
+        return 1;
+      } catch (error) {
+        console.warn('Krontvix: cannot write back to', handle.name, error);
+      }
+    }
+    download(baseName(path), bytes);
+    return 1;
+  }
+
+  // A file from the user's computer, copied into the current directory
+  // and opened by the editor.
+  async function handFile(file, handle) {
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    const memory = Module._malloc(Math.max(1, bytes.length));
+    Module.HEAPU8.set(bytes, memory);
+    const path = Module.ccall('krontvix_hand_file', 'string', ['string', 'number', 'number'],
+                              [file.name, memory, bytes.length]);
+    Module._free(memory);
+    if (!path) {
+      say('Could not copy ' + file.name + ' into the page.');
+      return;
+    }
+    if (handle) {
+      userFiles.set(path, handle);
+    } else {
+      userFiles.delete(path);
+    }
+    const name = baseName(path);
+    say(name === file.name ? 'Opened ' + name + '.' : 'Opened ' + file.name + ' as ' + name + '.');
+    await storeFiles();
+    wake();
+  }
+
+  openButton.addEventListener('click', async () => {
+    if (window.showOpenFilePicker) {
+      try {
+        const [handle] = await window.showOpenFilePicker();
+        await handFile(await handle.getFile(), handle);
+      } catch (error) {
+        if (error.name !== 'AbortError') {
+          console.warn('Krontvix: file picker', error);
+        }
+      }
+    } else {
+      fileInput.value = '';
+      fileInput.click();
+    }
+    canvas.focus();
+  });
+  fileInput.addEventListener('change', async () => {
+    if (fileInput.files.length > 0) {
+      await handFile(fileInput.files[0], null);
+    }
+    canvas.focus();
+  });
+
+  function ended() {
+    running = false;
+    wake();
+    document.body.classList.add('ended');
+    say('');
+  }
+
+  // ----------------------------------------------------------- program ---
+
+  window.Module = {
+    canvas,
+    page: { draw, wait, storeFiles, saved, ended },
+    preRun: [() => {
+      // C:\ is the stored folder; a browser without IndexedDB still runs,
+      // with files that last until the page closes.
+      Module.FS.mkdir(DRIVE_ROOT);
+      if (!window.indexedDB) {
+        stored = false;
+        return;
+      }
+      Module.FS.mount(Module.IDBFS, {}, DRIVE_ROOT);
+      Module.addRunDependency('stored files');
+      Module.FS.syncfs(true, (error) => {
+        if (error) {
+          console.warn('Krontvix: no stored files', error);
+          stored = false;
+        }
+        Module.removeRunDependency('stored files');
+      });
+    }],
+    onRuntimeInitialized: () => {
+      running = true;
+    },
+    print: (text) => console.log(text),
+    printErr: (text) => console.warn(text),
+  };
+})();
