@@ -95,7 +95,12 @@ EM_ASYNC_JS(void, page_wait, (int ms), { await Module.page.wait(ms); });
 EM_ASYNC_JS(int, page_store_files, (), { return await Module.page.storeFiles(); });
 EM_ASYNC_JS(int, page_saved, (const char* path, int offer),
             { return await Module.page.saved(UTF8ToString(path), offer !== 0); });
-EM_JS(void, page_ended, (int code), { Module.page.ended(code); });
+// Shows the page's end text and never comes back: the program's stack
+// stays suspended on a promise that nothing resolves, which costs nothing.
+EM_ASYNC_JS(void, page_end, (int code), {
+    Module.page.ended(code);
+    await new Promise(() => {});
+});
 
 // ------------------------------------------------------------ backend ---
 
@@ -255,8 +260,9 @@ TimeOfDay BrowserBackend::time_of_day() {
 }
 
 void BrowserBackend::end(int exit_code) {
-    page_ended(exit_code);
-    emscripten_force_exit(exit_code);
+    for (;;) {
+        page_end(exit_code);
+    }
 }
 
 BrowserBackend* the_backend = nullptr;
@@ -346,6 +352,13 @@ EMSCRIPTEN_KEEPALIVE void krontvix_mouse(int col, int row, int buttons, int page
     if (the_backend != nullptr) {
         the_backend->mouse(col, row, buttons, page_mods);
     }
+}
+
+// The screen memory and the cursor (column, row and shape in bytes 0 to
+// 2), for the page's tests.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* krontvix_screen() { return platform::video_memory(); }
+EMSCRIPTEN_KEEPALIVE int krontvix_cursor() {
+    return (platform::cursor_col() & 0xFF) | (platform::cursor_row() & 0xFF) << 8 | platform::cursor_shape() << 16;
 }
 
 // Copies a file from the user's computer into the current directory and

@@ -57,6 +57,15 @@
 
   // ------------------------------------------------------------- input ---
 
+  // The program's entries are called directly while it sleeps (ccall would
+  // take a sleeping program for an answer still to come).
+  function cString(text) {
+    const size = Module.lengthBytesUTF8(text) + 1;
+    const at = Module._malloc(size);
+    Module.stringToUTF8(text, at, size);
+    return at;
+  }
+
   function wake() {
     if (wakeWaiter) {
       const resolve = wakeWaiter;
@@ -115,7 +124,9 @@
     // The character the key types on the user's layout, when it types one.
     const chars = Array.from(event.key);
     const typed = chars.length === 1 ? chars[0].codePointAt(0) : 0;
-    Module.ccall('krontvix_key', null, ['string', 'number', 'number'], [event.code, typed, modifiers(event)]);
+    const code = cString(event.code);
+    Module._krontvix_key(code, typed, modifiers(event));
+    Module._free(code);
     wake();
   });
   canvas.addEventListener('keyup', (event) => {
@@ -137,8 +148,7 @@
     // A drag that leaves the canvas keeps its nearest cell; a pointer that
     // merely passes outside without a button reports nothing.
     const [col, row] = cellOf(event);
-    Module.ccall('krontvix_mouse', null, ['number', 'number', 'number', 'number'],
-                 [col, row, event.buttons & 7, modifiers(event)]);
+    Module._krontvix_mouse(col, row, event.buttons & 7, modifiers(event));
     wake();
   }
   canvas.addEventListener('pointerdown', (event) => {
@@ -224,8 +234,9 @@
     const bytes = new Uint8Array(await file.arrayBuffer());
     const memory = Module._malloc(Math.max(1, bytes.length));
     Module.HEAPU8.set(bytes, memory);
-    const path = Module.ccall('krontvix_hand_file', 'string', ['string', 'number', 'number'],
-                              [file.name, memory, bytes.length]);
+    const userName = cString(file.name);
+    const path = Module.UTF8ToString(Module._krontvix_hand_file(userName, memory, bytes.length));
+    Module._free(userName);
     Module._free(memory);
     if (!path) {
       say('Could not copy ' + file.name + ' into the page.');
