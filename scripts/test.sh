@@ -1,7 +1,7 @@
 #!/bin/sh
 # Builds and runs every test twice, in a normal build and in one with
-# AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of every
-# fuzz target.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the browser tests
+# and a short run of every fuzz target.
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/deps.sh"
@@ -18,6 +18,9 @@ for config in normal sanitize; do
     echo "== $config tests"
     (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 300) || status=1
 done
+# The web version in headless Chromium, against the normal build.
+echo "== browser tests"
+"$root/scripts/test-browser.sh" "$root/build-tests-normal" || status=1
 # A short run of every fuzz target (libFuzzer needs clang).
 echo "== fuzz build"
 dir="$root/build-tests-fuzz"

@@ -102,6 +102,22 @@ test('a click on the palette and a drag on the map paint; F2 Enter Y downloads t
   });
 });
 
+test('a save the browser cannot store is reported, and still offered as a download', async () => {
+  await withPage(async (page) => {
+    await page.evaluate(() => {
+      Module.FS.syncfs = (populate, done) => done(new Error('the quota is used up'));
+    });
+    await playInPage(page, PAINT);
+    const downloaded = page.waitForEvent('download');
+    await playInPage(page, SAVE);
+    assert.equal((await downloaded).suggestedFilename(), 'LEVELS.DAT');
+    const screen = await screenBytes(page);
+    const rows = Array.from({ length: 25 }, (_, i) => rowText(screen, i + 1)).join('\n');
+    assert.match(rows, /Error writing the file/);
+    assert.match(await page.locator('#status').innerText(), /could not store LEVELS\.DAT/);
+  });
+});
+
 test('Escape ends the program with the page\'s end text', async () => {
   await withPage(async (page) => {
     await page.keyboard.press('Escape');

@@ -202,29 +202,33 @@
     say('Saved ' + name + ' and offered it as a download.', link);
   }
 
-  // After each save: stored in the page, then out to the user.
+  // After each save: stored in the page, then out to the user.  A save the
+  // page cannot store fails in the program (its error box), but the file is
+  // still offered, so that the work is not lost with the page.
   async function saved(path, offer) {
-    if ((await storeFiles()) === 0) {
-      say('The page could not store ' + baseName(path) + '.');
-      return 0;
-    }
+    const kept = (await storeFiles()) !== 0;
     if (!offer) {
-      return 1;
+      return kept ? 1 : 0;  // the program's own files at start-up
     }
+    const name = baseName(path);
     const bytes = Module.FS.readFile(path);
-    const handle = userFiles.get(path);
+    const handle = kept ? userFiles.get(path) : undefined;
     if (handle) {
       try {
         const writable = await handle.createWritable();
         await writable.write(bytes);
         await writable.close();
-        say('Saved ' + baseName(path) + ' to your file ' + handle.name + '.');
+        say('Saved ' + name + ' to your file ' + handle.name + '.');
         return 1;
       } catch (error) {
         console.warn('Krontvix: cannot write back to', handle.name, error);
       }
     }
-    download(baseName(path), bytes);
+    download(name, bytes);
+    if (!kept) {
+      say('The page could not store ' + name + ': it is offered as a download instead.', statusLine.lastChild);
+      return 0;
+    }
     return 1;
   }
 
