@@ -10,10 +10,13 @@
 
 #include <dirent.h>
 #include <emscripten.h>
+#include <emscripten/html5.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -90,7 +93,8 @@ std::string utf8_of(char32_t cp) {
 
 // page.js keeps the canvas, the event queue's wake-up, the file store and
 // the downloads; these are its entries.
-EM_JS(void, page_draw, (const std::uint8_t* rgba), { Module.page.draw(rgba); });
+EM_JS(void, page_draw, (const std::uint8_t* rgba, int x, int y, int width, int height),
+      { Module.page.draw(rgba, x, y, width, height); });
 EM_ASYNC_JS(void, page_wait, (int ms), { await Module.page.wait(ms); });
 EM_ASYNC_JS(int, page_store_files, (), { return await Module.page.storeFiles(); });
 EM_ASYNC_JS(int, page_saved, (const char* path, int offer),
@@ -112,6 +116,7 @@ public:
     void upload_font(const std::uint8_t* glyphs) override {
         std::memcpy(font_.data(), glyphs, FONT_BYTES);
         image_valid_ = false;
+        ++font_version_;
     }
     void pump_input(int timeout_ms, PumpReason) override;
     TimeOfDay time_of_day() override;
@@ -140,6 +145,10 @@ private:
     Shown shown_;
     std::array<std::uint8_t, SCREEN_BYTES> shown_screen_{};
     bool image_valid_ = false;
+    std::array<std::uint32_t, SCREEN_COLS * SCREEN_ROWS> drawn_{};  // cell_key of each cell drawn
+    int font_version_ = 1;  // counts font uploads; the image holds cells of fonts_drawn_
+    int fonts_drawn_ = 0;
+    bool blinking_ = false;  // the screen shown has blinking characters
     double blink_start_ms_ = 0;
     long frames_ = 0;
 
@@ -174,6 +183,7 @@ void BrowserBackend::present() {
     for (int i = 1; i < SCREEN_BYTES && !blinking; i += 2) {
         blinking = (frame.screen[i] & 0x80) != 0;
     }
+    blinking_ = blinking;
     const Shown now_shown{frame.cursor_col,
                           frame.cursor_row,
                           frame.cursor_shape,
@@ -189,24 +199,75 @@ void BrowserBackend::present() {
     std::memcpy(shown_screen_.data(), frame.screen, SCREEN_BYTES);
     image_valid_ = true;
 
-    window::render_frame(frame, image_.data());
-    // 0xFFRRGGBB to the canvas's R, G, B, A bytes.
-    for (std::size_t i = 0; i < image_.size(); ++i) {
-        const std::uint32_t p = image_[i];
-        rgba_[i * 4] = static_cast<std::uint8_t>(p >> 16);
-        rgba_[i * 4 + 1] = static_cast<std::uint8_t>(p >> 8);
-        rgba_[i * 4 + 2] = static_cast<std::uint8_t>(p);
-        rgba_[i * 4 + 3] = 0xFF;
+    // Redraw the cells whose look changed, and send the rectangle that holds them.
+    int first_col = SCREEN_COLS + 1, last_col = 0, first_row = SCREEN_ROWS + 1, last_row = 0;
+    for (int row = 1; row <= SCREEN_ROWS; ++row) {
+        for (int col = 1; col <= SCREEN_COLS; ++col) {
+            const std::uint32_t key = window::cell_key(frame, col, row);
+            std::uint32_t& drawn = drawn_[static_cast<std::size_t>((row - 1) * SCREEN_COLS + col - 1)];
+            if (fonts_drawn_ == font_version_ && key == drawn) {
+                continue;
+            }
+            window::render_cell(frame, col, row, image_.data());
+            drawn = key;
+            first_col = std::min(first_col, col);
+            last_col = std::max(last_col, col);
+            first_row = std::min(first_row, row);
+            last_row = std::max(last_row, row);
+        }
     }
-    page_draw(rgba_.data());
+    fonts_drawn_ = font_version_;
+    if (last_col == 0) {
+        return;
+    }
+    // 0xFFRRGGBB to the canvas's R, G, B, A bytes.
+    const int x0 = (first_col - 1) * window::CELL_WIDTH;
+    const int x1 = last_col * window::CELL_WIDTH;
+    for (int y = (first_row - 1) * window::CELL_HEIGHT; y < last_row * window::CELL_HEIGHT; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            const auto i = static_cast<std::size_t>(y * window::IMAGE_WIDTH + x);
+            const std::uint32_t p = image_[i];
+            rgba_[i * 4] = static_cast<std::uint8_t>(p >> 16);
+            rgba_[i * 4 + 1] = static_cast<std::uint8_t>(p >> 8);
+            rgba_[i * 4 + 2] = static_cast<std::uint8_t>(p);
+            rgba_[i * 4 + 3] = 0xFF;
+        }
+    }
+    page_draw(rgba_.data(), x0, (first_row - 1) * window::CELL_HEIGHT, x1 - x0,
+              (last_row - first_row + 1) * window::CELL_HEIGHT);
     ++frames_;
 }
 
+// Milliseconds from `elapsed` (since the blink clock started) until a blink
+// cycle of `half` frames on and `half` off next changes.
+double until_blink_change(double elapsed, int half) {
+    const auto frame = static_cast<std::uint64_t>(elapsed) * window::VGA_FRAMES_PER_SECOND / 1000;
+    const std::uint64_t next = (frame / static_cast<std::uint64_t>(half) + 1) * static_cast<std::uint64_t>(half);
+    return std::ceil(static_cast<double>(next) * 1000.0 / window::VGA_FRAMES_PER_SECOND) - elapsed;
+}
+
 void BrowserBackend::pump_input(int timeout_ms, PumpReason) {
-    // The page's events are delivered while the program sleeps here.
-    if (timeout_ms > 0 && pending_keys() == 0 && pending_mouse_reports() == 0) {
-        page_wait(timeout_ms);
+    if (timeout_ms <= 0 || pending_keys() > 0 || pending_mouse_reports() > 0) {
+        return;
     }
+    // The page's events are delivered while the program sleeps here, and
+    // each one ends the sleep.  Without a button held, nothing on the screen
+    // changes before the clock's next second or the next blink, so the wait
+    // sleeps until then: an idle page wakes about once a second.
+    double wait = timeout_ms;
+    if (buttons_ == 0) {
+        const double now = emscripten_get_now();
+        const double wall = emscripten_date_now();
+        double until = 1000.0 - std::fmod(wall, 1000.0) + 1.0;
+        if (shown_.cursor_shape != CURSOR_HIDDEN) {
+            until = std::min(until, until_blink_change(now - blink_start_ms_, window::CURSOR_BLINK_FRAMES / 2));
+        }
+        if (blinking_) {
+            until = std::min(until, until_blink_change(now - blink_start_ms_, window::CHARACTER_BLINK_FRAMES / 2));
+        }
+        wait = std::max(wait, until);
+    }
+    page_wait(static_cast<int>(std::ceil(wait)));
 }
 
 void BrowserBackend::key(const char* code, char32_t typed, int page_mods) {

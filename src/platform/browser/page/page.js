@@ -42,10 +42,11 @@
   window.addEventListener('resize', fitCanvas);
   fitCanvas();
 
+  // The program's image: all of it, of which the rectangle given changed.
   let firstFrame = true;
-  function draw(pointer) {
+  function draw(pointer, x, y, width, height) {
     const pixels = new Uint8ClampedArray(Module.HEAPU8.buffer, pointer, WIDTH * HEIGHT * 4);
-    context.putImageData(new ImageData(pixels, WIDTH, HEIGHT), 0, 0);
+    context.putImageData(new ImageData(pixels, WIDTH, HEIGHT), 0, 0, x, y, width, height);
     if (firstFrame) {
       firstFrame = false;
       window.krontvixFirstFrameMs = performance.now();
