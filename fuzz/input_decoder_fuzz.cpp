@@ -47,26 +47,6 @@ void check_event(const InputEvent& e) {
     }
 }
 
-// A CSI whose parameters run past the decoder's limit on sequences.  Cut
-// into pieces, the decoder drops what it holds once that passes the limit,
-// and the rest arrives as typed characters; at once, it is one (unknown)
-// sequence.  Such streams are noise, and the pieces are not compared.
-bool overlong_sequence(const std::string& s) {
-    for (std::size_t i = 0; i + 1 < s.size(); ++i) {
-        if (s[i] != '\x1b' || s[i + 1] != '[') {
-            continue;
-        }
-        std::size_t j = i + 2;
-        while (j < s.size() && static_cast<unsigned char>(s[j]) >= 0x20 && static_cast<unsigned char>(s[j]) < 0x40) {
-            ++j;
-        }
-        if (j - i > 60) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // Decodes until the stream has settled; nothing may be held afterwards.
 void settle(InputDecoder& d, std::int64_t last_ms, std::vector<InputEvent>& out) {
     d.decode(last_ms + 10000, out);
@@ -108,9 +88,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const InputEvent& e : *events) {
             check_event(e);
         }
-    }
-    if (overlong_sequence(std::string(stream, length))) {
-        return 0;
     }
     FUZZ_CHECK(describe(in_pieces) == describe(at_once),
                "pieces decode as " + describe(in_pieces) + " but at once as " + describe(at_once));

@@ -26,7 +26,7 @@ static_assert(DIALOG_STYLE == 0x36);
 
 // Holds any current directory the host reports (its paths run to 4095
 // characters), far beyond DOS's 64: a path cut short would show the wrong
-// tail, and Cancel in the directory dialog would go back to another place.
+// tail.
 constexpr std::size_t DIRECTORY_TEXT_SIZE = 4096;
 // The longest directory line; a longer one keeps its drive and its tail.
 constexpr std::size_t DIRECTORY_LINE_CHARS = 37;
@@ -42,8 +42,6 @@ DialogButton chdir_buttons[3] = {{45, 7, "Chdir "}, {45, 10, "  Ok  "}, {45, 14,
 DialogButton save_buttons[2] = {{45, 7, " Save "}, {45, 14, "Cancel"}};
 DialogButton open_buttons[2] = {{45, 7, " Open "}, {45, 14, "Cancel"}};
 
-// The directory that was current when the directory dialog opened.
-std::array<char, DIRECTORY_TEXT_SIZE> start_directory{};
 std::array<char, DIRECTORY_TEXT_SIZE> directory_text{};
 
 char* list_entry(int i) { return name_list.data() + i * LIST_NAME_SIZE; }
@@ -190,9 +188,8 @@ void sort_names(std::int16_t n) {
 }
 
 void change_directory_dialog() {
-    if (!platform::current_directory(0, start_directory.data(), start_directory.size())) {
-        start_directory[0] = 0;
-    }
+    // Cancel goes back to this very directory, whatever its host name.
+    platform::mark_directory();
     copy_name(name_field.data(), "..", name_field.size());
 
     save_screen(&file_dialog_save);
@@ -208,9 +205,7 @@ void change_directory_dialog() {
             if (result == 9) {
                 dialog_next_focus(chdir_dialog);
             } else if (result == 27 || (result == 13 && button == 2)) {
-                // Back to the directory of the start, through the root.
-                platform::change_directory("\\");
-                platform::change_directory(start_directory.data());
+                platform::return_to_marked_directory();
                 close_file_dialog();
                 return;
             } else if (result == 13 && button == 1) {

@@ -32,7 +32,9 @@ const char* const usage_text =
     "usage: krontvix [--terminal | --window] [FILE]\n"
     "       krontvix --help | --version\n"
     "\n"
-    "Edits a levels file (default LEVELS.DAT in the current directory).\n"
+    "Edits a levels file (default LEVELS.DAT in the current directory).  FILE is\n"
+    "any path; the editor starts in its directory and shows long names as DOS\n"
+    "aliases (MYLEVE~1.DAT).\n"
     "  --terminal  run in this terminal\n"
     "  --window    run in a window showing the 80 x 25 text screen\n";
 
@@ -50,6 +52,23 @@ std::string data_directory() {
         }
     }
     return KRONTVIX_DATA_INSTALL_DIR;
+}
+
+// A host path as it can be shown in a message: control bytes escaped, so
+// that a file name cannot drive the terminal.
+std::string shown_path(const char* path) {
+    std::string out;
+    for (const char* p = path; *p != '\0'; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c < 32 || c == 127) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\x%02x", c);
+            out += code;
+        } else {
+            out += *p;
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -76,6 +95,18 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "krontvix: unknown option %s\n\n%s", a, usage_text);
             return 2;
         }
+    }
+
+    // The file's directory becomes the current one and the editor gets the
+    // file's DOS name, before the screen is touched.
+    std::string dos_name;
+    if (args.size() == 2) {
+        std::string reason;
+        if (!platform::enter_directory_of(args[1], dos_name, reason)) {
+            std::fprintf(stderr, "krontvix: %s: %s\n", shown_path(args[1]).c_str(), reason.c_str());
+            return 2;
+        }
+        args[1] = dos_name.data();
     }
 
     platform::Backend* backend = nullptr;

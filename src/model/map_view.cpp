@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "model/block.h"
 #include "model/level_store.h"
 #include "screen/screen.h"
 
@@ -107,7 +108,12 @@ void highlight_hot_spot(std::int16_t k) {
 
 std::int16_t key_mode = 0;
 
-void toggle_key_mode() { key_mode = static_cast<std::int16_t>(1 - key_mode); }
+void toggle_key_mode() {
+    key_mode = static_cast<std::int16_t>(1 - key_mode);
+    if (key_mode == 0) {
+        remove_block();  // a block exists only in keyboard drawing mode
+    }
+}
 
 void fill_map(std::int16_t index) {
     const std::int16_t item = index == -1 ? selected_item : index;

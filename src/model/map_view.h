@@ -6,6 +6,9 @@
 #include <cstdint>
 
 constexpr int TILE_LOOK_COUNT = 40;
+// The map shows the interior of a level: cells x 1-58, y 1-22.
+constexpr int MAP_COLS = 58;
+constexpr int MAP_ROWS = 22;
 constexpr int PALETTE_SIZE = 36;
 
 // The character and attribute a tile code is drawn with.

@@ -61,8 +61,19 @@ Backend* installed_backend();
 // keys are dropped as on the PC) and becomes visible to key_waiting() at the
 // next read of the keyboard flags.
 void deliver_key(const KeyEvent& key);
+// The host asks the program to end (see set_end_request_handler).  Safe to
+// call from a signal handler.
+void request_end() noexcept;
+bool end_requested();
 void deliver_mouse(const MouseReport& report);
 
+// Inverts a cell's colours: the mouse pointer and highlighted cells.
+constexpr std::uint8_t inverted_attribute(std::uint8_t attribute) {
+    return static_cast<std::uint8_t>(attribute ^ 0x77);
+}
+// The screen as it is to be presented (SCREEN_BYTES): the screen memory with
+// the highlighted cells inverted.
+void presented_screen(std::uint8_t* out);
 // Asks the editor to open a file of the current directory by its DOS name
 // (at most 12 characters); a key that no screen uses (F12) wakes its wait.
 void request_open(const char* dos_name);
@@ -75,7 +86,8 @@ int pending_keys();
 int pending_mouse_reports();
 
 // Put the shared state back as at power-on: blank screen, empty buffers,
-// cursor hidden at (1, 1), attribute 0x07, no allocation failure planned.
+// cursor hidden at (1, 1), attribute 0x07, nothing highlighted, no
+// allocation failure planned.
 void reset_state();
 
 // Make the k-th memory_allocate from now fail (1 = the next one); 0 never.

@@ -3,11 +3,13 @@
 // the screen and feeds input; this file keeps the DOS machine's rules.
 
 #include <array>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 
 #include "backend.h"
+#include "host/host.h"
 
 namespace platform {
 namespace {
@@ -33,6 +35,7 @@ struct State {
     std::int16_t cursor_row = 1;
     CursorShape shape = CURSOR_HIDDEN;
     std::uint8_t attribute = 0x07;
+    CellRect highlight;
 
     std::deque<BufferedKey> keys;
     std::uint16_t key_flags = 0;  // flags of the key just read, or of the last mouse report
@@ -52,10 +55,14 @@ struct State {
 
     int allocations_until_failure = 0;
     int live_allocations = 0;
+
+    EndRequestHandler end_handler = nullptr;
+    bool ending = false;  // the end handler is running
 };
 
 State state;
 Backend* backend = nullptr;
+volatile std::sig_atomic_t end_request_pending = 0;  // set by signal handlers too
 
 Backend& the_backend() {
     if (backend == nullptr) {
@@ -66,6 +73,20 @@ Backend& the_backend() {
 
 bool visible_key_waiting() {
     return !state.keys.empty() && state.keys.front().visible;
+}
+
+// Hands a pending end request to the program's handler.
+void take_end_request() {
+    if (end_request_pending == 0) {
+        return;
+    }
+    end_request_pending = 0;
+    if (state.ending || state.end_handler == nullptr) {
+        end_program(0);
+    }
+    state.ending = true;
+    state.end_handler();
+    end_program(0);
 }
 
 }  // namespace
@@ -88,6 +109,7 @@ void reset_state() {
     state.cursor_row = 1;
     state.shape = CURSOR_HIDDEN;
     state.attribute = 0x07;
+    state.highlight = CellRect{};
     state.keys.clear();
     state.key_flags = 0;
     state.scan = 0;
@@ -101,6 +123,9 @@ void reset_state() {
     state.polls_since_press = 0;
     state.event_taken = false;
     state.allocations_until_failure = 0;
+    state.end_handler = nullptr;
+    state.ending = false;
+    end_request_pending = 0;
 }
 
 // ---------------------------------------------------------------- video ---
@@ -149,6 +174,22 @@ void console_write(const char* text, std::size_t length) {
 
 void upload_font(const std::uint8_t* glyphs) { the_backend().upload_font(glyphs); }
 
+void set_highlight(const CellRect& cells) { state.highlight = cells; }
+CellRect highlight() { return state.highlight; }
+
+void presented_screen(std::uint8_t* out) {
+    std::memcpy(out, state.screen.data(), state.screen.size());
+    const CellRect& h = state.highlight;
+    for (int row = 1; row <= SCREEN_ROWS; ++row) {
+        for (int col = 1; col <= SCREEN_COLS; ++col) {
+            if (h.contains(col, row)) {
+                std::uint8_t& attribute = out[((row - 1) * SCREEN_COLS + (col - 1)) * 2 + 1];
+                attribute = inverted_attribute(attribute);
+            }
+        }
+    }
+}
+
 // ------------------------------------------------------------- keyboard ---
 
 std::uint16_t keyboard_flags() {
@@ -162,6 +203,7 @@ std::uint16_t keyboard_flags() {
 }
 
 bool key_waiting() {
+    take_end_request();
     if (state.second_byte_pending || visible_key_waiting()) {
         return true;
     }
@@ -175,6 +217,7 @@ bool key_waiting() {
         b.present();
     }
     b.pump_input(waiting ? 2 * WAIT_SLICE_MS : 0, PumpReason::KEY_TEST);
+    take_end_request();
     return false;
 }
 
@@ -192,6 +235,7 @@ std::uint8_t read_char() {
         Backend& b = the_backend();
         b.present();
         b.pump_input(WAIT_SLICE_MS, PumpReason::KEY_TEST);
+        take_end_request();
     }
     const KeyEvent key = state.keys.front().key;
     state.keys.pop_front();
@@ -254,6 +298,7 @@ void mouse_interrupt(MouseRegs& regs) {
             b.present();
             b.pump_input(visible_key_waiting() ? 0 : WAIT_SLICE_MS, PumpReason::MOUSE_POLL);
         }
+        take_end_request();
         const bool releases = !state.mouse_queue.empty() &&
                               (state.mouse_buttons & ~state.mouse_queue.front().buttons) != 0;
         if (!state.mouse_queue.empty() && !(releases && state.polls_since_press < PRESS_HOLD_POLLS)) {
@@ -344,7 +389,14 @@ bool take_open_request(char* name, std::size_t size) {
 
 // ------------------------------------------------------------------ end ---
 
+void request_end() noexcept { end_request_pending = 1; }
+bool end_requested() { return end_request_pending != 0; }
+void set_end_request_handler(EndRequestHandler handler) { state.end_handler = handler; }
+
 void end_program(int exit_code) {
+    remove_temporary_files();  // a save cut short leaves nothing behind
+    state.ending = false;  // a harness may run the program again
+    end_request_pending = 0;
     the_backend().end(exit_code);
     std::_Exit(exit_code);  // a backend's end never comes back; this only satisfies the compiler
 }

@@ -43,6 +43,22 @@ void console_write(const char* text, std::size_t length);
 // Replaces all 256 glyph shapes (16 bytes each, most significant bit left).
 void upload_font(const std::uint8_t* glyphs);
 
+// A rectangle of cells, 1-based, corners included; first_col 0 is none.
+struct CellRect {
+    std::int16_t first_col = 0;
+    std::int16_t first_row = 0;
+    std::int16_t last_col = 0;
+    std::int16_t last_row = 0;
+    bool contains(int col, int row) const {
+        return first_col != 0 && col >= first_col && col <= last_col && row >= first_row && row <= last_row;
+    }
+    bool operator==(const CellRect&) const = default;
+};
+// Cells presented with their attribute XOR 0x77, as a mouse driver shows its
+// text pointer, while the screen memory keeps what was written to it.
+void set_highlight(const CellRect& cells);
+CellRect highlight();
+
 // ------------------------------------------------------------- keyboard ---
 
 bool key_waiting();            // INT 16h AH=01h
@@ -114,6 +130,10 @@ std::uint8_t current_drive();  // 0 = A:, 2 = C:
 // backslash, empty at the root.  False for an unknown drive.
 bool current_directory(std::uint8_t drive, char* path, std::size_t size);
 bool change_directory(const char* path);
+// Marks the current directory, whatever its host name, so that
+// return_to_marked_directory can go back to that very directory.
+bool mark_directory();
+bool return_to_marked_directory();
 
 // --------------------------------------------------------------- memory ---
 
@@ -130,5 +150,14 @@ bool take_open_request(char* name, std::size_t size);
 // ------------------------------------------------------------------ end ---
 
 [[noreturn]] void end_program(int exit_code);
+
+// The host asks the program to end: the window's close button, the terminal
+// gone, or a signal that ends a terminal program (SIGHUP, SIGTERM, SIGINT,
+// SIGQUIT).  The next key test, key read or mouse poll calls the handler the
+// program set, which ends the program its own way and does not return.
+// Without a handler, or when a second request arrives while the handler
+// runs, the program ends at once with code 0.
+using EndRequestHandler = void (*)();
+void set_end_request_handler(EndRequestHandler handler);
 
 }  // namespace platform

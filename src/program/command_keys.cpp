@@ -1,48 +1,225 @@
-// The command keys F1, F2 and F3 with their modifiers, Ctrl+D, and the
-// panel spots that open the property dialogs.
+// The command keys of the editing screen in one table, the keyboard drawing
+// mode's map keys among them, and the panel spots that open the property
+// dialogs.
+
+#include "program/command_keys.h"
+
+#include <algorithm>
 
 #include "commands/commands.h"
-#include "program/editor.h"
-#include "model/level_store.h"
-#include "model/map_view.h"
 #include "files/file_dialogs.h"
 #include "files/help.h"
 #include "files/tile_looks.h"
+#include "model/block.h"
+#include "model/level_store.h"
+#include "model/map_view.h"
+#include "program/program.h"
 #include "screen/input.h"
 
-void command_change_directory() { change_directory_dialog(); }
+namespace {
 
-void command_function_key() {
+std::int16_t c16(int v) { return static_cast<std::int16_t>(v); }
+
+std::uint8_t& map_cell(std::int16_t x, std::int16_t y) { return current_record().tiles[y * LEVEL_WIDTH + x]; }
+
+void copy_cell(std::int16_t from_x, std::int16_t from_y, std::int16_t to_x, std::int16_t to_y) {
+    map_cell(to_x, to_y) = map_cell(from_x, from_y);
+}
+
+// ------------------------------------------------------ the function keys ---
+
+void save_levels_dialog() { file_dialog(0); }
+
+void reload_tile_looks() {
+    load_tile_looks();
+    draw_map();
+    draw_palette();
+}
+
+// The open dialog reads the levels whose load flag is set: all of them, or
+// only the current one.
+void open_levels(std::int16_t others) {
+    level_store.load_flags.fill(others);
+    level_store.load_flags[static_cast<std::size_t>(level_store.current_level)] = 1;
+    file_dialog(1);
+    level_store.load_flags.fill(1);
+}
+void open_all_levels() { open_levels(1); }
+void open_current_level() { open_levels(0); }
+
+void open_edit_menu() { menu_bar_key(SCAN_F4); }
+void open_menu_bar() { menu_bar_key(SCAN_F10); }
+
+// --------------------------------------------- keyboard drawing mode keys ---
+
+void put_selected_item() {
     const InputState& in = input_state;
-    switch (in.scan_code) {
-    case SCAN_F1:
-        if (in.shift_down) {
-            show_information();
-        } else {
-            show_help();
+    map_cell(in.edit_cursor_col, in.edit_cursor_row) = palette_order[static_cast<std::size_t>(selected_item)];
+    draw_map();
+}
+
+void clear_cursor_cell() {
+    const InputState& in = input_state;
+    map_cell(in.edit_cursor_col, in.edit_cursor_row) = 0;
+    draw_map();
+}
+
+void next_item() {
+    if (selected_item < PALETTE_SIZE - 1) select_palette_item(c16(selected_item + 1));
+}
+void previous_item() {
+    if (selected_item > 0) select_palette_item(c16(selected_item - 1));
+}
+void first_item() { select_palette_item(0); }
+void last_item() { select_palette_item(PALETTE_SIZE - 1); }
+
+// The map cursor's column and row, 1-58 and 1-22.
+std::int16_t& cursor_col() { return input_state.edit_cursor_col; }
+std::int16_t& cursor_row() { return input_state.edit_cursor_row; }
+
+void move_right() {
+    if (cursor_col() < 58) ++cursor_col();
+}
+void move_left() {
+    if (cursor_col() > 1) --cursor_col();
+}
+void move_down() {
+    if (cursor_row() < 22) ++cursor_row();
+}
+void move_up() {
+    if (cursor_row() > 1) --cursor_row();
+}
+void move_first_col() { cursor_col() = 1; }
+void move_last_col() { cursor_col() = 58; }
+void move_first_row() { cursor_row() = 1; }
+void move_last_row() { cursor_row() = 22; }
+
+// A Shift move copies the cell the cursor leaves into the cell it reaches.
+// Sideways the copy is made even at the edge, where the cursor stays: at
+// column 58 Shift+Right copies column 57 into 58.
+void copy_right() {
+    if (cursor_col() < 58) ++cursor_col();
+    copy_cell(c16(cursor_col() - 1), cursor_row(), cursor_col(), cursor_row());
+}
+void copy_left() {
+    if (cursor_col() > 1) --cursor_col();
+    copy_cell(c16(cursor_col() + 1), cursor_row(), cursor_col(), cursor_row());
+}
+void copy_down() {
+    if (cursor_row() < 22) {
+        ++cursor_row();
+        copy_cell(cursor_col(), c16(cursor_row() - 1), cursor_col(), cursor_row());
+    }
+}
+void copy_up() {
+    if (cursor_row() > 1) {
+        --cursor_row();
+        copy_cell(cursor_col(), c16(cursor_row() + 1), cursor_col(), cursor_row());
+    }
+}
+// Diagonal copies: one step up-left, down-left, up-right or down-right.
+void copy_diagonal(int dx, int dy) {
+    const std::int16_t col = cursor_col();
+    const std::int16_t row = cursor_row();
+    const bool fits_x = dx < 0 ? col > 1 : col < 58;
+    const bool fits_y = dy < 0 ? row > 1 : row < 22;
+    if (fits_x && fits_y) {
+        copy_cell(col, row, c16(col + dx), c16(row + dy));
+        cursor_col() = c16(col + dx);
+        cursor_row() = c16(row + dy);
+    }
+}
+void copy_up_left() { copy_diagonal(-1, -1); }
+void copy_down_left() { copy_diagonal(-1, 1); }
+void copy_up_right() { copy_diagonal(1, -1); }
+void copy_down_right() { copy_diagonal(1, 1); }
+
+std::uint8_t held_modifiers() {
+    const InputState& in = input_state;
+    return static_cast<std::uint8_t>((in.shift_down != 0 ? HELD_SHIFT : 0) | (in.ctrl_down != 0 ? HELD_CTRL : 0) |
+                                     (in.alt_down != 0 ? HELD_ALT : 0));
+}
+
+}  // namespace
+
+constexpr std::array<CommandKey, COMMAND_KEY_COUNT> command_keys = {{
+    {CH_ESCAPE, 0, 0, KEYS_ALWAYS, exit_program, "Esc"},
+    {CH_CTRL_D, 0, 0, KEYS_ALWAYS, change_directory_dialog, "Ctrl-D"},
+    {CH_ENTER, 0, 0, KEYS_DRAWING, put_selected_item, "Enter"},
+    {CH_SPACE, 0, 0, KEYS_DRAWING, clear_cursor_cell, "Space"},
+    {CH_CTRL_B, 0, 0, KEYS_DRAWING, toggle_block, "Ctrl-B"},
+    {CH_CTRL_C, 0, 0, KEYS_DRAWING, copy_block, "Ctrl-C"},
+    {CH_CTRL_X, 0, 0, KEYS_DRAWING, cut_block, "Ctrl-X"},
+    {CH_CTRL_V, 0, 0, KEYS_DRAWING, paste_clipboard, "Ctrl-V"},
+    {CH_CTRL_R, 0, 0, KEYS_DRAWING, fill_block, "Ctrl-R"},
+    {CH_CTRL_F, 0, 0, KEYS_DRAWING, flood_fill, "Ctrl-F"},
+
+    {0, SCAN_F1, HELD_SHIFT, KEYS_ALWAYS, show_information, "Shift-F1"},
+    {0, SCAN_F1, 0, KEYS_ALWAYS, show_help, "F1"},
+    {0, SCAN_F2, HELD_ALT, KEYS_ALWAYS, save_tile_looks, "Alt-F2"},
+    {0, SCAN_F2, 0, KEYS_ALWAYS, save_levels_dialog, "F2"},
+    {0, SCAN_F3, HELD_ALT, KEYS_ALWAYS, reload_tile_looks, "Alt-F3"},
+    {0, SCAN_F3, HELD_CTRL, KEYS_ALWAYS, open_current_level, "Ctrl-F3"},
+    {0, SCAN_F3, 0, KEYS_ALWAYS, open_all_levels, "F3"},
+    {0, SCAN_F4, 0, KEYS_ALWAYS, open_edit_menu, "F4"},
+    {0, SCAN_F5, 0, KEYS_ALWAYS, toggle_key_mode, "F5"},
+    {0, SCAN_F10, 0, KEYS_ALWAYS, open_menu_bar, "F10"},
+
+    {0, SCAN_RIGHT, HELD_CTRL, KEYS_DRAWING, next_item, "Ctrl-→"},
+    {0, SCAN_RIGHT, HELD_SHIFT, KEYS_DRAWING, copy_right, "Shift-→"},
+    {0, SCAN_RIGHT, 0, KEYS_DRAWING, move_right, "→"},
+    {0, SCAN_LEFT, HELD_CTRL, KEYS_DRAWING, previous_item, "Ctrl-←"},
+    {0, SCAN_LEFT, HELD_SHIFT, KEYS_DRAWING, copy_left, "Shift-←"},
+    {0, SCAN_LEFT, 0, KEYS_DRAWING, move_left, "←"},
+    {0, SCAN_DOWN, HELD_SHIFT, KEYS_DRAWING, copy_down, "Shift-↓"},
+    {0, SCAN_DOWN, 0, KEYS_DRAWING, move_down, "↓"},
+    {0, SCAN_UP, HELD_SHIFT, KEYS_DRAWING, copy_up, "Shift-↑"},
+    {0, SCAN_UP, 0, KEYS_DRAWING, move_up, "↑"},
+    {0, SCAN_HOME, HELD_CTRL, KEYS_DRAWING, first_item, "Ctrl-Home"},
+    {0, SCAN_HOME, HELD_SHIFT, KEYS_DRAWING, copy_up_left, "Shift-Home"},
+    {0, SCAN_HOME, 0, KEYS_DRAWING, move_first_col, "Home"},
+    {0, SCAN_END, HELD_CTRL, KEYS_DRAWING, last_item, "Ctrl-End"},
+    {0, SCAN_END, HELD_SHIFT, KEYS_DRAWING, copy_down_left, "Shift-End"},
+    {0, SCAN_END, 0, KEYS_DRAWING, move_last_col, "End"},
+    {0, SCAN_PGUP, HELD_SHIFT, KEYS_DRAWING, copy_up_right, "Shift-PgUp"},
+    {0, SCAN_PGUP, 0, KEYS_DRAWING, move_first_row, "PgUp"},
+    {0, SCAN_PGDN, HELD_SHIFT, KEYS_DRAWING, copy_down_right, "Shift-PgDn"},
+    {0, SCAN_PGDN, 0, KEYS_DRAWING, move_last_row, "PgDn"},
+}};
+
+static_assert(std::all_of(command_keys.begin(), command_keys.end(), [](const CommandKey& k) { return k.label != nullptr; }),
+              "COMMAND_KEY_COUNT counts more rows than the table has");
+
+const CommandKey* find_command_key(std::uint8_t ch, std::uint8_t scan, std::uint8_t held, bool drawing) {
+    for (const CommandKey& k : command_keys) {
+        if (k.ch == ch && (ch != 0 || k.scan == scan) && (k.held & held) == k.held &&
+            (k.when == KEYS_ALWAYS || drawing)) {
+            return &k;
         }
-        break;
-    case SCAN_F2:
-        if (in.alt_down) {
-            save_tile_looks();
-        } else {
-            file_dialog(0);
+    }
+    return nullptr;
+}
+
+void handle_command_key(std::uint8_t ch) {
+    const InputState& in = input_state;
+    const bool drawing = key_mode == 1;
+    const CommandKey* key = find_command_key(ch, in.scan_code, held_modifiers(), drawing);
+    if (ch == 0 && drawing) {
+        // In keyboard drawing mode a map key acts first; then any extended
+        // key held with Shift draws the map again, showing a Shift move's copy.
+        const bool map_key = key != nullptr && key->when == KEYS_DRAWING;
+        if (map_key) {
+            key->run();
         }
-        break;
-    case SCAN_F3:
-        if (in.alt_down) {
-            load_tile_looks();
+        if (in.shift_down == 1) {
             draw_map();
-            draw_palette();
-        } else {
-            level_store.load_flags.fill(in.ctrl_down ? 0 : 1);
-            level_store.load_flags[static_cast<std::size_t>(level_store.current_level)] = 1;
-            file_dialog(1);
-            level_store.load_flags.fill(1);
         }
-        break;
-    default:
-        break;
+        if (map_key) {
+            return;
+        }
+    }
+    if (key != nullptr) {
+        key->run();
     }
 }
 

@@ -2,10 +2,11 @@
 
 #include "commands/commands.h"
 #include "files/file_dialogs.h"
+#include "model/block.h"
 #include "model/level_store.h"
 #include "model/map_view.h"
-#include "program/program.h"
 #include "platform/platform.h"
+#include "program/command_keys.h"
 #include "screen/input.h"
 #include "screen/screen.h"
 
@@ -118,156 +119,14 @@ void handle_mouse() {
             mouse_hide();
         }
     } else if (on_map(in.mouse_col, in.mouse_row)) {
+        show_block();  // the block stays shown while the mouse paints
         paint_on_map();
+        hide_block();
     } else if (palette_row(0) <= in.mouse_row && in.mouse_row <= palette_row(PALETTE_SIZE) &&
                (in.mouse_row - 6) % 2 == 0) {
         press_on_palette();
     } else {
         press_on_panel();
-    }
-}
-
-void copy_cell(std::int16_t from_x, std::int16_t from_y, std::int16_t to_x, std::int16_t to_y) {
-    cell(to_x, to_y) = cell(from_x, from_y);
-}
-
-// K3: the map cursor's keys in keyboard drawing mode.
-void handle_drawing_key() {
-    InputState& in = input_state;
-    std::int16_t& col = in.edit_cursor_col;
-    std::int16_t& row = in.edit_cursor_row;
-    const auto c = [](int v) { return static_cast<std::int16_t>(v); };
-    switch (in.scan_code) {
-    case SCAN_RIGHT:
-        if (in.ctrl_down) {
-            if (selected_item < PALETTE_SIZE - 1) select_palette_item(c(selected_item + 1));
-        } else if (in.shift_down) {
-            if (col < 58) ++col;
-            copy_cell(c(col - 1), row, col, row);
-        } else if (col < 58) {
-            ++col;
-        }
-        break;
-    case SCAN_LEFT:
-        if (in.ctrl_down) {
-            if (selected_item > 0) select_palette_item(c(selected_item - 1));
-        } else if (in.shift_down) {
-            if (col > 1) --col;
-            copy_cell(c(col + 1), row, col, row);
-        } else if (col > 1) {
-            --col;
-        }
-        break;
-    case SCAN_DOWN:
-        if (in.shift_down) {
-            if (row < 22) {
-                ++row;
-                copy_cell(col, c(row - 1), col, row);
-            }
-        } else if (row < 22) {
-            ++row;
-        }
-        break;
-    case SCAN_UP:
-        if (in.shift_down) {
-            if (row > 1) {
-                --row;
-                copy_cell(col, c(row + 1), col, row);
-            }
-        } else if (row > 1) {
-            --row;
-        }
-        break;
-    case SCAN_HOME:
-        if (in.ctrl_down) {
-            select_palette_item(0);
-        } else if (in.shift_down) {
-            if (row > 1 && col > 1) {
-                copy_cell(col, row, c(col - 1), c(row - 1));
-                --col;
-                --row;
-            }
-        } else {
-            col = 1;
-        }
-        break;
-    case SCAN_END:
-        if (in.ctrl_down) {
-            select_palette_item(PALETTE_SIZE - 1);
-        } else if (in.shift_down) {
-            if (row < 22 && col > 1) {
-                copy_cell(col, row, c(col - 1), c(row + 1));
-                --col;
-                ++row;
-            }
-        } else {
-            col = 58;
-        }
-        break;
-    case SCAN_PGUP:
-        if (in.shift_down) {
-            if (col < 58 && row > 1) {
-                copy_cell(col, row, c(col + 1), c(row - 1));
-                ++col;
-                --row;
-            }
-        } else {
-            row = 1;
-        }
-        break;
-    case SCAN_PGDN:
-        if (in.shift_down) {
-            if (col < 58 && row < 22) {
-                copy_cell(col, row, c(col + 1), c(row + 1));
-                ++col;
-                ++row;
-            }
-        } else {
-            row = 22;
-        }
-        break;
-    default:
-        break;
-    }
-    if (in.shift_down == 1) {
-        draw_map();
-    }
-}
-
-void handle_key(std::uint8_t ch) {
-    const InputState& in = input_state;
-    if (ch == 4) {
-        command_change_directory();
-    }
-    if (ch != 0) {
-        if (ch == 27) {
-            exit_program();
-        }
-        if (key_mode == 1 && (ch == 13 || ch == 32)) {
-            cell(in.edit_cursor_col, in.edit_cursor_row) =
-                ch == 13 ? palette_order[static_cast<std::size_t>(selected_item)] : 0;
-            draw_map();
-        }
-        return;
-    }
-    if (key_mode == 1) {
-        handle_drawing_key();
-    }
-    switch (in.scan_code) {
-    case SCAN_F1:
-    case SCAN_F2:
-    case SCAN_F3:
-        command_function_key();
-        break;
-    case SCAN_F4:
-    case SCAN_F10:
-        menu_bar_key(in.scan_code);
-        break;
-    case SCAN_F5:
-        toggle_key_mode();
-        break;
-    default:
-        break;
     }
 }
 
@@ -283,11 +142,13 @@ void run_editor() {
     draw_palette();
     select_palette_item(0);
     for (;;) {
+        show_block();
         const std::uint8_t ch = wait_event(key_mode == 1 ? WAIT_NORMAL_CURSOR | WAIT_CURSOR_OFFSET : 0);
+        hide_block();
         if (in.mouse_buttons != 0) {
             handle_mouse();
         }
-        handle_key(ch);
+        handle_command_key(ch);
         char handed[13];
         if (platform::take_open_request(handed, sizeof handed)) {
             open_handed_file(handed);

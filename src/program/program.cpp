@@ -25,6 +25,9 @@ void run_static_initialisers() {
 int editor::main(int argc, char** argv) {
     // The fixed records are complete before anything else runs.
     run_static_initialisers();
+    // The window's close button and the signals that end a terminal program
+    // leave as Escape does.
+    platform::set_end_request_handler(exit_program);
 
     save_screen(&start_screen);
     mouse_call(0);

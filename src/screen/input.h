@@ -27,6 +27,24 @@ constexpr std::uint16_t WAIT_CURSOR_OFFSET = 0x04;
 constexpr std::uint16_t WAIT_REFRESH_ONLY = 0x10;
 constexpr std::uint16_t WAIT_POLL_ONCE = 0x20;
 
+// Characters of the keys the editor tests, as the keyboard gives them.
+constexpr std::uint8_t CH_CTRL_B = 2;
+constexpr std::uint8_t CH_CTRL_C = 3;
+constexpr std::uint8_t CH_CTRL_D = 4;
+constexpr std::uint8_t CH_CTRL_F = 6;
+constexpr std::uint8_t CH_BACKSPACE = 8;
+constexpr std::uint8_t CH_TAB = 9;
+constexpr std::uint8_t CH_CTRL_K = 11;
+constexpr std::uint8_t CH_ENTER = 13;
+constexpr std::uint8_t CH_CTRL_P = 16;
+constexpr std::uint8_t CH_CTRL_R = 18;
+constexpr std::uint8_t CH_CTRL_V = 22;
+constexpr std::uint8_t CH_CTRL_X = 24;
+constexpr std::uint8_t CH_CTRL_Y = 25;
+constexpr std::uint8_t CH_CTRL_Z = 26;
+constexpr std::uint8_t CH_ESCAPE = 27;
+constexpr std::uint8_t CH_SPACE = 32;
+
 // Scan codes of the keys the editor tests.
 constexpr std::uint8_t SCAN_ESCAPE = 0x01;
 constexpr std::uint8_t SCAN_UP = 0x48;

@@ -155,11 +155,11 @@ describe('a file from the user\'s computer', () => {
     await settle(page);
   }
 
-  test('is copied under its own 8.3 name and opened', async () => {
+  test('is copied under its own name and opened', async () => {
     await withPage(async (page) => {
       const bytes = levelsNamed('HANDED OVER');
       await handOver(page, 'mine.dat', bytes);
-      assert.ok((await pageFile(page, '/c/MINE.DAT')).equals(bytes));
+      assert.ok((await pageFile(page, '/c/mine.dat')).equals(bytes));
       assert.equal(await page.locator('#status').innerText(), 'Opened mine.dat as MINE.DAT.');
       const screen = await screenBytes(page);
       assert.match(rowText(screen, 1), /HANDED OVER/);
@@ -167,11 +167,13 @@ describe('a file from the user\'s computer', () => {
     });
   });
 
-  test('with a long name, or a name already taken by other bytes, gets a free alias', async () => {
+  test('with a long name opens under its alias; a name taken by other bytes gets a free one', async () => {
     await withPage(async (page) => {
       const long = levelsNamed('LONG NAME');
       await handOver(page, 'my best levels.dat', long);
-      assert.ok((await pageFile(page, '/c/MYBEST~1.DAT')).equals(long));
+      assert.ok((await pageFile(page, '/c/my best levels.dat')).equals(long));
+      assert.equal(await page.locator('#status').innerText(), 'Opened my best levels.dat as MYBEST~1.DAT.');
+      assert.match(rowText(await screenBytes(page), 1), /LONG NAME/);
       const clash = levelsNamed('CLASH');
       await handOver(page, 'levels.dat', clash);
       assert.ok((await pageFile(page, '/c/LEVELS~1.DAT')).equals(clash));
@@ -214,7 +216,7 @@ describe('a file from the user\'s computer', () => {
       await playInPage(page, [...PAINT, ...SAVE]);
       await page.waitForFunction(() => window.writtenBack !== null);
       const written = Buffer.from(await page.evaluate(() => window.writtenBack));
-      assert.ok(written.equals(await pageFile(page, '/c/THEIRS.DAT')));
+      assert.ok(written.equals(await pageFile(page, '/c/theirs.dat')));
       assert.ok(!written.equals(levelsNamed('THEIRS')), 'the painted stroke went back');
       assert.equal(downloads, 0);
     });

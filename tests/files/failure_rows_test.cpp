@@ -396,6 +396,11 @@ TEST_F(FailureSave, AFailedSaveLeavesTheOldFileOrNoFile) {
          NO_FAULTS, false, CANT_WRITE},
         {"a dangling link", [](test::ScratchDir&) { symlink("nowhere/x", "LEVELS.DAT"); }, "LEVELS.DAT", NO_FAULTS,
          false, CANT_WRITE},
+        // No write bit is DOS's read-only attribute, which holds for root too.
+        {"a file without write bits", [&](test::ScratchDir& d) {
+             d.write("LEVELS.DAT", old);
+             chmod("LEVELS.DAT", 0444);
+         }, "LEVELS.DAT", NO_FAULTS, false, CANT_WRITE},
     };
     for (const SaveRow& row : rows) {
         clear(dir.path());
@@ -420,6 +425,34 @@ TEST_F(FailureSave, ReadOnlyFilesAndDirectoriesAsAnUnprivilegedUser) {
         EXPECT_EQ(entries_of(dir.file("RO")), std::vector<std::string>{"LEVELS.DAT"});
         EXPECT_TRUE(entries_of(dir.file("EMPTY")).empty());
     });
+}
+
+// A file its user may write but not read is still asked about before it
+// is replaced, and keeps its mode.
+TEST_F(FailureSave, AWriteOnlyFileIsAskedAboutFirst) {
+    mark_store(0x60);
+    const Bytes saved = with_border(store_bytes());
+    failure_child::run(Setup::NOBODY, dir.path(), [&] {
+        dir.write("LEVELS.DAT", old);
+        chmod("LEVELS.DAT", 0200);
+        const std::size_t first = new_frame();
+        backend.key('n', 0x31);
+        save_levels("LEVELS.DAT");
+        EXPECT_TRUE(backend.script_done());
+        EXPECT_EQ(boxes_since(first), boxes({OVERWRITE}));
+        const std::size_t second = new_frame();
+        yes();
+        save_levels("LEVELS.DAT");
+        EXPECT_TRUE(backend.script_done());
+        EXPECT_EQ(boxes_since(second), boxes({OVERWRITE}));
+        struct stat st {};
+        EXPECT_EQ(stat("LEVELS.DAT", &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0200u);
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"LEVELS.DAT"});
+    });
+    if (!IsSkipped()) {
+        EXPECT_EQ(dir.read("LEVELS.DAT"), saved);
+    }
 }
 
 TEST_F(FailureSave, TheDirectoryVanishes) {
@@ -451,9 +484,8 @@ TEST_F(FailureSave, TheDirectoryVanishes) {
     EXPECT_TRUE(dir.entries().empty());
     EXPECT_EQ(platform::open_file_count(), 0);
 
-    // Moved away while the question is up: the file there is as before,
-    // and the temporary that went with the directory is removed by the
-    // next save that works there.
+    // Moved away while the question is up: the save follows the directory
+    // and replaces the very file it asked about, and nothing is left in it.
     ASSERT_EQ(mkdir(work.c_str(), 0755), 0);
     ASSERT_EQ(chdir(work.c_str()), 0);
     dir.write("WORK/LEVELS.DAT", old);
@@ -461,11 +493,12 @@ TEST_F(FailureSave, TheDirectoryVanishes) {
     const std::size_t again = new_frame();
     backend.then([&] { std::filesystem::rename(work, moved); });
     yes();
-    enter();
     save_levels("LEVELS.DAT");
     EXPECT_TRUE(backend.script_done());
-    EXPECT_EQ(boxes_since(again), boxes({OVERWRITE, WRITING}));
-    EXPECT_EQ(dir.read("MOVED/LEVELS.DAT"), old);
+    EXPECT_EQ(boxes_since(again), boxes({OVERWRITE}));
+    EXPECT_EQ(dir.read("MOVED/LEVELS.DAT"), store_bytes());
+    EXPECT_FALSE(std::filesystem::exists(work));
+    dir.write("MOVED/LEVELS.DAT", old);
     ASSERT_EQ(chdir(moved.c_str()), 0);
     yes();
     save_levels("LEVELS.DAT");
@@ -881,7 +914,13 @@ TEST_F(FailureDialogs, ADeepDirectoryIsShownByItsTailAndComeBackTo) {
     escape();
     change_directory_dialog();
     EXPECT_TRUE(backend.script_done());
-    EXPECT_EQ(line, "  C:\\...\\" + std::string(30, 'L') + " ") << "the drive and the last 31 characters";
+    // Long names show by their aliases; the line keeps the drive and the
+    // last 31 characters.
+    std::string aliases;
+    for (int i = 0; i < 12; ++i) {
+        aliases += "\\" + std::string(6, static_cast<char>('A' + i)) + "~1";
+    }
+    EXPECT_EQ(line, "  C:\\..." + aliases.substr(aliases.size() - 31) + " ");
     EXPECT_EQ(current_dir(), deep) << "Escape comes back to the directory it started in";
 }
 

@@ -19,11 +19,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The line of the directory dialogs as "C:" and the host path in DOS spelling.
+// The line of the directory dialogs as "C:" and the host path in DOS
+// spelling, its long names as the host layer's aliases.
 std::string dos_path(const fs::path& path) {
-    std::string s = path.string();
-    std::replace(s.begin(), s.end(), '/', '\\');
-    return "C:" + s;
+    const fs::path back = fs::current_path();
+    fs::current_path(path);
+    char text[4096] = {};
+    EXPECT_TRUE(platform::current_directory(0, text, sizeof text));
+    fs::current_path(back);
+    return std::string("C:\\") + text;
 }
 
 std::string trim_right(std::string s) {
@@ -130,7 +134,8 @@ TEST_F(FileDialog, ListsOrdinaryFilesOnlyAndMarksNamesWithoutExtension) {
     make_dir("SUB");
     std::strcpy(level_store.current_file_name, "MY.DAT");
     backend.then([&] {
-        EXPECT_EQ(listed(open_dialog.item_count), (std::vector<std::string>{"B.TXT", "LEVELS.DAT", "README."}));
+        EXPECT_EQ(listed(open_dialog.item_count),
+                  (std::vector<std::string>{"B.TXT", "LEVELS.DAT", "LONGER~1.DAT", "README."}));
         EXPECT_NE(text(4).find(" Open a file "), std::string::npos);
         EXPECT_EQ(text(6, 24, 28), " Name");
         EXPECT_EQ(text(7, 25, 36), "MY.DAT      ") << "the field starts with the current file name";
@@ -142,8 +147,9 @@ TEST_F(FileDialog, ListsOrdinaryFilesOnlyAndMarksNamesWithoutExtension) {
     backend.then([&] {
         EXPECT_NE(text(6, 23, 38).find(" Files list "), std::string::npos);
         EXPECT_EQ(text(7, 24, 37), " B.TXT        ");
-        EXPECT_EQ(text(9, 24, 37), " README.      ");
-        EXPECT_EQ(text(10, 24, 37), std::string(14, ' '));
+        EXPECT_EQ(text(9, 24, 37), " LONGER~1.DAT ");
+        EXPECT_EQ(text(10, 24, 37), " README.      ");
+        EXPECT_EQ(text(11, 24, 37), std::string(14, ' '));
     });
     escape();  // the list
     escape();  // the dialog
@@ -176,10 +182,20 @@ TEST_F(FileDialog, DirectoryLineKeepsDriveAndTailOfALongPath) {
     const std::string base = dos_path(root);
     for (std::size_t length : {37u, 38u}) {
         ASSERT_LT(base.size() + 1, length) << "scratch path too long for this test";
-        const std::string sub(length - base.size() - 1, static_cast<char>('A' + length % 26));
-        make_dir(sub);
-        fs::current_path(root / sub);
-        const std::string composed = base + "\\" + sub;
+        // Directories of DOS names, deep enough for a line of that length.
+        fs::path deep = root / std::to_string(length);
+        std::string composed = base + "\\" + std::to_string(length);
+        while (composed.size() < length) {
+            std::size_t name = std::min<std::size_t>(8, length - composed.size() - 1);
+            if (length - composed.size() - 1 - name == 1) {
+                --name;  // no room for a separator and a name after it
+            }
+            const std::string sub(name, static_cast<char>('A' + composed.size() % 26));
+            deep /= sub;
+            composed += "\\" + sub;
+        }
+        fs::create_directories(deep);
+        fs::current_path(deep);
         ASSERT_EQ(composed.size(), length);
 
         put_cell(19, 17, '<', 0x4F);
@@ -419,6 +435,21 @@ TEST_F(ChdirDialog, CancelReturnsToTheStartAndOkKeepsTheLastChange) {
         }
         EXPECT_TRUE(backend.script_done()) << c.what;
         EXPECT_EQ(fs::current_path(), root / c.ends_in) << c.what;
+    }
+}
+
+// Host names that DOS cannot spell: Cancel still returns to that very
+// directory, not to one its DOS spelling would name (the root, or none).
+TEST_F(ChdirDialog, CancelReturnsToADirectoryWhoseNameDosCannotSpell) {
+    for (const char* name : {".hid", "a:b", "foo.", "back\\slash"}) {
+        make_dir(name);
+        fs::current_path(root / name);
+        enter();  // ".." climbs to the scratch directory
+        backend.then([&] { EXPECT_EQ(fs::current_path(), root) << name; });
+        escape();
+        change_directory_dialog();
+        EXPECT_TRUE(backend.script_done()) << name;
+        EXPECT_EQ(fs::current_path(), root / name) << name;
     }
 }
 

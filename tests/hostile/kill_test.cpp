@@ -1,9 +1,13 @@
 // The editor killed with SIGKILL in the middle of saves, many times, at
 // random moments: the levels file is always exactly the old or the new
 // content, never a mix, and the temporaries of killed saves do not pile
-// up (the next save that succeeds removes them).
+// up (the next save that succeeds removes them).  Also for a file with a
+// second name, which is saved in place behind a safety copy: there the file
+// as the next open finds it (which puts the old bytes back after a kill in
+// the middle) is the old or the new one, and the second name sees the same.
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -24,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/platform.h"
 #include "save_contents.h"
 
 namespace {
@@ -32,14 +37,45 @@ using Bytes = std::vector<std::uint8_t>;
 
 const char* const VICTIM = KRONTVIX_SAVE_VICTIM;
 
-class KillDuringSave : public ::testing::Test {
+// The levels file as the program's next open finds it.
+Bytes open_levels() {
+    const std::int16_t h = platform::file_open("LEVELS.DAT", platform::OPEN_READ);
+    if (h < 0) {
+        return {};
+    }
+    Bytes out(static_cast<std::size_t>(LEVELS_FILE_SIZE) + 1);
+    std::size_t got = 0;
+    for (std::int32_t n = 1; n > 0 && got < out.size(); got += static_cast<std::size_t>(n)) {
+        n = platform::file_read(h, out.data() + got, static_cast<std::uint16_t>(std::min<std::size_t>(out.size() - got, 60000)));
+        if (n < 0) {
+            break;
+        }
+    }
+    platform::file_close(h);
+    out.resize(got);
+    return out;
+}
+
+struct Variant {
+    const char* name;
+    bool second_name;  // a hard link: the save goes in place
+};
+
+class KillDuringSave : public ::testing::TestWithParam<Variant> {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/krontvix-kill-XXXXXX";
+        char pattern[] = "/tmp/kkXXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        previous_ = cwd;
+        ASSERT_EQ(chdir(dir_.c_str()), 0);
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
+    void TearDown() override {
+        EXPECT_EQ(chdir(previous_.c_str()), 0);
+        std::filesystem::remove_all(dir_);
+    }
 
     std::string file(const std::string& name) const { return dir_ + "/" + name; }
 
@@ -100,13 +136,18 @@ protected:
     }
 
     std::string dir_;
+    std::string previous_;
 };
 
-TEST_F(KillDuringSave, TheFileIsAlwaysTheOldOrTheNewOne) {
+TEST_P(KillDuringSave, TheFileIsAlwaysTheOldOrTheNewOne) {
+    const bool in_place = GetParam().second_name;
     const Bytes old_content = save_contents::version(0);
     const Bytes new_content = save_contents::version(1);
     std::ofstream(file("LEVELS.DAT"), std::ios::binary)
         .write(reinterpret_cast<const char*>(old_content.data()), static_cast<std::streamsize>(old_content.size()));
+    if (in_place) {
+        ASSERT_EQ(link(file("LEVELS.DAT").c_str(), file("SECOND.DAT").c_str()), 0);
+    }
 
     // How long one save takes here, so that the kills fall anywhere in it.
     int out = -1;
@@ -128,6 +169,7 @@ TEST_F(KillDuringSave, TheFileIsAlwaysTheOldOrTheNewOne) {
     int killed_mid_save = 0;     // kills that left a temporary behind
     int rounds_without_save = 0;  // rounds since one whose victim finished a save
     int most_temporaries = 0;
+    int repaired = 0;  // kills in the middle of an overwrite in place
     constexpr int ROUNDS = 200;
     for (int round = 0; round < ROUNDS; ++round) {
         const std::set<std::string> before = temporaries();
@@ -142,9 +184,19 @@ TEST_F(KillDuringSave, TheFileIsAlwaysTheOldOrTheNewOne) {
         close(out);
         ASSERT_TRUE(WIFSIGNALED(status)) << "round " << round << ": the victim ended by itself, status " << status;
 
-        const Bytes now = read_levels();
+        bool safety_copy_left = false;
+        for (const std::string& name : temporaries()) {
+            safety_copy_left |= name.rfind(".krontvix-keep-", 0) == 0;
+        }
+        repaired += safety_copy_left ? 1 : 0;
+        const Bytes now = in_place ? open_levels() : read_levels();
         ASSERT_TRUE(now == old_content || now == new_content)
             << "round " << round << ": the levels file is a mix (" << now.size() << " bytes)";
+        if (in_place) {
+            ASSERT_EQ(read_levels(), now) << "round " << round << ": the open did not repair the file";
+            std::ifstream second(file("SECOND.DAT"), std::ios::binary);
+            ASSERT_TRUE(Bytes(std::istreambuf_iterator<char>(second), {}) == now) << "round " << round;
+        }
         const std::set<std::string> after = temporaries();
         const int left = static_cast<int>(after.size());
         most_temporaries = std::max(most_temporaries, left);
@@ -152,13 +204,19 @@ TEST_F(KillDuringSave, TheFileIsAlwaysTheOldOrTheNewOne) {
             killed_mid_save += before.count(name) == 0 ? 1 : 0;
         }
         rounds_without_save = progress.find('s') != std::string::npos ? 0 : rounds_without_save + 1;
-        // One temporary of the killed save, and those of earlier kills
+        // One temporary of the killed save (two in place: the new content
+        // and the safety copy being written), and those of earlier kills
         // only while no save has succeeded since.
-        EXPECT_LE(left, 1 + rounds_without_save) << "round " << round << ": temporaries pile up";
+        const int per_kill = in_place ? 2 : 1;
+        EXPECT_LE(left, per_kill * (1 + rounds_without_save)) << "round " << round << ": temporaries pile up";
     }
     RecordProperty("kills_in_the_middle_of_a_save", killed_mid_save);
     RecordProperty("most_temporaries_at_once", most_temporaries);
+    RecordProperty("kills_in_the_middle_of_an_overwrite_in_place", repaired);
     EXPECT_GT(killed_mid_save, 0) << "no kill fell inside a save";
+    if (in_place) {
+        EXPECT_GT(repaired, 0) << "no kill fell inside an overwrite in place";
+    }
 
     // One save that runs to its end leaves the file and nothing else.
     pid = start(out, "once");
@@ -169,6 +227,15 @@ TEST_F(KillDuringSave, TheFileIsAlwaysTheOldOrTheNewOne) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(read_levels(), old_content);
     EXPECT_TRUE(temporaries().empty()) << "temporaries of killed saves are still there";
+    if (in_place) {
+        struct stat st {};
+        ASSERT_EQ(stat(file("LEVELS.DAT").c_str(), &st), 0);
+        EXPECT_EQ(st.st_nlink, 2u) << "the second name was split off";
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Saves, KillDuringSave,
+                         ::testing::Values(Variant{"Replaced", false}, Variant{"InPlace", true}),
+                         [](const ::testing::TestParamInfo<Variant>& variant) { return std::string(variant.param.name); });
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Hostile bytes shown by the real program in a terminal: a level name, a
-// help page and a directory name full of control bytes and bytes of 128
-// and above.  The terminal must receive glyphs only: every ESC starts a
+// help page full of control bytes and bytes of 128 and above, and a
+// directory name of them that is shown by its alias.  The terminal must receive glyphs only: every ESC starts a
 // sequence of the backend's own, no other control byte and no C1 control
 // (raw or UTF-8 encoded) is sent, and a terminal emulator shows each byte
 // as its code page 437 glyph in its colours.
@@ -17,13 +17,14 @@
 #include <string>
 #include <vector>
 
-#include "terminal/cp437.h"
+#include "platform/cp437.h"
+#include "platform/platform.h"
 #include "terminal_test_support.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using platform::terminal::CP437_GLYPHS;
+using platform::CP437_TO_UNICODE;
 using terminal_test::PtyChild;
 
 const char* const PROGRAM = KRONTVIX_PROGRAM;
@@ -38,7 +39,7 @@ const std::string HOSTILE_DIR = "\x1b[H\x07\x9b\x0a\xc2\x85\xfe\x1b";
 std::string glyphs_of(const std::string& bytes) {
     std::string out;
     for (char c : bytes) {
-        platform::terminal::append_glyph(out, static_cast<std::uint8_t>(c));
+        platform::append_glyph(out, static_cast<std::uint8_t>(c));
     }
     return out;
 }
@@ -118,7 +119,7 @@ std::string control_problem(const std::string& out) {
 class HostileBytesInTheTerminal : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/krontvix-glyphs-XXXXXX";
+        char pattern[] = "/tmp/kgXXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         base_ = pattern;
         work_ = base_ + "/" + HOSTILE_DIR;
@@ -158,7 +159,7 @@ protected:
             const terminal_test::Cell got = screen.cell(col, row);
             const bool blank = ch == 0x00 || ch == 0x20 || ch == 0xFF;
             const bool glyph_ok =
-                blank ? (got.ch == 0 || got.ch == U' ' || got.ch == 0xA0) : got.ch == CP437_GLYPHS[ch];
+                blank ? (got.ch == 0 || got.ch == U' ' || got.ch == 0xA0) : got.ch == CP437_TO_UNICODE[ch];
             const bool colour_ok = got.bg == terminal_test::palette_of_vga((attr >> 4) & 7) &&
                                    (blank || got.fg == terminal_test::palette_of_vga(attr & 15));
             if (!glyph_ok || !colour_ok) {
@@ -189,9 +190,13 @@ TEST_F(HostileBytesInTheTerminal, OnlyGlyphsReachTheTerminal) {
     child.send("\x1b");  // Escape closes the help
     child.settle(300);
 
-    child.send("\x1bOQ");  // F2: the save dialog shows the directory
-    EXPECT_TRUE(child.wait_for([&] { return child.screen.contains(glyphs_of(HOSTILE_DIR)); }))
-        << "the directory name is not shown as its glyphs: " << child.screen.row_text(17);
+    child.send("\x1bOQ");  // F2: the save dialog shows the directory by its alias
+    char dos_path[4096] = {};
+    ASSERT_TRUE(platform::current_directory(0, dos_path, sizeof dos_path));
+    const std::string line = std::string("C:\\") + dos_path;
+    ASSERT_EQ(line.substr(line.size() - 4), "\\H~1");
+    EXPECT_TRUE(child.wait_for([&] { return child.screen.contains(line); }))
+        << "the directory is not shown by its alias: " << child.screen.row_text(17);
     child.send("\x1b");
     child.settle(300);
     EXPECT_TRUE(child.screen.contains(name)) << "the level name survives the redraws";

@@ -1,7 +1,8 @@
-// The host's directory services: DOS listings of 8.3 names, the current
-// drive and directory, and change directory.
+// The host's directory services: DOS listings of 8.3 names and aliases, the
+// current drive and directory, and change directory.
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host_test_support.h"
@@ -41,26 +42,40 @@ std::vector<std::string> names(const std::vector<Found>& found) {
     return out;
 }
 
-std::vector<std::string> upper(std::vector<std::string> in) {
-    for (std::string& s : in) {
-        for (char& c : s) {
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        }
-    }
-    return in;
-}
-
-// The host's own order of a directory's entries, kept to those given.
-std::vector<std::string> host_order(const std::vector<std::string>& keep) {
+// The host's own order of a directory's entries, kept to those given, by
+// their DOS names.
+std::vector<std::string> host_order(const std::vector<std::pair<std::string, std::string>>& keep) {
     std::vector<std::string> out;
     DIR* d = opendir(".");
     while (const dirent* e = readdir(d)) {
-        if (std::find(keep.begin(), keep.end(), e->d_name) != keep.end()) {
-            out.push_back(e->d_name);
+        for (const auto& [host, dos] : keep) {
+            if (host == e->d_name) {
+                out.push_back(dos);
+            }
         }
     }
     closedir(d);
-    return upper(out);
+    return out;
+}
+
+// The ordinary files of the scratch directory and their DOS names: long
+// names, refused characters, several dots and non-ASCII bytes by aliases.
+const std::vector<std::pair<std::string, std::string>> FILES = {
+    {"levels.dat", "LEVELS.DAT"},   {"README", "README"},         {"OK.TXT", "OK.TXT"},
+    {"link.dat", "LINK.DAT"},       {"toolongname.dat", "TOOLON~1.DAT"}, {"a.b.c", "AB~1.C"},
+    {"x.abcd", "X~1.ABC"},          {"sp ace", "SPACE~1"},        {"plus+.dat", "PLUS~1.DAT"},
+    {"trail.", "TRAIL~1"},          {"semi;.dat", "SEMI~1.DAT"},  {"\xc3\xa9t\xc3\xa9.dat", "T~1.DAT"},
+};
+const std::vector<std::pair<std::string, std::string>> DIRECTORIES = {{"SUBDIR", "SUBDIR"}, {"lower", "LOWER"}};
+const std::vector<std::pair<std::string, std::string>> HIDDEN = {{".hidden", "HIDDEN~1"}, {".hdir", "HDIR~1"}};
+
+std::vector<std::pair<std::string, std::string>> joined(
+    std::initializer_list<std::vector<std::pair<std::string, std::string>>> parts) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& part : parts) {
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    return out;
 }
 
 class HostListing : public HostTempDir {
@@ -86,7 +101,7 @@ protected:
 
 TEST_F(HostListing, OrdinaryFilesOnlyWithoutAttributes) {
     const std::vector<Found> found = list("*.*", 0);
-    EXPECT_EQ(names(found), host_order({"levels.dat", "README", "OK.TXT", "link.dat"}));
+    EXPECT_EQ(names(found), host_order(FILES));
     for (const Found& f : found) {
         EXPECT_EQ(f.attribute, 0) << f;
     }
@@ -97,16 +112,19 @@ TEST_F(HostListing, OrdinaryFilesOnlyWithoutAttributes) {
 
 TEST_F(HostListing, DirectoriesWithDotsFirst) {
     for (const std::uint16_t attributes : {ATTR_DIRECTORY, std::uint16_t(ATTR_DIRECTORY | ATTR_HIDDEN | ATTR_SYSTEM)}) {
+        const bool hidden = (attributes & ATTR_HIDDEN) != 0;
         const std::vector<Found> found = list("*.*", attributes);
         ASSERT_GE(found.size(), 2U);
         EXPECT_EQ(found[0], (Found{".", ATTR_DIRECTORY, 0}));
         EXPECT_EQ(found[1], (Found{"..", ATTR_DIRECTORY, 0}));
         const std::vector<std::string> all = names(found);
         EXPECT_EQ(std::vector<std::string>(all.begin() + 2, all.end()),
-                  host_order({"levels.dat", "README", "OK.TXT", "link.dat", "SUBDIR", "lower"}));
+                  host_order(hidden ? joined({FILES, DIRECTORIES, HIDDEN}) : joined({FILES, DIRECTORIES})));
         for (const Found& f : found) {
-            const bool directory = f.name == "." || f.name == ".." || f.name == "SUBDIR" || f.name == "LOWER";
-            EXPECT_EQ(f.attribute, directory ? ATTR_DIRECTORY : 0) << f;
+            const bool directory = f.name == "." || f.name == ".." || f.name == "SUBDIR" || f.name == "LOWER" ||
+                                   f.name == "HDIR~1";
+            const bool dot_name = f.name == "HIDDEN~1" || f.name == "HDIR~1";
+            EXPECT_EQ(f.attribute, (directory ? ATTR_DIRECTORY : 0) | (dot_name ? ATTR_HIDDEN : 0)) << f;
         }
     }
 }
@@ -118,14 +136,15 @@ TEST_F(HostListing, PatternsMatchDosStyle) {
         std::vector<std::string> names;  // sorted
     };
     const std::vector<Row> rows = {
-        {"*.DAT", 0, {"LEVELS.DAT", "LINK.DAT"}},
-        {"*.dat", 0, {"LEVELS.DAT", "LINK.DAT"}},
+        {"*.DAT", 0, {"LEVELS.DAT", "LINK.DAT", "PLUS~1.DAT", "SEMI~1.DAT", "TOOLON~1.DAT", "T~1.DAT"}},
+        {"*.dat", 0, {"LEVELS.DAT", "LINK.DAT", "PLUS~1.DAT", "SEMI~1.DAT", "TOOLON~1.DAT", "T~1.DAT"}},
         {"L*.D?T", 0, {"LEVELS.DAT", "LINK.DAT"}},
         {"?EVELS.*", 0, {"LEVELS.DAT"}},
         {"LEVELS.DAT", 0, {"LEVELS.DAT"}},
-        {"*", 0, {"README"}},
-        {"*.", 0, {"README"}},
-        {"*", ATTR_DIRECTORY, {".", "..", "LOWER", "README", "SUBDIR"}},
+        {"TOOLON~1.DAT", 0, {"TOOLON~1.DAT"}},
+        {"*", 0, {"README", "SPACE~1", "TRAIL~1"}},
+        {"*.", 0, {"README", "SPACE~1", "TRAIL~1"}},
+        {"*", ATTR_DIRECTORY, {".", "..", "LOWER", "README", "SPACE~1", "SUBDIR", "TRAIL~1"}},
         {"*.TXT", ATTR_DIRECTORY, {"OK.TXT"}},
         {"SUBDIR\\*.*", 0, {"IN.SUB"}},
         {"subdir\\*.*", ATTR_DIRECTORY, {".", "..", "IN.SUB"}},
@@ -165,7 +184,7 @@ TEST_F(HostListing, AbandonedSearchesDoNotLeak) {
     ASSERT_TRUE(find_first("*.*", 0, current));
     EXPECT_FALSE(find_next(stale));  // a newer search ended it
     EXPECT_TRUE(find_next(current));
-    EXPECT_EQ(list("*.*", 0).size(), 4U);
+    EXPECT_EQ(list("*.*", 0).size(), FILES.size());
     EXPECT_EQ(open_descriptors(), before);
     FindData empty;
     EXPECT_FALSE(find_next(empty));
@@ -196,8 +215,8 @@ protected:
 TEST_F(HostDirectories, CurrentDriveAndDirectoryAsDosShowsThem) {
     EXPECT_EQ(current_drive(), 2);
     ASSERT_EQ(chdir("Sub/Deep"), 0);
-    std::string expected = base_.substr(1) + "/Sub/Deep";  // the host's own spelling
-    std::replace(expected.begin(), expected.end(), '/', '\\');
+    // The scratch directory has an 8.3 name: DOS shows it in upper case.
+    std::string expected = dos_base().substr(1) + "\\SUB\\DEEP";
     EXPECT_EQ(dos_cwd(), expected);
     char path[PATH_MAX] = {};
     EXPECT_TRUE(current_directory(3, path, sizeof path));
@@ -282,7 +301,7 @@ protected:
 };
 
 TEST_F(HostOwnRoot, NamesAndListingsStopAtTheRoot) {
-    EXPECT_EQ(dos_cwd(), "Work");
+    EXPECT_EQ(dos_cwd(), "WORK");
     EXPECT_EQ(open_and_read("\\ROOT.DAT"), "r");
     EXPECT_EQ(open_and_read("..\\ROOT.DAT"), "r");
     EXPECT_EQ(open_and_read("\\WORK\\IN.DAT"), "i");

@@ -403,8 +403,11 @@ TEST_F(HostFiles, ReadOnlyFileOrDirectoryCannotBeWritten) {
 // What a front end is told of saves, and what its answer does.
 std::vector<std::string> saves_heard;
 bool listener_answer = true;
-bool hear_save(const char* host_path) {
-    saves_heard.emplace_back(host_path);
+bool hear_save(int directory, const char* host_name) {
+    struct stat here {};
+    struct stat st {};
+    const bool in_directory = fstat(directory, &here) == 0 && stat(".", &st) == 0 && here.st_ino == st.st_ino;
+    saves_heard.emplace_back(std::string(in_directory ? "./" : "elsewhere/") + host_name);
     return listener_answer;
 }
 
@@ -427,7 +430,7 @@ TEST_F(HostFiles, EverySaveAndOnlySavesReachTheListener) {
     EXPECT_TRUE(file_close(h));
     h = file_create("NEW.DAT", ATTR_ARCHIVE);
     EXPECT_TRUE(file_close(h));
-    EXPECT_EQ(saves_heard, (std::vector<std::string>{base_ + "/levels.dat", base_ + "/NEW.DAT"}));
+    EXPECT_EQ(saves_heard, (std::vector<std::string>{"./levels.dat", "./NEW.DAT"}));
 
     // A front end that cannot keep the file fails the close; the host file
     // holds the new bytes all the same.

@@ -31,7 +31,7 @@ protected:
         char old[PATH_MAX];
         ASSERT_NE(getcwd(old, sizeof old), nullptr);
         old_cwd_ = old;
-        char pattern[] = "/tmp/krontvix-host-XXXXXX";
+        char pattern[] = "/tmp/khXXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         char real[PATH_MAX];
         ASSERT_NE(realpath(pattern, real), nullptr);

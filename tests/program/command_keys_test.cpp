@@ -1,6 +1,9 @@
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "backend.h"
+#include "program/command_keys.h"
 #include "program/editor.h"
 #include "model/level_store.h"
 #include "model/map_view.h"
@@ -149,6 +152,82 @@ TEST_F(CommandKeys, CtrlDKeepsCursorAndSelection) {
         EXPECT_EQ(input_state.edit_cursor_col, 2);
         EXPECT_EQ(input_state.edit_cursor_row, 2);
         EXPECT_EQ(selected_item, 1);
+    });
+}
+
+// The key groups of a help page's key column: "{K:Shift-Home End}" gives
+// {"Shift-Home", "End"}.
+std::vector<std::vector<std::string>> help_key_groups(const std::string& page) {
+    std::ifstream in(std::string(KRONTVIX_HELP_SOURCES) + "/" + page);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string all = text.str();
+    std::vector<std::vector<std::string>> groups;
+    for (std::size_t at = all.find("{K:"); at != std::string::npos; at = all.find("{K:", at + 1)) {
+        std::istringstream words(all.substr(at + 3, all.find('}', at) - at - 3));
+        std::vector<std::string> group;
+        for (std::string w; words >> w;) {
+            group.push_back(w);
+        }
+        groups.push_back(group);
+    }
+    return groups;
+}
+
+std::string without_modifier(const std::string& key) {
+    const std::size_t dash = key.rfind('-');
+    return dash == std::string::npos || dash + 1 == key.size() ? key : key.substr(dash + 1);
+}
+std::string modifier_of(const std::string& key) {
+    const std::string bare = without_modifier(key);
+    return key.substr(0, key.size() - bare.size());
+}
+
+// Every key of the table is on the help page of its mode, with the same
+// modifier; every key the menu bar names runs something.
+TEST_F(CommandKeys, TheTableTheHelpPagesAndTheMenuBarAgree) {
+    const auto command_page = help_key_groups("05-command-keys.txt");
+    const auto drawing_page = help_key_groups("04-keyboard.txt");
+    ASSERT_FALSE(command_page.empty());
+    ASSERT_FALSE(drawing_page.empty());
+    for (const CommandKey& k : command_keys) {
+        const std::string label = k.label;
+        const auto& page = k.when == KEYS_DRAWING ? drawing_page : command_page;
+        bool found = false;
+        for (const auto& group : page) {
+            if (modifier_of(group.front()) != modifier_of(label)) {
+                continue;
+            }
+            for (const std::string& w : group) {
+                found = found || without_modifier(w) == without_modifier(label);
+            }
+        }
+        EXPECT_TRUE(found) << label << " is not on its help page";
+    }
+    run_then_quit([&] {
+        const std::string bar = text(25);
+        for (std::size_t i = 0; i < bar.size(); ++i) {
+            if (bar[i] != 'F' && bar.compare(i, 3, "ESC") != 0) {
+                continue;
+            }
+            std::size_t end = i + 1;
+            while (end < bar.size() && bar[end] != ' ') {
+                ++end;
+            }
+            std::string name = bar.substr(i, end - i);
+            if (name == "ESC") {
+                name = "Esc";
+            }
+            if (name.size() < 2 || (name != "Esc" && !std::isdigit(static_cast<unsigned char>(name[1])))) {
+                continue;
+            }
+            bool bound = false;
+            for (const CommandKey& k : command_keys) {
+                bound = bound || (k.when == KEYS_ALWAYS && name == k.label);
+            }
+            EXPECT_TRUE(bound) << name << " on the menu bar has no row in the key table";
+            i = end;
+        }
     });
 }
 

@@ -127,3 +127,29 @@ TEST_F(Program, MissingOwnFontAsksWhetherToExit) {
 }
 
 }  // namespace
+
+// The window's close button and the stop signals ask the program to end: it
+// leaves as Escape does, from the editing screen or from inside a box.
+TEST_F(Program, EndRequestLeavesAsEscapeDoesFromAnyScreen) {
+    const std::vector<std::uint8_t> levels = test::sample_levels_file();
+    struct Case {
+        const char* opened;  // what is on screen when the request arrives
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"the editing screen", [] {}},
+        {"the save dialog", [this] { backend.key(0, 0x3C); }},
+        {"the Edit menu", [this] { backend.key(0, 0x3E); }},
+    };
+    for (const Case& c : cases) {
+        dir.write("LEVELS.DAT", levels);
+        platform::set_text_attribute(0x07);
+        print_at(3, "C:\\> krontvix", 1);
+        c.open();
+        backend.then([] { platform::request_end(); });
+        EXPECT_EQ(run_program(), 0) << c.opened;
+        EXPECT_TRUE(backend.script_done()) << c.opened;
+        EXPECT_EQ(text(3, 1, 13), "C:\\> krontvix") << c.opened << ": the DOS screen is back";
+        EXPECT_EQ(dir.read("LEVELS.DAT"), levels) << c.opened << ": nothing is saved";
+    }
+}

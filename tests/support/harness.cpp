@@ -26,7 +26,7 @@ namespace test {
 ScratchDir::ScratchDir() {
     char cwd[4096];
     previous_ = getcwd(cwd, sizeof cwd) != nullptr ? cwd : "/";
-    char pattern[] = "/tmp/krontvix-test-XXXXXX";
+    char pattern[] = "/tmp/ktXXXXXX";
     const char* made = mkdtemp(pattern);
     if (made == nullptr) {
         std::abort();

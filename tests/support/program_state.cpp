@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "program/editor.h"
+#include "model/block.h"
 #include "model/level_store.h"
 #include "model/map_view.h"
 #include "menus/menu.h"
@@ -17,6 +18,8 @@ void reset_logic_globals() {
     tile_looks = builtin_tile_looks;
     selected_item = -1;
     key_mode = 0;
+    block = Block{};
+    clipboard = Clipboard{};
     menu_depth = 0;
     chosen_handler = nullptr;
     parent_menu = nullptr;

@@ -9,6 +9,7 @@
 // idle page runs nothing but that timer.
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <emscripten.h>
 #include <emscripten/html5.h>
 #include <sys/stat.h>
@@ -97,8 +98,10 @@ EM_JS(void, page_draw, (const std::uint8_t* rgba, int x, int y, int width, int h
       { Module.page.draw(rgba, x, y, width, height); });
 EM_ASYNC_JS(void, page_wait, (int ms), { await Module.page.wait(ms); });
 EM_ASYNC_JS(int, page_store_files, (), { return await Module.page.storeFiles(); });
-EM_ASYNC_JS(int, page_saved, (const char* path, int offer),
-            { return await Module.page.saved(UTF8ToString(path), offer !== 0); });
+EM_ASYNC_JS(int, page_saved, (const char* name, const char* key, const std::uint8_t* bytes, int size, int offer), {
+    const copy = HEAPU8.slice(bytes, bytes + size);
+    return await Module.page.saved(UTF8ToString(name), UTF8ToString(key), copy, offer !== 0);
+});
 // Shows the page's end text and never comes back: the program's stack
 // stays suspended on a promise that nothing resolves, which costs nothing.
 EM_ASYNC_JS(void, page_end, (int code), {
@@ -140,6 +143,7 @@ private:
         bool pointer_visible = false;
         int pointer_col = 0;
         int pointer_row = 0;
+        CellRect highlight;
         bool operator==(const Shown&) const = default;
     };
     Shown shown_;
@@ -177,6 +181,7 @@ void BrowserBackend::present() {
     frame.pointer_visible = mouse_pointer_visible();
     frame.pointer_col = mouse_x() / 8 + 1;
     frame.pointer_row = mouse_y() / 8 + 1;
+    frame.highlight = highlight();
 
     // A blink phase counts only while something blinks.
     bool blinking = false;
@@ -191,7 +196,8 @@ void BrowserBackend::present() {
                           blinking && frame.blink.characters_on,
                           frame.pointer_visible,
                           frame.pointer_col,
-                          frame.pointer_row};
+                          frame.pointer_row,
+                          frame.highlight};
     if (image_valid_ && now_shown == shown_ && std::memcmp(shown_screen_.data(), frame.screen, SCREEN_BYTES) == 0) {
         return;
     }
@@ -280,7 +286,10 @@ void BrowserBackend::key(const char* code, char32_t typed, int page_mods) {
     // A layout's own character lets the decoder tell plain Right Alt from AltGr.
     const SDL_Keycode own = (page_mods & PAGE_ALT_GRAPH) == 0 && typed != 0 ? static_cast<SDL_Keycode>(typed) : 0;
     keys_.key_down(scancode, own, mod, now, decoded_);
-    if (typed >= 0x20 && typed != 0x7F) {
+    // The page names a character for Ctrl+D too ("d"); as a text it comes
+    // only from keys that type, as SDL's does.
+    const bool types = (page_mods & PAGE_CTRL) == 0 || (page_mods & PAGE_ALT_GRAPH) != 0;
+    if (types && typed >= 0x20 && typed != 0x7F) {
         keys_.text_input(utf8_of(typed), mod, decoded_);
     }
     keys_.flush(now + window::KeyDecoder::TEXT_WAIT_MS, decoded_);  // no text is coming
@@ -330,15 +339,46 @@ BrowserBackend* the_backend = nullptr;
 
 // ------------------------------------------------------------- saves ---
 
+// A file of the page as page.js knows it: the directory's inode number and
+// the host name there, "12/LEVELS.DAT".
+std::string page_key(int directory, const std::string& host_name) {
+    struct stat st {};
+    if (fstat(directory, &st) != 0) {
+        return "";
+    }
+    return std::to_string(st.st_ino) + "/" + host_name;
+}
+
+bool read_whole(int directory, const char* host_name, std::vector<std::uint8_t>& bytes) {
+    const int fd = openat(directory, host_name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    std::array<std::uint8_t, 4096> buffer{};
+    ssize_t n = 0;
+    bytes.clear();
+    while ((n = read(fd, buffer.data(), buffer.size())) > 0) {
+        bytes.insert(bytes.end(), buffer.data(), buffer.data() + n);
+    }
+    close(fd);
+    return n == 0;
+}
+
 // Every save is stored in the browser before the program calls it done; the
 // files written at start-up (a missing attribute file) are not offered.
-bool file_saved(const char* host_path) {
-    return page_saved(host_path, the_backend != nullptr && the_backend->started() ? 1 : 0) != 0;
+bool file_saved(int directory, const char* host_name) {
+    std::vector<std::uint8_t> bytes;
+    if (!read_whole(directory, host_name, bytes)) {
+        return false;
+    }
+    const std::string key = page_key(directory, host_name);
+    const int offer = the_backend != nullptr && the_backend->started() ? 1 : 0;
+    return page_saved(host_name, key.c_str(), bytes.data(), static_cast<int>(bytes.size()), offer) != 0;
 }
 
 // ------------------------------------------------------- handed files ---
 
-// Characters that a DOS name may hold, besides letters and digits.
+// Characters that an 8.3 name may hold, besides letters and digits.
 constexpr const char* DOS_NAME_MARKS = "!#$%&'()-@^_`{}~";
 
 std::string dos_characters(const std::string& text) {
@@ -352,45 +392,34 @@ std::string dos_characters(const std::string& text) {
     return out;
 }
 
-bool same_bytes(const std::string& path, const std::uint8_t* bytes, std::size_t size) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        return false;
-    }
-    std::vector<std::uint8_t> old(size + 1);
-    const std::size_t got = std::fread(old.data(), 1, old.size(), f);
-    std::fclose(f);
-    return got == size && std::memcmp(old.data(), bytes, size) == 0;
+bool same_bytes(int directory, const std::string& host_name, const std::uint8_t* bytes, std::size_t size) {
+    std::vector<std::uint8_t> old;
+    return read_whole(directory, host_name.c_str(), old) && old.size() == size &&
+           std::memcmp(old.data(), bytes, size) == 0;
 }
 
-// The name a file from the user's computer takes in the current directory:
-// its own when it is an 8.3 name that is free there (or holds the same
-// bytes), else an alias BASENA~N.EXT that is free.
-std::string name_for_handed_file(const std::string& directory, const std::string& user_name,
-                                 const std::uint8_t* bytes, std::size_t size) {
+// The host name a file from the user's computer takes in a directory: its
+// own, unless DOS would take it for another file there (a name in another
+// case, or an alias) with other bytes; then a free 8.3 name BASENA~N.EXT.
+std::string name_for_handed_file(int directory, const std::string& user_name, const std::uint8_t* bytes,
+                                 std::size_t size) {
     std::string found;
-    if (host::is_dos_83_name(user_name.c_str())) {
-        std::string upper_name;
-        for (const char c : user_name) {
-            upper_name += host::upper(c);
-        }
-        if (!host::find_entry(directory, upper_name, found) ||
-            same_bytes(host::join_path(directory, found), bytes, size)) {
-            return upper_name;
-        }
+    const bool usable = !user_name.empty() && user_name.find('/') == std::string::npos && user_name[0] != '.';
+    if (usable && (!host::find_entry(directory, user_name, found) || same_bytes(directory, found, bytes, size))) {
+        return found.empty() ? user_name : found;
     }
     const std::size_t dot = user_name.find_last_of('.');
-    std::string base = dos_characters(dot == std::string::npos || dot == 0 ? user_name : user_name.substr(0, dot));
-    std::string extension = dot == std::string::npos || dot == 0 ? "" : dos_characters(user_name.substr(dot + 1));
+    const bool has_extension = dot != std::string::npos && dot != 0;
+    std::string base = dos_characters(has_extension ? user_name.substr(0, dot) : user_name);
+    std::string extension = has_extension ? dos_characters(user_name.substr(dot + 1)).substr(0, 3) : "";
     if (base.empty()) {
         base = "FILE";
     }
-    extension = extension.substr(0, 3);
     for (int n = 1; n < 1000000; ++n) {
         const std::string number = "~" + std::to_string(n);
-        const std::string alias = base.substr(0, 8 - number.size()) + number + (extension.empty() ? "" : "." + extension);
-        if (!host::find_entry(directory, alias, found)) {
-            return alias;
+        const std::string name = base.substr(0, 8 - number.size()) + number + (extension.empty() ? "" : "." + extension);
+        if (!host::find_entry(directory, name, found)) {
+            return name;
         }
     }
     return "";
@@ -423,31 +452,33 @@ EMSCRIPTEN_KEEPALIVE int krontvix_cursor() {
 }
 
 // Copies a file from the user's computer into the current directory and
-// asks the editor to open it.  Returns its host path, empty on failure.
+// asks the editor to open it.  Returns "KEY\nDOS NAME" (the key as page.js
+// keeps files), empty on failure.
 EMSCRIPTEN_KEEPALIVE const char* krontvix_hand_file(const char* user_name, const std::uint8_t* bytes, int size) {
+    using namespace platform;
     static std::string result;
     result.clear();
-    std::string directory;
-    if (size < 0 || !platform::host::current_host_directory(directory)) {
+    const host::Fd here = host::open_directory(AT_FDCWD, ".");
+    if (size < 0 || !here.ok()) {
         return result.c_str();
     }
     const auto length = static_cast<std::size_t>(size);
-    const std::string name = platform::browser::name_for_handed_file(directory, user_name, bytes, length);
+    const std::string name = browser::name_for_handed_file(here.get(), user_name, bytes, length);
     if (name.empty()) {
         return result.c_str();
     }
-    const std::string path = platform::host::join_path(directory, name);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) {
+    const int fd = openat(here.get(), name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
         return result.c_str();
     }
-    const bool written = std::fwrite(bytes, 1, length, f) == length;
-    if (std::fclose(f) != 0 || !written) {
-        std::remove(path.c_str());
+    const bool written = write(fd, bytes, length) == static_cast<ssize_t>(length);
+    std::string dos;
+    if (close(fd) != 0 || !written || !host::dos_name_of(here.get(), name, dos)) {
+        unlinkat(here.get(), name.c_str(), 0);
         return result.c_str();
     }
-    platform::request_open(name.c_str());
-    result = path;
+    request_open(dos.c_str());
+    result = browser::page_key(here.get(), name) + "\n" + dos;
     return result.c_str();
 }
 

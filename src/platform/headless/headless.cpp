@@ -104,7 +104,7 @@ bool HeadlessBackend::frame_shown_with(const std::string& text) const {
 
 void HeadlessBackend::present() {
     Screen now;
-    std::memcpy(now.data(), video_memory(), now.size());
+    presented_screen(now.data());
     if (frames_.empty() || frames_.back() != now) {
         frames_.push_back(now);
     }

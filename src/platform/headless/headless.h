@@ -55,7 +55,8 @@ public:
     void hold_presses_behind_keys(bool hold) { hold_presses_ = hold; }
     bool script_done() const { return script_.empty(); }
 
-    // Frames presented so far (each differing from the one before).
+    // Frames presented so far (each differing from the one before), as
+    // shown: highlighted cells inverted, unlike the screen memory.
     const std::vector<Screen>& frames() const { return frames_; }
     bool frame_shown_with(const std::string& text) const;
     const std::array<std::uint8_t, FONT_BYTES>& font() const { return font_; }

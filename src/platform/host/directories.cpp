@@ -1,19 +1,23 @@
 // The directory services of platform.h over POSIX: DOS find first / find
-// next on the host's entries that have 8.3 names, the current drive and
-// directory, and change directory through the DOS name mapping.
+// next on the host's entries under their 8.3 names or aliases, the current
+// drive and directory, and change directory through the DOS name mapping.
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dos_names.h"
+#include "host.h"
 #include "platform.h"
 
 namespace platform {
@@ -76,24 +80,29 @@ bool matches(const Fcb& pattern, const Fcb& name) {
 }
 
 struct Search {
-    DIR* dir = nullptr;
+    host::Fd dir;
+    std::vector<host::Entry> entries;
+    std::size_t next = 0;
     Fcb pattern{};
     std::uint16_t attributes = 0;
     bool at_root = false;
     int step = 0;  // 0: ".", 1: "..", 2: the host's entries
 };
 
-// The one open search; a new find_first ends an abandoned one.
+// The one open search; a new find_first ends an abandoned one.  A search
+// is known by its serial number, never reused, so that the record of an
+// ended search cannot stand for a newer one.
 Search* live_search = nullptr;
+std::uintptr_t live_serial = 0;
 
 void end_search(FindData& found) {
-    if (live_search != nullptr) {
-        closedir(live_search->dir);
-        delete live_search;
-        live_search = nullptr;
-    }
+    delete live_search;
+    live_search = nullptr;
     found.search = nullptr;
 }
+
+// The directory marked by mark_directory.
+host::Fd marked_directory;
 
 void report(FindData& found, const char* name, std::uint8_t attribute, std::uint32_t size) {
     found.attribute = attribute;
@@ -107,31 +116,27 @@ void report(FindData& found, const char* name, std::uint8_t attribute, std::uint
 }  // namespace
 
 bool find_first(const char* pattern, std::uint16_t attributes, FindData& found) {
-    if (live_search != nullptr) {
-        closedir(live_search->dir);
-        delete live_search;
-        live_search = nullptr;
-    }
-    found.search = nullptr;
+    end_search(found);
     host::DosName name;
     if (!host::parse_dos_name(pattern, true, name) || name.components.empty()) {
         return false;
     }
-    std::string directory;
-    if (!host::resolve_directory(name, name.components.size() - 1, directory)) {
+    auto search = std::make_unique<Search>();
+    if (!host::resolve_directory(name, name.components.size() - 1, search->dir) ||
+        !host::read_entries(search->dir.get(), search->entries)) {
         return false;
     }
-    DIR* dir = opendir(directory.c_str());
-    if (dir == nullptr) {
-        return false;
-    }
-    live_search = new Search{dir, fcb_of_pattern(name.components.back()), attributes, directory == host::root_directory(), 0};
-    found.search = live_search;
+    search->pattern = fcb_of_pattern(name.components.back());
+    search->attributes = attributes;
+    search->at_root = host::is_root(search->dir.get());
+    live_search = search.release();
+    found.search = reinterpret_cast<void*>(++live_serial);
     return find_next(found);
 }
 
 bool find_next(FindData& found) {
-    if (found.search == nullptr || found.search != live_search) {
+    if (found.search == nullptr || live_search == nullptr ||
+        found.search != reinterpret_cast<void*>(live_serial)) {
         found.search = nullptr;
         return false;
     }
@@ -145,16 +150,16 @@ bool find_next(FindData& found) {
             return true;
         }
     }
-    while (const dirent* entry = readdir(s.dir)) {
-        const char* host_name = entry->d_name;
-        if (std::strcmp(host_name, ".") == 0 || std::strcmp(host_name, "..") == 0 ||
-            !host::is_dos_83_name(host_name) || !matches(s.pattern, fcb_of_name(host_name))) {
+    const int dfd = s.dir.get();
+    while (s.next < s.entries.size()) {
+        const host::Entry& entry = s.entries[s.next++];
+        if (!matches(s.pattern, fcb_of_name(entry.dos.c_str()))) {
             continue;
         }
+        const char* host_name = entry.host.c_str();
         struct stat st {};
-        const int dfd = dirfd(s.dir);
         if (fstatat(dfd, host_name, &st, 0) != 0) {
-            continue;  // a dangling link, or gone since
+            continue;  // a dangling link, a loop, or gone since
         }
         std::uint8_t attribute = 0;
         if (S_ISDIR(st.st_mode)) {
@@ -165,7 +170,8 @@ bool find_next(FindData& found) {
         if (host_name[0] == '.') {
             attribute |= ATTR_HIDDEN;
         }
-        if (faccessat(dfd, host_name, W_OK, 0) != 0) {
+        // A file without any write bit is read-only for everyone, root too.
+        if ((st.st_mode & 0222) == 0 || faccessat(dfd, host_name, W_OK, 0) != 0) {
             attribute |= ATTR_READ_ONLY;
         }
         if (((attribute & ATTR_DIRECTORY) != 0 && !want_directories) ||
@@ -174,7 +180,7 @@ bool find_next(FindData& found) {
         }
         const auto size = st.st_size > static_cast<off_t>(UINT32_MAX) ? UINT32_MAX
                                                                        : static_cast<std::uint32_t>(st.st_size);
-        report(found, host_name, attribute, (attribute & ATTR_DIRECTORY) != 0 ? 0 : size);
+        report(found, entry.dos.c_str(), attribute, (attribute & ATTR_DIRECTORY) != 0 ? 0 : size);
         return true;
     }
     end_search(found);
@@ -183,21 +189,112 @@ bool find_next(FindData& found) {
 
 std::uint8_t current_drive() { return 2; }
 
+namespace {
+
+// The host names of the current directory's path from the root, when the
+// host can tell them (not for a path longer than it allows).
+bool host_path_names(std::vector<std::string>& names) {
+    names.clear();
+    std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
+    if (!cwd || cwd.get()[0] != '/') {
+        return false;
+    }
+    const std::string path = cwd.get();
+    for (std::size_t start = 1; start < path.size();) {
+        std::size_t slash = path.find('/', start);
+        if (slash == std::string::npos) {
+            slash = path.size();
+        }
+        if (slash > start) {
+            names.push_back(path.substr(start, slash - start));
+        }
+        start = slash + 1;
+    }
+    return true;
+}
+
+// The entry of `parent` that is the directory `child`.
+bool name_in_parent(const std::vector<host::Entry>& entries, int parent, const struct stat& child,
+                    std::string& dos) {
+    for (const bool by_listed_inode : {true, false}) {
+        for (const host::Entry& e : entries) {
+            if (by_listed_inode && e.inode != child.st_ino) {
+                continue;
+            }
+            struct stat st {};
+            if (fstatat(parent, e.host.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == child.st_dev &&
+                st.st_ino == child.st_ino) {
+                dos = e.dos;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The DOS names of the current directory's path, from the root: found by
+// climbing from the current directory, so that any depth works.
+bool dos_path_names(std::vector<std::string>& names) {
+    names.clear();
+    std::vector<std::string> host_names;
+    const bool have_host_names = host_path_names(host_names);
+    host::Fd here = host::open_directory(AT_FDCWD, ".");
+    struct stat st {};
+    if (!here.ok() || fstat(here.get(), &st) != 0 || st.st_nlink == 0) {
+        return false;
+    }
+    for (std::size_t level = 0; !host::is_root(here.get()); ++level) {
+        host::Fd parent = host::open_directory(here.get(), "..");
+        struct stat parent_st {};
+        if (!parent.ok() || fstat(parent.get(), &parent_st) != 0 ||
+            (parent_st.st_dev == st.st_dev && parent_st.st_ino == st.st_ino)) {
+            return false;
+        }
+        std::vector<host::Entry> entries;
+        std::string dos;
+        const bool listed = host::read_entries(parent.get(), entries);
+        if (listed && name_in_parent(entries, parent.get(), st, dos)) {
+            names.push_back(dos);
+        } else if (!listed && have_host_names && level < host_names.size()) {
+            // An unreadable parent cannot number aliases: the host name, cut
+            // to what a listing could show.
+            const std::string& host_name = host_names[host_names.size() - 1 - level];
+            for (char c : host_name) {
+                if (c > 32 && c < 127 && c != '\\') {
+                    dos += host::upper(c);
+                }
+            }
+            names.push_back(dos.empty() ? std::string("~") : dos);
+        } else {
+            return false;
+        }
+        here = std::move(parent);
+        st = parent_st;
+    }
+    std::reverse(names.begin(), names.end());
+    return true;
+}
+
+}  // namespace
+
 bool current_directory(std::uint8_t drive, char* path, std::size_t size) {
     if ((drive != 0 && drive != 3) || path == nullptr || size == 0) {
         return false;
     }
-    std::string cwd;
-    std::vector<std::string> components;
-    if (!host::current_host_directory(cwd) || !host::components_below_root(cwd, components)) {
+    std::vector<std::string> names;
+    if (!dos_path_names(names)) {
         return false;
     }
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < components.size(); ++i) {
-        const std::string part = (i == 0 ? "" : "\\") + components[i];
-        for (std::size_t k = 0; k < part.size() && n + 1 < size; ++k) {
-            path[n++] = part[k];
+    std::string text;
+    for (const std::string& name : names) {
+        if (!text.empty()) {
+            text += '\\';
         }
+        text += name;
+    }
+    std::size_t n = 0;
+    for (; n < text.size() && n + 1 < size; ++n) {
+        path[n] = text[n];
     }
     path[n] = '\0';
     return true;
@@ -205,12 +302,60 @@ bool current_directory(std::uint8_t drive, char* path, std::size_t size) {
 
 bool change_directory(const char* path) {
     host::DosName name;
-    std::string directory;
+    host::Fd directory;
     if (!host::parse_dos_name(path, false, name) ||
         !host::resolve_directory(name, name.components.size(), directory)) {
         return false;
     }
-    return chdir(directory.c_str()) == 0;
+    return fchdir(directory.get()) == 0;
 }
 
+bool mark_directory() {
+    marked_directory = host::open_directory(AT_FDCWD, ".");
+    return marked_directory.ok();
+}
+
+bool return_to_marked_directory() { return marked_directory.ok() && fchdir(marked_directory.get()) == 0; }
+
 }  // namespace platform
+
+bool platform::enter_directory_of(const char* host_path, std::string& dos_name, std::string& reason) {
+    const std::string path = host_path == nullptr ? std::string() : host_path;
+    if (path.empty()) {
+        reason = "no file name";
+        return false;
+    }
+    const std::size_t slash = path.find_last_of('/');
+    const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
+    host::Fd dir = host::open_directory(AT_FDCWD, directory.c_str());
+    if (!dir.ok()) {
+        reason = std::string("no such directory: ") + std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (leaf.empty() || leaf == "." || leaf == ".." ||
+        (fstatat(dir.get(), leaf.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode))) {
+        reason = "is a directory";
+        return false;
+    }
+    if (fstatat(dir.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!host::dos_name_of(dir.get(), leaf, dos_name)) {
+            reason = "cannot read its directory";
+            return false;
+        }
+    } else if (host::is_dos_83_name(leaf.c_str())) {
+        dos_name.clear();
+        for (char c : leaf) {
+            dos_name += host::upper(c);
+        }
+    } else {
+        reason = "a new file needs a DOS name (at most 8 characters, a dot and 3 more)";
+        return false;
+    }
+    if (fchdir(dir.get()) != 0) {
+        reason = std::string("cannot enter its directory: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
+}

@@ -4,12 +4,14 @@
 #include "host.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
-#include <memory>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace platform::host {
 namespace {
@@ -59,54 +61,7 @@ bool valid_component(std::string& component, bool wildcards, bool leaf) {
     return true;
 }
 
-bool is_directory(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 }  // namespace
-
-bool current_host_directory(std::string& out) {
-    std::unique_ptr<char, decltype(&std::free)> cwd(getcwd(nullptr, 0), &std::free);
-    if (!cwd || cwd.get()[0] != '/') {
-        return false;
-    }
-    out = cwd.get();
-    return true;
-}
-
-std::string& root_setting() {
-    static std::string root = "/";
-    return root;
-}
-
-const std::string& root_directory() { return root_setting(); }
-
-bool components_below_root(const std::string& host_path, std::vector<std::string>& components) {
-    const std::string& root = root_directory();
-    components.clear();
-    if (host_path.compare(0, root.size(), root) != 0) {
-        return false;
-    }
-    std::size_t start = root.size();
-    if (start < host_path.size() && root.back() != '/') {
-        if (host_path[start] != '/') {
-            return false;  // "/c2" is not below "/c"
-        }
-        ++start;
-    }
-    while (start < host_path.size()) {
-        std::size_t slash = host_path.find('/', start);
-        if (slash == std::string::npos) {
-            slash = host_path.size();
-        }
-        if (slash > start) {
-            components.push_back(host_path.substr(start, slash - start));
-        }
-        start = slash + 1;
-    }
-    return true;
-}
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -162,63 +117,200 @@ bool parse_dos_name(const char* name, bool wildcard_leaf, DosName& out) {
     return true;
 }
 
-std::string join_path(const std::string& directory, const std::string& leaf) {
-    if (!directory.empty() && directory.back() == '/') {
-        return directory + leaf;
+void Fd::reset(int fd) {
+    if (fd_ >= 0) {
+        close(fd_);
     }
-    return directory + "/" + leaf;
+    fd_ = fd;
 }
 
-std::string parent_directory(const std::string& path) {
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    if (slash == 0) {
-        return "/";
-    }
-    return path.substr(0, slash);
+bool is_save_file(const char* host_name) {
+    return std::strncmp(host_name, TEMP_PREFIX, sizeof TEMP_PREFIX - 1) == 0;
 }
 
-bool find_entry(const std::string& directory, const std::string& component, std::string& found) {
-    DIR* dir = opendir(directory.c_str());
-    if (dir == nullptr) {
-        // Searchable but not readable: only the exact spelling can be found.
-        struct stat st {};
-        if (stat(join_path(directory, component).c_str(), &st) != 0) {
-            return false;
+Fd open_directory(int at, const char* host_name) {
+    return Fd(openat(at, host_name, O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
+Fd open_for_listing(int directory) { return Fd(openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)); }
+
+// The host folder that is C:\.
+std::string& root_setting() {
+    static std::string root = "/";
+    return root;
+}
+
+bool is_root(int directory) {
+    struct stat here {};
+    struct stat root {};
+    return fstat(directory, &here) == 0 && stat(root_setting().c_str(), &root) == 0 && here.st_dev == root.st_dev &&
+           here.st_ino == root.st_ino;
+}
+
+namespace {
+
+// The characters of a host name that an alias keeps, upper-cased; dots go too.
+std::string alias_characters(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c != '.' && listable_char(c)) {
+            out += upper(c);
         }
+    }
+    return out;
+}
+
+// Base (at most six characters) and extension (at most three) of an alias:
+// leading dots are not part of the name, the last dot starts the extension.
+void alias_parts(const std::string& host_name, std::string& base, std::string& extension) {
+    const std::size_t start = host_name.find_first_not_of('.');
+    const std::string name = start == std::string::npos ? std::string() : host_name.substr(start);
+    const std::size_t dot = name.rfind('.');
+    base = alias_characters(dot == std::string::npos ? name : name.substr(0, dot)).substr(0, 6);
+    extension = dot == std::string::npos ? std::string() : alias_characters(name.substr(dot + 1)).substr(0, 3);
+}
+
+std::string alias(const std::string& base, unsigned number, const std::string& extension) {
+    const std::string digits = std::to_string(number);
+    const std::size_t keep = std::min(base.size(), 8 - 1 - std::min<std::size_t>(digits.size(), 7));
+    std::string out = base.substr(0, keep) + "~" + digits;
+    if (!extension.empty()) {
+        out += "." + extension;
+    }
+    return out;
+}
+
+std::string upper_case(const std::string& text) {
+    std::string out = text;
+    for (char& c : out) {
+        c = upper(c);
+    }
+    return out;
+}
+
+// Gives every entry its DOS name.  Names that are already 8.3 in upper case
+// come first, then the other 8.3 names (a case twin of a name already taken
+// gets an alias), then the aliases, each group in the bytewise order of the
+// host names; an alias takes the lowest number not yet taken.
+void name_entries(std::vector<Entry>& entries) {
+    std::vector<std::size_t> order(entries.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return entries[a].host < entries[b].host; });
+    std::unordered_set<std::string> taken;
+    taken.reserve(entries.size() * 2);
+    for (const bool exact_only : {true, false}) {
+        for (const std::size_t i : order) {
+            Entry& e = entries[i];
+            if (!e.dos.empty() || !is_dos_83_name(e.host.c_str())) {
+                continue;
+            }
+            std::string dos = upper_case(e.host);
+            if ((exact_only && dos != e.host) || taken.count(dos) != 0) {
+                continue;
+            }
+            taken.insert(dos);
+            e.dos = std::move(dos);
+        }
+    }
+    std::unordered_map<std::string, unsigned> next_number;
+    for (const std::size_t i : order) {
+        Entry& e = entries[i];
+        if (!e.dos.empty()) {
+            continue;
+        }
+        std::string base;
+        std::string extension;
+        alias_parts(e.host, base, extension);
+        unsigned& number = next_number[base + "." + extension];
+        std::string candidate;
+        do {
+            candidate = alias(base, ++number, extension);
+        } while (taken.count(candidate) != 0);
+        taken.insert(candidate);
+        e.dos = std::move(candidate);
+    }
+}
+
+}  // namespace
+
+bool read_entries(int directory, std::vector<Entry>& out) {
+    out.clear();
+    Fd listing = open_for_listing(directory);
+    if (!listing.ok()) {
+        return false;
+    }
+    DIR* dir = fdopendir(listing.get());
+    if (dir == nullptr) {
+        return false;
+    }
+    listing.release();
+    while (const dirent* entry = readdir(dir)) {
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || is_save_file(name)) {
+            continue;
+        }
+        out.push_back(Entry{name, std::string(), entry->d_ino});
+    }
+    closedir(dir);
+    name_entries(out);
+    return true;
+}
+
+bool find_entry(int directory, const std::string& component, std::string& found) {
+    struct stat st {};
+    if (fstatat(directory, component.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         found = component;
         return true;
     }
-    bool have_variant = false;
-    while (const dirent* entry = readdir(dir)) {
-        const std::string host_name = entry->d_name;
-        if (host_name == component) {
-            found = host_name;
-            closedir(dir);
+    std::vector<Entry> entries;
+    if (!read_entries(directory, entries)) {
+        return false;  // searchable but not readable: only the exact spelling is found
+    }
+    const std::string wanted = upper_case(component);
+    const Entry* variant = nullptr;
+    for (const Entry& e : entries) {
+        if (e.dos == wanted) {
+            found = e.host;
             return true;
         }
-        if (!have_variant && equal_ignoring_case(host_name, component)) {
-            found = host_name;
-            have_variant = true;
+        if (equal_ignoring_case(e.host, component) && (variant == nullptr || e.host < variant->host)) {
+            variant = &e;
         }
     }
-    closedir(dir);
-    return have_variant;
+    if (variant != nullptr) {
+        found = variant->host;
+        return true;
+    }
+    return false;
 }
 
-bool resolve_directory(const DosName& name, std::size_t count, std::string& directory) {
-    std::vector<std::string> stack;
-    if (!name.absolute) {
-        std::string cwd;
-        if (!current_host_directory(cwd) || !components_below_root(cwd, stack)) {
-            return false;
+bool dos_name_of(int directory, const std::string& host_name, std::string& dos) {
+    std::vector<Entry> entries;
+    if (!read_entries(directory, entries)) {
+        return false;
+    }
+    for (const Entry& e : entries) {
+        if (e.host == host_name) {
+            dos = e.dos;
+            return true;
         }
     }
-    std::string path = root_directory();
-    for (const std::string& part : stack) {
-        path = join_path(path, part);
+    return false;
+}
+
+bool resolve_directory(const DosName& name, std::size_t count, Fd& directory) {
+    // The directories passed on the way, so that ".." goes back along the
+    // path as written (through a symbolic link, back to where it was).
+    std::vector<Fd> path;
+    path.push_back(open_directory(AT_FDCWD, name.absolute ? root_setting().c_str() : "."));
+    if (!path.back().ok()) {
+        return false;
+    }
+    struct stat st {};
+    if (!name.absolute && (fstat(path.back().get(), &st) != 0 || st.st_nlink == 0)) {
+        return false;  // the current directory was removed
     }
     for (std::size_t i = 0; i < count && i < name.components.size(); ++i) {
         const std::string& component = name.components[i];
@@ -226,28 +318,31 @@ bool resolve_directory(const DosName& name, std::size_t count, std::string& dire
             continue;
         }
         if (component == "..") {
-            if (stack.empty()) {
+            if (path.size() > 1) {
+                path.pop_back();
+                continue;
+            }
+            if (is_root(path.back().get())) {
                 return false;  // the root has no parent
             }
-            stack.pop_back();
-            path = root_directory();
-            for (const std::string& part : stack) {
-                path = join_path(path, part);
+            Fd parent = open_directory(path.back().get(), "..");
+            if (!parent.ok()) {
+                return false;
             }
+            path.back() = std::move(parent);
             continue;
         }
         std::string host_name;
-        if (!find_entry(path, component, host_name)) {
+        if (!find_entry(path.back().get(), component, host_name)) {
             return false;
         }
-        const std::string next = join_path(path, host_name);
-        if (!is_directory(next)) {
+        Fd next = open_directory(path.back().get(), host_name.c_str());
+        if (!next.ok()) {
             return false;
         }
-        stack.push_back(host_name);
-        path = next;
+        path.push_back(std::move(next));
     }
-    directory = path;
+    directory = std::move(path.back());
     return true;
 }
 
@@ -263,7 +358,7 @@ bool map_file_name(const char* name, HostFile& out) {
     if (!resolve_directory(dos, dos.components.size() - 1, out.directory)) {
         return false;
     }
-    out.exists = find_entry(out.directory, leaf, out.leaf);
+    out.exists = find_entry(out.directory.get(), leaf, out.leaf);
     if (!out.exists) {
         out.leaf = leaf;
     }
@@ -295,11 +390,7 @@ bool is_dos_83_name(const char* name) {
 namespace platform {
 
 void set_root_directory(const char* host_path) {
-    std::string root = host_path != nullptr && host_path[0] == '/' ? host_path : "/";
-    while (root.size() > 1 && root.back() == '/') {
-        root.pop_back();
-    }
-    host::root_setting() = root;
+    host::root_setting() = host_path != nullptr && host_path[0] == '/' ? host_path : "/";
 }
 
 }  // namespace platform

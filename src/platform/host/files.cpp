@@ -1,17 +1,26 @@
 // The file services of platform.h over POSIX, with an all-or-nothing save:
 // a handle that writes works on a hidden temporary file in the target's
-// directory, which replaces the target only when the handle is closed after
-// writes that all succeeded.
+// directory, made when writing starts, which replaces the target only when
+// the handle is closed after writes that all succeeded.  The new file keeps
+// the old one's mode, owner, group and extended attributes; where it could
+// not (other names link to the file, or its owner cannot be given back) the
+// file is overwritten in place behind a safety copy instead.
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -21,6 +30,7 @@
 #include "file_faults.h"
 #include "host.h"
 #include "platform.h"
+#include "signals.h"
 
 #ifndef KRONTVIX_DATA_INSTALL_DIR
 #define KRONTVIX_DATA_INSTALL_DIR "/usr/local/share/krontvix"
@@ -29,6 +39,7 @@
 namespace platform {
 namespace {
 
+using host::Fd;
 using host::HostFile;
 
 // DOS gives a program 20 handles, the first five taken by the standard devices.
@@ -40,37 +51,41 @@ enum class Kind : std::uint8_t { READ, WRITE, CREATE };
 struct Handle {
     bool used = false;
     Kind kind = Kind::READ;
+    // READ: the file.  WRITE, CREATE: the temporary that takes the new
+    // content, made only when writing starts.
     int fd = -1;
-    std::string target;  // WRITE, CREATE: the file the temporary replaces
-    std::string temp;
+    Fd directory;        // WRITE, CREATE: the directory of the file written
+    std::string target;  // its name there (a symbolic link's target, not the link)
     mode_t mode = 0;
     bool target_existed = false;
     uid_t uid = 0;
     gid_t gid = 0;
     bool wrote = false;
     bool failed = false;
-    // WRITE: the old file, whose bytes the temporary takes over only where
-    // they are not written, when the handle gets there (or at the commit),
-    // so that opening needs no room on the disk for a copy.
+    // The old file, read for the bytes the new content keeps (WRITE) and
+    // for the safety copy of a save in place; -1 when it cannot be read.
     int original_fd = -1;
-    off_t original_size = 0;
+    // WRITE: the old bytes the temporary takes over where no write puts its
+    // own, when the handle gets there (or at the commit), so that opening
+    // needs no room on the disk for a copy.
+    off_t keep_size = 0;
     off_t filled = 0;  // the temporary holds its final bytes up to here
 };
+
+// The save's hidden files under way, in a form that a signal handler can
+// remove: plain names beside directory descriptors, marked live only while
+// the file exists.
+struct Temporary {
+    volatile sig_atomic_t live = 0;
+    int directory = -1;
+    char name[32] = {};
+};
+std::array<Temporary, HANDLE_LIMIT> temporaries{};
 
 struct Table {
     std::array<Handle, HANDLE_LIMIT> slots{};
     // At the end of the process no temporary file stays behind.
-    ~Table() {
-        for (Handle& h : slots) {
-            if (h.used && h.kind != Kind::READ) {
-                close(h.fd);
-                if (h.original_fd >= 0) {
-                    close(h.original_fd);
-                }
-                unlink(h.temp.c_str());
-            }
-        }
-    }
+    ~Table() { remove_temporary_files(); }
 };
 
 Table table;
@@ -102,6 +117,10 @@ Handle* slot_of(std::int16_t handle) {
     return h.used ? &h : nullptr;
 }
 
+Temporary& temporary_of(const Handle& h) {
+    return temporaries[static_cast<std::size_t>(&h - table.slots.data())];
+}
+
 std::int16_t free_slot() {
     for (int i = FIRST_HANDLE; i < HANDLE_LIMIT; ++i) {
         if (!table.slots[static_cast<std::size_t>(i)].used) {
@@ -118,8 +137,8 @@ bool is_program_file(const char* name) {
 }
 
 // Opens a regular file; never blocks on a FIFO, never opens a directory.
-int open_regular(const std::string& path, int flags) {
-    const int fd = open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+int open_regular(int directory, const char* name, int flags) {
+    const int fd = openat(directory, name, flags | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         return -1;
     }
@@ -135,26 +154,47 @@ int open_regular(const std::string& path, int flags) {
     return fd;
 }
 
-bool can_write_file(const std::string& path) {
-    const int fd = open_regular(path, O_WRONLY);
-    if (fd < 0) {
-        return false;
+void close_fd(int& fd) {
+    if (fd >= 0) {
+        close(fd);
+        fd = -1;
     }
-    close(fd);
-    return true;
 }
 
-bool can_write_directory(const std::string& dir) { return access(dir.c_str(), W_OK | X_OK) == 0; }
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// The real file behind an existing name (so a symbolic link's target is
-// replaced, not the link), with its permission bits and owner.
-bool existing_target(const HostFile& file, std::string& real, struct stat& st) {
-    std::unique_ptr<char, decltype(&std::free)> resolved(realpath(file.path().c_str(), nullptr), &std::free);
-    if (!resolved) {
-        return false;
+// The real file behind an existing name: symbolic links followed one by
+// one from the name's directory (so a link's target is replaced, not the
+// link, however deep the path), ending at a regular file.
+bool existing_target(const HostFile& file, Fd& directory, std::string& leaf, struct stat& st) {
+    directory = host::open_directory(file.directory.get(), ".");
+    leaf = file.leaf;
+    for (int links = 0; directory.ok() && links < 40; ++links) {
+        if (fstatat(directory.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            return false;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            return S_ISREG(st.st_mode);
+        }
+        std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1, '\0');
+        const ssize_t n = readlinkat(directory.get(), leaf.c_str(), link.data(), link.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= link.size()) {
+            return false;
+        }
+        link.resize(static_cast<std::size_t>(n));
+        const std::size_t slash = link.find_last_of('/');
+        if (slash == std::string::npos) {
+            leaf = link;
+            continue;
+        }
+        leaf = link.substr(slash + 1);
+        const std::string parent = slash == 0 ? "/" : link.substr(0, slash);
+        if (leaf.empty() || leaf == "." || leaf == "..") {
+            return false;
+        }
+        directory = host::open_directory(link[0] == '/' ? AT_FDCWD : directory.get(), parent.c_str());
     }
-    real = resolved.get();
-    return stat(real.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return false;
 }
 
 mode_t new_file_mode() {
@@ -163,19 +203,84 @@ mode_t new_file_mode() {
     return static_cast<mode_t>(0666 & ~mask);
 }
 
-constexpr char TEMP_PREFIX[] = ".krontvix-";
-constexpr std::size_t TEMP_NAME_LENGTH = sizeof TEMP_PREFIX - 1 + 6;
+constexpr std::size_t TEMP_NAME_LENGTH = sizeof host::TEMP_PREFIX - 1 + 6;
+// The safety copy of a save in place: the prefix, this, then the file's
+// inode and birth time, so that a copy left behind can never be taken for
+// that of a later file with the same inode.
+constexpr char SAFETY_COPY_MARK[] = "keep-";
 
-bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+std::string safety_copy_name(int at, const char* name, int flags) {
+#ifdef STATX_BTIME
+    struct statx sx {};
+    if (statx(at, name, flags, STATX_INO | STATX_BTIME, &sx) != 0) {
+        return {};
+    }
+    const bool born = (sx.stx_mask & STATX_BTIME) != 0;
+    const auto inode = static_cast<unsigned long long>(sx.stx_ino);
+    const auto birth_seconds = born ? static_cast<unsigned long long>(sx.stx_btime.tv_sec) : 0ULL;
+    const unsigned birth_nanoseconds = born ? sx.stx_btime.tv_nsec : 0U;
+#else
+    // A host without statx (the browser's file system): the inode alone.
+    struct stat st {};
+    if (fstatat(at, name, &st, flags) != 0) {
+        return {};
+    }
+    const auto inode = static_cast<unsigned long long>(st.st_ino);
+    const auto birth_seconds = 0ULL;
+    const unsigned birth_nanoseconds = 0U;
+#endif
+    char text[96];
+    std::snprintf(text, sizeof text, "%s%s%llx-%llx.%x", host::TEMP_PREFIX, SAFETY_COPY_MARK, inode, birth_seconds,
+                  birth_nanoseconds);
+    return text;
+}
+
+// The signals that end the program, held back while a file is overwritten
+// in place, so that none ends it half-way (a second one ends the process
+// at once).
+sigset_t outside_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : host::END_SIGNALS) {
+        sigaddset(&set, signal);
+    }
+    return set;
+}
+
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        const sigset_t set = outside_signals();
+        pthread_sigmask(SIG_BLOCK, &set, &old_);
+    }
+    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t old_{};
+};
 
 // A temporary in the directory, hidden from listings by its leading dot.
 // Its handle keeps it locked, which tells the temporary of a save under way
 // from one that a program killed in the middle of a save left behind.
-int make_temp(const std::string& dir, std::string& temp) {
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        std::string pattern = host::join_path(dir, std::string(TEMP_PREFIX) + "XXXXXX");
-        const int fd = mkostemp(pattern.data(), O_CLOEXEC);
+int make_temp(int directory, char (&name)[32]) {
+    static constexpr char LETTERS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        std::array<unsigned char, 6> noise{};
+        if (getrandom(noise.data(), noise.size(), 0) != static_cast<ssize_t>(noise.size())) {
+            return -1;
+        }
+        std::memcpy(name, host::TEMP_PREFIX, sizeof host::TEMP_PREFIX - 1);
+        for (std::size_t i = 0; i < noise.size(); ++i) {
+            name[sizeof host::TEMP_PREFIX - 1 + i] = LETTERS[noise[i] % (sizeof LETTERS - 1)];
+        }
+        name[TEMP_NAME_LENGTH] = '\0';
+        const int fd = openat(directory, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
+            if (errno == EEXIST) {
+                continue;
+            }
             return -1;
         }
         // Where locks do not work nothing is swept, so the temporary is
@@ -183,8 +288,8 @@ int make_temp(const std::string& dir, std::string& temp) {
         const bool swept = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
         struct stat opened {};
         struct stat named {};
-        if (!swept && fstat(fd, &opened) == 0 && stat(pattern.c_str(), &named) == 0 && same_file(opened, named)) {
-            temp = pattern;
+        if (!swept && fstat(fd, &opened) == 0 && fstatat(directory, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            same_file(opened, named)) {
             return fd;
         }
         close(fd);
@@ -195,15 +300,16 @@ int make_temp(const std::string& dir, std::string& temp) {
 // Removes the temporaries in the directory that no handle locks: those of
 // programs that died in the middle of a save.  Run after each save that
 // succeeds, so that they do not pile up.
-void remove_stale_temporaries(const std::string& dir) {
-    DIR* d = opendir(dir.c_str());
+void remove_stale_temporaries(int directory) {
+    Fd listing = host::open_for_listing(directory);
+    DIR* d = listing.ok() ? fdopendir(listing.get()) : nullptr;
     if (d == nullptr) {
         return;
     }
+    listing.release();
     const int dfd = dirfd(d);
     while (const dirent* entry = readdir(d)) {
-        if (std::strncmp(entry->d_name, TEMP_PREFIX, sizeof TEMP_PREFIX - 1) != 0 ||
-            std::strlen(entry->d_name) != TEMP_NAME_LENGTH) {
+        if (!host::is_save_file(entry->d_name) || std::strlen(entry->d_name) != TEMP_NAME_LENGTH) {
             continue;
         }
         const int fd = openat(dfd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -239,19 +345,12 @@ bool write_all(int fd, const char* data, std::size_t size, std::size_t& done) {
     return true;
 }
 
-// Brings the old file's bytes into the temporary up to `end`, where no
-// write has put its own.
-bool fill_to(Handle& h, off_t end) {
-    if (h.original_fd < 0 || end <= h.filled) {
-        h.filled = end > h.filled ? end : h.filled;
-        return true;
-    }
+// Copies bytes [from, to) of one file into the other at the same offsets.
+bool copy_range(int source, int destination, off_t from, off_t to) {
     std::array<char, 65536> buffer{};
-    const off_t stop = end < h.original_size ? end : h.original_size;
-    while (h.filled < stop) {
-        const auto want = static_cast<std::size_t>(
-            stop - h.filled < static_cast<off_t>(buffer.size()) ? stop - h.filled : static_cast<off_t>(buffer.size()));
-        const ssize_t n = pread(h.original_fd, buffer.data(), want, h.filled);
+    while (from < to) {
+        const auto want = static_cast<std::size_t>(std::min<off_t>(to - from, static_cast<off_t>(buffer.size())));
+        const ssize_t n = pread(source, buffer.data(), want, from);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -260,8 +359,8 @@ bool fill_to(Handle& h, off_t end) {
         }
         std::size_t done = 0;
         while (done < static_cast<std::size_t>(n)) {
-            const ssize_t w = pwrite(h.fd, buffer.data() + done, static_cast<std::size_t>(n) - done,
-                                     h.filled + static_cast<off_t>(done));
+            const ssize_t w =
+                pwrite(destination, buffer.data() + done, static_cast<std::size_t>(n) - done, from + static_cast<off_t>(done));
             if (w < 0 && errno == EINTR) {
                 continue;
             }
@@ -270,79 +369,222 @@ bool fill_to(Handle& h, off_t end) {
             }
             done += static_cast<std::size_t>(w);
         }
-        h.filled += n;
+        from += n;
     }
-    h.filled = end;
+    return true;
+}
+
+// Makes `destination` a copy of the whole of `source`, on the disk.
+bool copy_whole(int source, int destination) {
+    struct stat st {};
+    return fstat(source, &st) == 0 && copy_range(source, destination, 0, st.st_size) &&
+           ftruncate(destination, st.st_size) == 0 && fsync(destination) == 0;
+}
+
+// Brings the old file's bytes into the temporary up to `end`, where no
+// write has put its own.
+bool fill_to(Handle& h, off_t end) {
+    const off_t stop = std::min(end, h.keep_size);
+    if (h.filled < stop) {
+        if (h.original_fd < 0 || !copy_range(h.original_fd, h.fd, h.filled, stop)) {
+            return false;  // bytes to keep that cannot be read
+        }
+    }
+    h.filled = std::max(h.filled, end);
+    return true;
+}
+
+bool ensure_temp(Handle& h) {
+    if (h.fd >= 0) {
+        return true;
+    }
+    Temporary& t = temporary_of(h);
+    h.fd = make_temp(h.directory.get(), t.name);
+    if (h.fd < 0) {
+        return false;
+    }
+    t.directory = h.directory.get();
+    t.live = 1;
     return true;
 }
 
 void release(Handle& h) {
-    if (h.original_fd >= 0) {
-        close(h.original_fd);
-    }
+    close_fd(h.fd);
+    close_fd(h.original_fd);
     h = Handle{};
 }
 
 void discard(Handle& h) {
-    if (h.fd >= 0) {
-        close(h.fd);
+    Temporary& t = temporary_of(h);
+    if (t.live != 0) {
+        unlinkat(t.directory, t.name, 0);
+        t.live = 0;
     }
-    unlink(h.temp.c_str());
     release(h);
 }
 
-bool sync_directory(const std::string& dir) {
-    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
+// Flushes a directory's entries; best effort, as some file systems cannot
+// and a directory may be writable without being readable.
+void sync_directory(int directory) {
+    const Fd fd = host::open_for_listing(directory);
+    if (fd.ok()) {
+        fsync(fd.get());
+    }
+}
+
+// Carries the extended attributes (ACLs among them) over to the new file.
+bool copy_attributes(int from, int to) {
+    ssize_t size = flistxattr(from, nullptr, 0);
+    if (size < 0) {
+        return errno == ENOTSUP;
+    }
+    std::string names(static_cast<std::size_t>(size), '\0');
+    size = flistxattr(from, names.data(), names.size());
+    if (size < 0) {
         return false;
     }
-    const bool ok = fsync(fd) == 0 || errno == EINVAL;  // some file systems cannot
-    close(fd);
-    return ok;
+    names.resize(static_cast<std::size_t>(size));
+    for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+        const char* name = names.c_str() + at;
+        const ssize_t length = fgetxattr(from, name, nullptr, 0);
+        if (length < 0) {
+            return false;
+        }
+        std::string value(static_cast<std::size_t>(length), '\0');
+        const ssize_t got = fgetxattr(from, name, value.data(), value.size());
+        if (got < 0 || fsetxattr(to, name, value.data(), static_cast<std::size_t>(got), 0) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A save in place, for a file that a new file cannot stand in for (other
+// names link to it, or its owner cannot be kept): the old bytes go to a
+// safety copy first, then the file itself is overwritten.  The copy takes
+// its final name only once it is whole on the disk; if the program dies
+// before the copy is removed, the next open of the file puts the old bytes
+// back (recover_from_safety_copy), so the file is the old or the new one.
+bool write_in_place(Handle& h, const struct stat& now) {
+    const SignalsHeld held;
+    const Fd target(open_regular(h.directory.get(), h.target.c_str(), O_WRONLY));
+    struct stat opened {};
+    if (h.original_fd < 0 || !target.ok() || fstat(target.get(), &opened) != 0 || !same_file(opened, now)) {
+        return false;
+    }
+    char staging[32];
+    const Fd copy(make_temp(h.directory.get(), staging));
+    if (!copy.ok()) {
+        return false;
+    }
+    const std::string safety = safety_copy_name(target.get(), "", AT_EMPTY_PATH);
+    // Readable by those who may read the file, and by its maker.
+    [[maybe_unused]] const int group_kept = fchown(copy.get(), static_cast<uid_t>(-1), now.st_gid);
+    if (safety.empty() || !copy_whole(h.original_fd, copy.get()) ||
+        fchmod(copy.get(), (now.st_mode & 0666) | 0600) != 0 ||
+        renameat(h.directory.get(), staging, h.directory.get(), safety.c_str()) != 0) {
+        unlinkat(h.directory.get(), staging, 0);
+        return false;
+    }
+    sync_directory(h.directory.get());
+    if (!copy_whole(h.fd, target.get())) {
+        // Put the old bytes back; if even that fails the copy stays for the
+        // next open to bring back.
+        if (copy_whole(copy.get(), target.get())) {
+            unlinkat(h.directory.get(), safety.c_str(), 0);
+        }
+        return false;
+    }
+    unlinkat(h.directory.get(), safety.c_str(), 0);
+    sync_directory(h.directory.get());
+    return true;
 }
 
 bool commit(Handle& h) {
-    if (faults.active && faults.plan.fail_commit) {
+    if ((faults.active && faults.plan.fail_commit) || !ensure_temp(h) || !fill_to(h, h.keep_size)) {
         discard(h);
         return false;
     }
-    if (!fill_to(h, h.original_size)) {  // the old bytes past the last write
-        discard(h);
-        return false;
-    }
+    bool in_place = false;
+    struct stat now {};
     if (h.target_existed) {
-        struct stat st {};
-        if (fstat(h.fd, &st) == 0 && (st.st_uid != h.uid || st.st_gid != h.gid)) {
-            [[maybe_unused]] const int ignored = fchown(h.fd, h.uid, h.gid);  // only root can
+        if (fstatat(h.directory.get(), h.target.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(now.st_mode)) {
+            discard(h);
+            return false;
+        }
+        struct stat temp {};
+        in_place = now.st_nlink > 1 || fstat(h.fd, &temp) != 0;
+        if (!in_place && (temp.st_uid != h.uid || temp.st_gid != h.gid)) {
+            in_place = fchown(h.fd, h.uid, h.gid) != 0;  // only root can give a file away
         }
     }
-    if (fchmod(h.fd, h.mode) != 0 || fsync(h.fd) != 0) {
+    if (!in_place && fchmod(h.fd, h.mode) != 0) {
         discard(h);
         return false;
+    }
+    if (!in_place && h.target_existed) {
+        // From the old file as read, or as written when it cannot be read.
+        const Fd writable(h.original_fd >= 0 ? -1 : open_regular(h.directory.get(), h.target.c_str(), O_WRONLY));
+        in_place = !copy_attributes(h.original_fd >= 0 ? h.original_fd : writable.get(), h.fd);
+    }
+    if (in_place) {
+        const bool ok = write_in_place(h, now);
+        const Fd directory = host::open_directory(h.directory.get(), ".");
+        discard(h);
+        if (ok && directory.ok()) {
+            remove_stale_temporaries(directory.get());
+        }
+        return ok;
     }
     // Renamed while still open, so that the temporary is locked until it
     // has its final name.  Its content is on the disk already: a failing
     // close afterwards cannot take the new file back.
-    if (rename(h.temp.c_str(), h.target.c_str()) != 0) {
+    if (fsync(h.fd) != 0 || renameat(h.directory.get(), temporary_of(h).name, h.directory.get(), h.target.c_str()) != 0) {
         discard(h);
         return false;
     }
-    close(h.fd);
-    const std::string dir = host::parent_directory(h.target);
+    temporary_of(h).live = 0;
+    const Fd directory = std::move(h.directory);
     release(h);
-    remove_stale_temporaries(dir);
-    return sync_directory(dir);
+    remove_stale_temporaries(directory.get());
+    sync_directory(directory.get());
+    return true;
+}
+
+// Puts back the old bytes of a file whose save in place did not finish
+// (the program died in it).  False when the file cannot be made whole: a
+// save in place is under way elsewhere, or the copy cannot be read or the
+// file not written.
+bool recover_from_safety_copy(int directory, const std::string& leaf) {
+    const std::string safety = safety_copy_name(directory, leaf.c_str(), AT_SYMLINK_NOFOLLOW);
+    if (safety.empty()) {
+        return false;
+    }
+    const Fd copy(openat(directory, safety.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!copy.ok()) {
+        return errno == ENOENT;
+    }
+    struct stat opened {};
+    struct stat named {};
+    if (flock(copy.get(), LOCK_EX | LOCK_NB) != 0 || fstat(copy.get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
+        fstatat(directory, safety.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !same_file(opened, named)) {
+        return false;
+    }
+    const SignalsHeld held;
+    const Fd target(open_regular(directory, leaf.c_str(), O_WRONLY));
+    if (!target.ok() || !copy_whole(copy.get(), target.get())) {
+        return false;
+    }
+    unlinkat(directory, safety.c_str(), 0);
+    sync_directory(directory);
+    return true;
 }
 
 std::int16_t install(Handle&& h) {
     const std::int16_t handle = free_slot();
     if (handle < 0) {
-        if (h.fd >= 0) {
-            close(h.fd);
-        }
-        if (!h.temp.empty()) {
-            unlink(h.temp.c_str());
-        }
+        close_fd(h.fd);
+        close_fd(h.original_fd);
         return -1;
     }
     h.used = true;
@@ -350,50 +592,58 @@ std::int16_t install(Handle&& h) {
     return handle;
 }
 
-// Prepares a handle that writes into a temporary standing for `file`.
+// Prepares a handle whose writes go to a temporary standing for `file`;
+// the temporary itself is made when writing starts.
 std::int16_t open_for_writing(const HostFile& file, Kind kind, std::uint16_t attributes) {
     Handle h;
     h.kind = kind;
-    struct stat st {};
     if (file.exists) {
-        if (!existing_target(file, h.target, st) || !can_write_file(h.target)) {
+        struct stat st {};
+        if (!existing_target(file, h.directory, h.target, st) ||
+            !recover_from_safety_copy(h.directory.get(), h.target)) {
+            return -1;
+        }
+        // No write bit is DOS's read-only attribute: read-only for root too.
+        const Fd writable(open_regular(h.directory.get(), h.target.c_str(), O_WRONLY));
+        if ((st.st_mode & 0222) == 0 || !writable.ok()) {
             return -1;
         }
         h.target_existed = true;
         h.mode = static_cast<mode_t>(st.st_mode & 07777);
         h.uid = st.st_uid;
         h.gid = st.st_gid;
+        // A file that can be written but not read still asks before it is
+        // replaced; only the bytes a save keeps need reading.
+        h.original_fd = open_regular(h.directory.get(), h.target.c_str(), O_RDONLY);
+        h.keep_size = kind == Kind::WRITE ? st.st_size : 0;
     } else {
         if (kind == Kind::WRITE) {
             return -1;
         }
-        h.target = file.path();
+        h.directory = host::open_directory(file.directory.get(), ".");
+        h.target = file.leaf;
         h.mode = new_file_mode();
     }
     if (kind == Kind::CREATE && (attributes & ATTR_READ_ONLY) != 0) {
         h.mode = static_cast<mode_t>(h.mode & ~0222);
     }
-    const std::string dir = host::parent_directory(h.target);
-    if (!can_write_directory(dir) || free_slot() < 0) {
+    if (!h.directory.ok() || faccessat(h.directory.get(), ".", W_OK | X_OK, 0) != 0 || free_slot() < 0) {
+        close_fd(h.original_fd);
         return -1;
-    }
-    h.fd = make_temp(dir, h.temp);
-    if (h.fd < 0) {
-        return -1;
-    }
-    if (kind == Kind::WRITE) {
-        h.original_fd = open_regular(h.target, O_RDONLY);
-        if (h.original_fd < 0) {
-            close(h.fd);
-            unlink(h.temp.c_str());
-            return -1;
-        }
-        h.original_size = st.st_size;
     }
     return install(std::move(h));
 }
 
 }  // namespace
+
+void remove_temporary_files() {
+    for (Temporary& t : temporaries) {
+        if (t.live != 0) {
+            unlinkat(t.directory, t.name, 0);
+            t.live = 0;
+        }
+    }
+}
 
 void set_save_listener(SaveListener listener) { save_listener = listener; }
 
@@ -423,7 +673,6 @@ void close_all_files() {
             continue;
         }
         if (h.kind == Kind::READ) {
-            close(h.fd);
             release(h);
         } else {
             discard(h);
@@ -443,21 +692,24 @@ std::int16_t file_open(const char* name, OpenMode mode) {
     if (mode != OPEN_READ || free_slot() < 0) {
         return -1;
     }
-    std::string path;
+    Fd directory;
+    std::string leaf;
     if (mapped && file.exists) {
-        path = file.path();
-    } else if (is_program_file(name) && !data_dir().empty()) {
-        std::string found;
-        if (!host::find_entry(data_dir(), name, found)) {
+        struct stat st {};
+        if (!existing_target(file, directory, leaf, st) || !recover_from_safety_copy(directory.get(), leaf)) {
             return -1;
         }
-        path = host::join_path(data_dir(), found);
+    } else if (is_program_file(name) && !data_dir().empty()) {
+        directory = host::open_directory(AT_FDCWD, data_dir().c_str());
+        if (!directory.ok() || !host::find_entry(directory.get(), name, leaf)) {
+            return -1;
+        }
     } else {
         return -1;
     }
     Handle h;
     h.kind = Kind::READ;
-    h.fd = open_regular(path, O_RDONLY);
+    h.fd = open_regular(directory.get(), leaf.c_str(), O_RDONLY);
     if (h.fd < 0) {
         return -1;
     }
@@ -488,6 +740,10 @@ std::int32_t file_seek(std::int16_t handle, std::int32_t offset, SeekOrigin orig
         h->failed = h->failed || h->kind != Kind::READ;
         return -1;
     }
+    if (h->kind != Kind::READ && !ensure_temp(*h)) {
+        h->failed = true;
+        return -1;
+    }
     int whence = SEEK_SET;
     switch (origin) {
         case SEEK_FROM_START: whence = SEEK_SET; break;
@@ -497,10 +753,10 @@ std::int32_t file_seek(std::int16_t handle, std::int32_t offset, SeekOrigin orig
     }
     const off_t before = lseek(h->fd, 0, SEEK_CUR);
     off_t position = -1;
-    if (whence == SEEK_END && h->original_fd >= 0) {
+    if (whence == SEEK_END && h->kind == Kind::WRITE) {
         // The file's end, not the temporary's: the old bytes are not all in it yet.
         const off_t temp_end = lseek(h->fd, 0, SEEK_END);
-        const off_t size = temp_end > h->original_size ? temp_end : h->original_size;
+        const off_t size = temp_end > h->keep_size ? temp_end : h->keep_size;
         position = temp_end < 0 || size + offset < 0 ? -1 : lseek(h->fd, size + offset, SEEK_SET);
     } else {
         position = lseek(h->fd, offset, whence);
@@ -548,7 +804,7 @@ std::int32_t file_write(std::int16_t handle, const void* buffer, std::uint16_t c
         return -1;
     }
     h->wrote = true;
-    if (due(faults.plan.fail_write_at, call)) {
+    if (due(faults.plan.fail_write_at, call) || !ensure_temp(*h)) {
         h->failed = true;
         return -1;
     }
@@ -562,8 +818,8 @@ std::int32_t file_write(std::int16_t handle, const void* buffer, std::uint16_t c
             h->failed = true;
             return -1;
         }
-        if (h->original_size > position) {
-            h->original_size = position;
+        if (h->keep_size > position) {
+            h->keep_size = position;
         }
         h->filled = position;
         return 0;
@@ -607,6 +863,7 @@ bool file_close(std::int16_t handle) {
     switch (h->kind) {
         case Kind::READ: {
             const bool ok = close(h->fd) == 0;
+            h->fd = -1;
             release(*h);
             return ok;
         }
@@ -623,11 +880,12 @@ bool file_close(std::int16_t handle) {
         discard(*h);
         return false;
     }
-    const std::string target = h->target;
-    if (!commit(*h)) {
-        return false;
+    if (save_listener == nullptr) {
+        return commit(*h);
     }
-    return save_listener == nullptr || save_listener(target.c_str());
+    const std::string target = h->target;
+    const Fd directory(fcntl(h->directory.get(), F_DUPFD_CLOEXEC, 0));
+    return commit(*h) && save_listener(directory.get(), target.c_str());
 }
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 // never sees them.
 #pragma once
 
+#include <string>
+
 namespace platform {
 
 // Where the program's own files (KRONTVIX.FNT, FONT.FNT, KRONTVIX.HLP) are
@@ -12,14 +14,27 @@ namespace platform {
 void set_data_directory(const char* host_path);
 const char* data_directory();
 
-// The host folder that the drive's root `\` stands for: absolute, without a
-// trailing slash unless it is "/" (the default).  Names cannot reach above it.
+// Removes the save's temporary files that are open now.  Safe to call from
+// a signal handler (it only unlinks names kept beside directory
+// descriptors) and at any end of the program; a save under way then fails.
+void remove_temporary_files();
+
+// A host path given on the command line: enters the directory of its file
+// and gives the file's DOS name there (its 8.3 name in upper case or its
+// alias), for the editor to take as the name of its file.  False, with the
+// reason, when the directory cannot be entered, the path names a directory,
+// or a new file's name is not one that DOS could give it.
+bool enter_directory_of(const char* host_path, std::string& dos_name, std::string& reason);
+// The host folder that the drive's root `\` stands for (absolute; "/", the
+// default, unless a front end gives the drive a folder of its own).  Names
+// cannot reach above it, and the current directory is shown from it.
 void set_root_directory(const char* host_path);
 
-// Called with the host path of every file that a close has just made
-// permanent (a save); its false turns the close into a failure, for a front
-// end that must still store the file elsewhere.  Null for none.
-using SaveListener = bool (*)(const char* host_path);
+// Called with every file that a close has just made permanent (a save): its
+// directory's descriptor and its host name there.  Its false turns the
+// close into a failure, for a front end that must still store the file
+// elsewhere.  Null for none.
+using SaveListener = bool (*)(int directory, const char* host_name);
 void set_save_listener(SaveListener listener);
 
 }  // namespace platform

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "backend.h"
+
 namespace platform::window {
 namespace {
 
@@ -21,8 +23,11 @@ CellLook look_of(const FrameInput& frame, int col, int row) {
     CellLook look;
     look.glyph = frame.screen[offset];
     std::uint8_t attribute = frame.screen[offset + 1];
+    if (frame.highlight.contains(col, row)) {
+        attribute = inverted_attribute(attribute);
+    }
     if (frame.pointer_visible && col == frame.pointer_col && row == frame.pointer_row) {
-        attribute ^= 0x77;  // the mouse driver's text pointer
+        attribute = inverted_attribute(attribute);  // the mouse driver's text pointer
     }
     look.foreground = attribute & 0x0F;
     look.background = (attribute >> 4) & 0x07;  // bit 7 blinks instead of brightening

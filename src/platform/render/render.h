@@ -54,6 +54,7 @@ struct FrameInput {
     bool pointer_visible = false;
     int pointer_col = 1;
     int pointer_row = 1;
+    CellRect highlight;  // cells shown inverted, as the pointer is
 };
 
 // What the pixels of one cell depend on, font aside: two cells with the same

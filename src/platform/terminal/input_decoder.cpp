@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "cp437.h"
+#include "platform/cp437.h"
 
 namespace platform::terminal {
 namespace {
@@ -270,7 +270,10 @@ bool is_final(unsigned char c) { return c >= 0x40 && c <= 0x7E; }
 bool is_parameter(unsigned char c) { return c >= 0x30 && c <= 0x3F; }
 bool is_intermediate(unsigned char c) { return c >= 0x20 && c <= 0x2F; }
 
-constexpr std::size_t SEQUENCE_LIMIT = 64;  // longer "sequences" are noise
+// A CSI or SS3 sequence whose final byte comes later than this is noise: it
+// is dropped whole, up to and with its final byte, whether it arrives at
+// once or in pieces.
+constexpr std::size_t SEQUENCE_LIMIT = 64;
 
 }  // namespace
 
@@ -302,6 +305,9 @@ struct Parser {
 
     // Any token at the start of s.
     std::size_t parse(std::string_view s) {
+        if (d.discarding_ != InputDecoder::Discarding::NONE) {
+            return discard_overlong(s);
+        }
         const auto b = static_cast<unsigned char>(s[0]);
         if (b == 0x1B) {
             return parse_escape(s);
@@ -311,6 +317,36 @@ struct Parser {
         }
         key(byte_key(b));
         return 1;
+    }
+
+    // The rest of an overlong sequence, read by the grammar of the whole
+    // one: parameters, then (CSI only) intermediates, then the final byte.
+    // Anything else breaks it off and is decoded as usual.
+    std::size_t discard_overlong(std::string_view s) {
+        using Discarding = InputDecoder::Discarding;
+        const auto at = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+        std::size_t i = 0;
+        if (d.discarding_ != Discarding::CSI_INTERMEDIATES) {
+            while (i < s.size() && is_parameter(at(i))) {
+                ++i;
+            }
+            if (i < s.size() && d.discarding_ == Discarding::CSI_PARAMETERS && is_intermediate(at(i))) {
+                d.discarding_ = Discarding::CSI_INTERMEDIATES;
+            }
+        }
+        if (d.discarding_ == Discarding::CSI_INTERMEDIATES) {
+            while (i < s.size() && is_intermediate(at(i))) {
+                ++i;
+            }
+        }
+        if (i == s.size()) {
+            return i;
+        }
+        d.discarding_ = Discarding::NONE;
+        if (is_final(at(i))) {
+            ++i;
+        }
+        return i == 0 ? parse(s) : i;
     }
 
     // ESC: Escape, Alt+key, or the start of a sequence.
@@ -372,37 +408,21 @@ struct Parser {
     }
 
     // A UTF-8 character: its code page 437 character, if there is one.
-    // Malformed bytes are skipped one at a time.
+    // Malformed bytes are skipped.
     std::size_t parse_utf8(std::string_view s, std::uint16_t flags) {
-        const auto b = static_cast<unsigned char>(s[0]);
-        std::size_t len = 0;
-        char32_t c = 0;
-        if (b >= 0xC2 && b <= 0xDF) {
-            len = 2;
-            c = b & 0x1Fu;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-            len = 3;
-            c = b & 0x0Fu;
-        } else if (b >= 0xF0 && b <= 0xF4) {
-            len = 4;
-            c = b & 0x07u;
-        } else {
-            return 1;
+        const Utf8Step step = utf8_step(s);
+        switch (step.kind) {
+        case Utf8Step::INCOMPLETE:
+            return settle ? s.size() : 0;
+        case Utf8Step::MALFORMED:
+            return step.length;
+        case Utf8Step::CHARACTER:
+            break;
         }
-        for (std::size_t i = 1; i < len; ++i) {
-            if (i >= s.size()) {
-                return settle ? s.size() : 0;
-            }
-            const auto cb = static_cast<unsigned char>(s[i]);
-            if ((cb & 0xC0) != 0x80) {
-                return i;
-            }
-            c = (c << 6) | (cb & 0x3Fu);
-        }
-        if (const std::uint8_t code = cp437_from_unicode(c); code != 0) {
+        if (const std::uint8_t code = cp437_from_unicode(step.c); code != 0) {
             key(KeyEvent{code, 0, flags});
         }
-        return len;
+        return step.length;
     }
 
     // CSI: ESC [ parameters intermediates final; `at` is the index after "[".
@@ -433,8 +453,9 @@ struct Parser {
         while (i < s.size() && is_parameter(static_cast<unsigned char>(s[i]))) {
             ++i;
         }
+        const std::size_t parameters_end = i;
         // rxvt ends modified keys with $ (Shift) right after the parameters.
-        if (i < s.size() && s[i] == '$' && i > at) {
+        if (i < s.size() && s[i] == '$' && i > at && i <= SEQUENCE_LIMIT) {
             csi(s.substr(at, i - at), '$');
             return i + 1;
         }
@@ -443,6 +464,8 @@ struct Parser {
         }
         if (i >= s.size()) {
             if (s.size() > SEQUENCE_LIMIT) {
+                d.discarding_ = i > parameters_end ? InputDecoder::Discarding::CSI_INTERMEDIATES
+                                                   : InputDecoder::Discarding::CSI_PARAMETERS;
                 return s.size();
             }
             return settle ? s.size() : 0;
@@ -454,6 +477,9 @@ struct Parser {
                 return settle_short('[', true);
             }
             return i;
+        }
+        if (i > SEQUENCE_LIMIT) {
+            return i + 1;
         }
         csi(s.substr(at, i - at), static_cast<char>(f));
         return i + 1;
@@ -470,7 +496,8 @@ struct Parser {
                 return settle_short('O', false);
             }
             if (s.size() > SEQUENCE_LIMIT) {
-                return s.size();  // noise: dropped whole, as for CSI
+                d.discarding_ = InputDecoder::Discarding::SS3_PARAMETERS;
+                return s.size();
             }
             return settle ? s.size() : 0;
         }
@@ -480,6 +507,9 @@ struct Parser {
                 return settle_short('O', true);
             }
             return i;
+        }
+        if (i > SEQUENCE_LIMIT) {
+            return i + 1;
         }
         ss3(s.substr(at, i - at), static_cast<char>(f));
         return i + 1;
@@ -622,6 +652,9 @@ struct Parser {
 // ------------------------------------------------------------ the decoder ---
 
 void InputDecoder::feed(const char* bytes, std::size_t count, std::int64_t now_ms) {
+    if (discarding_ != Discarding::NONE && now_ms - last_input_ms_ >= SEQUENCE_QUIET_MS) {
+        discarding_ = Discarding::NONE;  // the noise ended with a quiet time: this is new input
+    }
     pending_.append(bytes, count);
     last_input_ms_ = now_ms;
 }

@@ -48,6 +48,10 @@ private:
     std::string pending_;           // bytes not yet decoded
     std::int64_t last_input_ms_ = 0;  // arrival of the latest bytes
     std::uint16_t buttons_ = 0;     // mouse buttons held, as last reported
+    // Inside an overlong sequence, dropped up to its final byte: which part
+    // of it the bytes so far have reached.
+    enum class Discarding : std::uint8_t { NONE, CSI_PARAMETERS, CSI_INTERMEDIATES, SS3_PARAMETERS };
+    Discarding discarding_ = Discarding::NONE;
     friend struct Parser;
 };
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -20,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/host.h"
+#include "platform/host/signals.h"
 #include "input_decoder.h"
 #include "screen_painter.h"
 #include "terminal.h"
@@ -72,6 +75,9 @@ struct Restore {
     int in_fd = STDIN_FILENO;
     int out_fd = STDOUT_FILENO;
     termios saved{};
+    termios raw{};
+    char enter[512] = {};  // switches on the terminal's modes
+    std::size_t enter_size = 0;
     char leave[512] = {};  // switches off, in reverse order, what was switched on
     std::size_t leave_size = 0;
     int real_stderr = -1;  // stderr of the caller while ours goes to a pipe
@@ -125,12 +131,23 @@ void restore_terminal() noexcept {
     }
 }
 
+// A stop signal asks the program to end its own way at the next input wait;
+// a second one while that is under way ends the process at once.
 void on_stop_signal(int) {
-    restore_terminal();
-    _exit(0);
+    const int saved_errno = errno;
+    if (end_requested()) {
+        remove_temporary_files();
+        restore_terminal();
+        _exit(0);
+    }
+    request_end();
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = write(wake_pipe[1], &byte, 1);
+    errno = saved_errno;
 }
 
 void on_crash_signal(int sig) {
+    remove_temporary_files();
     restore_terminal();
     signal(sig, SIG_DFL);
     raise(sig);  // delivered with the default action once this handler returns
@@ -143,21 +160,81 @@ void on_resize_signal(int) {
     errno = saved_errno;
 }
 
+// A job-control stop (SIGTSTP, SIGTTIN, SIGTTOU) gives the terminal back to
+// the shell, then stops the process the default way.
+void on_suspend_signal(int sig) {
+    const int saved_errno = errno;
+    if (restore.armed) {
+        write_all(restore.out_fd, restore.leave, restore.leave_size);
+        tcsetattr(restore.in_fd, TCSADRAIN, &restore.saved);
+    }
+    struct sigaction sa {};
+    sigemptyset(&sa.sa_mask);
+    sa.sa_handler = SIG_DFL;
+    struct sigaction ours {};
+    sigaction(sig, &sa, &ours);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(sig);  // stopped here until SIGCONT
+    sigaction(sig, &ours, nullptr);
+    errno = saved_errno;
+}
+
+// Back from a stop: the terminal's modes again and, at the next wait, the
+// whole screen redrawn (the wait treats it as a resize).
+void on_continue_signal(int) {
+    const int saved_errno = errno;
+    if (restore.armed) {
+        tcsetattr(restore.in_fd, TCSADRAIN, &restore.raw);
+        write_all(restore.out_fd, restore.enter, restore.enter_size);
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t n = write(wake_pipe[1], &byte, 1);
+    }
+    errno = saved_errno;
+}
+
 void install_handlers() {
     struct sigaction sa {};
     sigemptyset(&sa.sa_mask);
     sa.sa_handler = on_stop_signal;
-    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    for (int sig : host::END_SIGNALS) {
+        sigaction(sig, &sa, nullptr);
+    }
+    sa.sa_handler = SIG_IGN;
+    for (int sig : host::IGNORED_SIGNALS) {
         sigaction(sig, &sa, nullptr);
     }
     sa.sa_handler = on_crash_signal;
     sa.sa_flags = SA_RESETHAND;
-    for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) {
+    for (int sig : host::CRASH_SIGNALS) {
         sigaction(sig, &sa, nullptr);
     }
-    sa.sa_handler = on_resize_signal;
     sa.sa_flags = SA_RESTART;
+    sa.sa_handler = on_resize_signal;
     sigaction(SIGWINCH, &sa, nullptr);
+    sa.sa_handler = on_suspend_signal;
+    for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+        sigaction(sig, &sa, nullptr);
+    }
+    sa.sa_handler = on_continue_signal;
+    sigaction(SIGCONT, &sa, nullptr);
+}
+
+// The notice of a terminal smaller than 80 x 25, in the longest wording that
+// fits its width.
+std::string small_terminal_notice(int cols, int rows) {
+    const std::string size = std::to_string(cols) + " x " + std::to_string(rows);
+    for (const std::string& text : {"Krontvix needs a terminal of at least 80 x 25 (this one is " + size + ").",
+                                    "Krontvix needs at least 80 x 25 (this is " + size + ").",
+                                    "Needs 80 x 25, has " + size + ".", std::string("Needs 80 x 25"),
+                                    std::string("80x25")}) {
+        if (static_cast<int>(text.size()) <= cols) {
+            return text;
+        }
+    }
+    return "";
 }
 
 // ----------------------------------------------------------- the backend ---
@@ -175,13 +252,17 @@ public:
 private:
     void read_size();
     void read_input(std::int64_t now);
+    void terminal_gone();
+    bool too_small() const { return cols_ < SCREEN_COLS || rows_ < SCREEN_ROWS; }
     void hand_over(std::int64_t now);
     std::uint8_t console_shift_state() const;
 
     int in_fd_ = STDIN_FILENO;
     int out_fd_ = STDOUT_FILENO;
+    bool gone_ = false;           // the terminal hung up: nothing more to read
     bool on_console_ = false;     // a Linux virtual console: real shift state by ioctl
     ScreenPainter painter_;
+    std::array<std::uint8_t, SCREEN_BYTES> presented_{};  // the screen with its highlight
     InputDecoder decoder_;
     std::deque<KeyEvent> held_keys_;  // decoded, waiting for their turn
     std::int64_t last_key_ms_ = -1000000;  // when the last key was handed over
@@ -246,6 +327,11 @@ bool TerminalBackend::start(std::string& error) {
     }
     std::memcpy(restore.leave, leave.data(), leave.size());
     restore.leave_size = leave.size();
+    if (enter.size() > sizeof restore.enter) {
+        enter.resize(sizeof restore.enter);
+    }
+    std::memcpy(restore.enter, enter.data(), enter.size());
+    restore.enter_size = enter.size();
     restore.in_fd = in_fd_;
     restore.out_fd = out_fd_;
 
@@ -260,6 +346,7 @@ bool TerminalBackend::start(std::string& error) {
     raw.c_cflag |= CS8;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+    restore.raw = raw;
     restore.armed = true;
     if (tcsetattr(in_fd_, TCSAFLUSH, &raw) != 0) {
         restore.armed = false;
@@ -299,16 +386,15 @@ void TerminalBackend::read_size() {
 
 void TerminalBackend::present() {
     frame_.clear();
-    if (cols_ < SCREEN_COLS || rows_ < SCREEN_ROWS) {
+    if (too_small()) {
         if (notice_shown_) {
             return;
         }
-        const std::string text = "Krontvix needs a terminal of at least 80 x 25 (this one is " +
-                                 std::to_string(cols_) + " x " + std::to_string(rows_) + ").";
-        painter_.paint_notice(text, cols_, frame_);
+        painter_.paint_notice(small_terminal_notice(cols_, rows_), cols_, frame_);
         notice_shown_ = true;
     } else {
-        painter_.paint(video_memory(), CursorView{cursor_col(), cursor_row(), cursor_shape()}, frame_);
+        presented_screen(presented_.data());
+        painter_.paint(presented_.data(), CursorView{cursor_col(), cursor_row(), cursor_shape()}, frame_);
     }
     if (!frame_.empty()) {
         write_all(out_fd_, frame_.data(), frame_.size());
@@ -333,11 +419,13 @@ void TerminalBackend::read_input(std::int64_t now) {
             return;
         }
         if ((p.revents & POLLIN) == 0) {
-            end(0);  // the terminal has gone away
+            terminal_gone();
+            return;
         }
         const ssize_t n = read(in_fd_, buffer, sizeof buffer);
         if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
-            end(0);
+            terminal_gone();
+            return;
         }
         if (n > 0) {
             decoder_.feed(buffer, static_cast<std::size_t>(n), now);
@@ -346,6 +434,13 @@ void TerminalBackend::read_input(std::int64_t now) {
             return;
         }
     }
+}
+
+// The terminal has hung up (SSH dropped, window closed): the program is
+// asked to end its own way; input is not looked at again.
+void TerminalBackend::terminal_gone() {
+    gone_ = true;
+    request_end();
 }
 
 // Mouse reports go to the driver's queue at once; keys one at a time.
@@ -377,7 +472,7 @@ void TerminalBackend::pump_input(int timeout_ms, PumpReason reason) {
         if (decoder_.holding()) {
             wait = std::min<int>(wait, static_cast<int>(std::max<std::int64_t>(0, decoder_.deadline() - now)));
         }
-        pollfd fds[2] = {{in_fd_, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+        pollfd fds[2] = {{gone_ ? -1 : in_fd_, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
         const int ready = poll(fds, 2, std::max(wait, 0));
         if (ready < 0 || (fds[1].revents & POLLIN) != 0) {
             char drained[64];
@@ -390,12 +485,18 @@ void TerminalBackend::pump_input(int timeout_ms, PumpReason reason) {
             }
         }
         now = monotonic_ms();
-        if (ready > 0 && fds[0].revents != 0) {
+        if (ready > 0 && fds[0].revents != 0 && !gone_) {
             read_input(now);
         }
     }
     events_.clear();
     decoder_.decode(now, events_);
+    if (too_small()) {
+        // While the notice shows nothing reaches the program: the user cannot
+        // see what a key would do.
+        events_.clear();
+        held_keys_.clear();
+    }
     const std::uint8_t shift_state = on_console_ && !events_.empty() ? console_shift_state() : 0;
     for (InputEvent& e : events_) {
         if (e.kind == InputEvent::Kind::MOUSE) {
@@ -424,7 +525,10 @@ void TerminalBackend::end(int exit_code) {
     // A signal now would cut the restore short.
     sigset_t stop;
     sigemptyset(&stop);
-    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH}) {
+    for (int sig : host::END_SIGNALS) {
+        sigaddset(&stop, sig);
+    }
+    for (int sig : {SIGWINCH, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT}) {
         sigaddset(&stop, sig);
     }
     sigprocmask(SIG_BLOCK, &stop, nullptr);

@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "platform/cp437.h"
+
 namespace platform::window {
 namespace {
 
@@ -105,27 +107,6 @@ const KeyRow* find_row(SDL_Scancode code) {
     return nullptr;
 }
 
-// Code page 437 from 0x80 up, as Unicode.
-constexpr std::array<char16_t, 128> CP437_HIGH = {
-    u'Ç', u'ü', u'é', u'â', u'ä', u'à', u'å', u'ç', u'ê', u'ë', u'è', u'ï', u'î', u'ì', u'Ä', u'Å',
-    u'É', u'æ', u'Æ', u'ô', u'ö', u'ò', u'û', u'ù', u'ÿ', u'Ö', u'Ü', u'¢', u'£', u'¥', u'₧', u'ƒ',
-    u'á', u'í', u'ó', u'ú', u'ñ', u'Ñ', u'ª', u'º', u'¿', u'⌐', u'¬', u'½', u'¼', u'¡', u'«', u'»',
-    u'░', u'▒', u'▓', u'│', u'┤', u'╡', u'╢', u'╖', u'╕', u'╣', u'║', u'╗', u'╝', u'╜', u'╛', u'┐',
-    u'└', u'┴', u'┬', u'├', u'─', u'┼', u'╞', u'╟', u'╚', u'╔', u'╩', u'╦', u'╠', u'═', u'╬', u'╧',
-    u'╨', u'╤', u'╥', u'╙', u'╘', u'╒', u'╓', u'╫', u'╪', u'┘', u'┌', u'█', u'▄', u'▌', u'▐', u'▀',
-    u'α', u'ß', u'Γ', u'π', u'Σ', u'σ', u'µ', u'τ', u'Φ', u'Θ', u'Ω', u'δ', u'∞', u'φ', u'ε', u'∩',
-    u'≡', u'±', u'≥', u'≤', u'⌠', u'⌡', u'÷', u'≈', u'°', u'∙', u'·', u'√', u'ⁿ', u'²', u'■', u'\u00A0',
-};
-
-// Look-alikes that keyboards type for some of those.
-struct Alias {
-    char32_t code_point;
-    std::uint8_t cp437;
-};
-constexpr std::array<Alias, 6> CP437_ALIASES = {{
-    {U'\u03B2', 0xE1}, {U'\u03BC', 0xE6}, {U'\u2208', 0xEE}, {U'\u03D5', 0xED}, {U'\u2126', 0xEA}, {U'\u2205', 0xED},
-}};
-
 std::uint8_t ascii_scan(std::uint8_t c) {
     for (const KeyRow& row : KEY_TABLE) {
         if ((row.kind == Kind::LETTER || row.kind == Kind::CHARACTER || row.kind == Kind::CONTROL) &&
@@ -214,60 +195,18 @@ std::optional<KeyEvent> bios_key(SDL_Scancode scancode, std::uint16_t sdl_mod) {
     return key;
 }
 
-std::uint8_t cp437_from_unicode(char32_t code_point) {
-    if (code_point >= 0x20 && code_point < 0x7F) {
-        return static_cast<std::uint8_t>(code_point);
-    }
-    for (std::size_t i = 0; i < CP437_HIGH.size(); ++i) {
-        if (CP437_HIGH[i] == code_point) {
-            return static_cast<std::uint8_t>(0x80 + i);
-        }
-    }
-    for (const Alias& alias : CP437_ALIASES) {
-        if (alias.code_point == code_point) {
-            return alias.cp437;
-        }
-    }
-    return 0;
-}
-
 std::vector<char32_t> decode_utf8(std::string_view text) {
     std::vector<char32_t> out;
     std::size_t i = 0;
     while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        int extra = 0;
-        char32_t cp = 0;
-        if (lead < 0x80) {
-            cp = lead;
-        } else if ((lead & 0xE0) == 0xC0) {
-            extra = 1;
-            cp = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            extra = 2;
-            cp = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            extra = 3;
-            cp = lead & 0x07;
-        } else {
-            ++i;  // a stray continuation byte
-            continue;
+        const Utf8Step step = utf8_step(text.substr(i));
+        if (step.kind == Utf8Step::INCOMPLETE) {
+            break;  // SDL sends whole characters; a cut one is dropped
         }
-        bool valid = i + static_cast<std::size_t>(extra) < text.size();
-        for (int k = 1; valid && k <= extra; ++k) {
-            const auto byte = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-            if ((byte & 0xC0) != 0x80) {
-                valid = false;
-            } else {
-                cp = (cp << 6) | (byte & 0x3F);
-            }
+        if (step.kind == Utf8Step::CHARACTER) {
+            out.push_back(step.c);
         }
-        if (!valid) {
-            ++i;
-            continue;
-        }
-        out.push_back(cp);
-        i += static_cast<std::size_t>(extra) + 1;
+        i += step.length;
     }
     return out;
 }
@@ -298,7 +237,10 @@ void KeyDecoder::key_down(SDL_Scancode scancode, SDL_Keycode layout_key, std::ui
     const bool printable = plain && plain->ch >= 0x20 && plain->ch < 0x7F;
     if (!printable || ctrl || left_alt) {
         out.push_back(*key);
-        drop_next_text_ = true;  // Alt+A comes with the text "a", which the PC does not type
+        // Alt+A comes with the text "a", which the PC does not type.  A key
+        // that types nothing (an arrow, Delete) brings no text: what comes
+        // next is text of its own (an input method, a compose sequence).
+        drop_next_text_ = printable;
         return;
     }
     HeldKey held;

@@ -26,11 +26,6 @@ std::uint16_t bios_flags(std::uint16_t sdl_mod);
 // ignores (Ctrl+1, keypad 5 without Num Lock).
 std::optional<KeyEvent> bios_key(SDL_Scancode scancode, std::uint16_t sdl_mod);
 
-// The code page 437 code of a Unicode character, 0 when there is none.  The
-// graphic characters of codes 1-31 and 127 are not typed: their codes are
-// control keys.
-std::uint8_t cp437_from_unicode(char32_t code_point);
-
 // Unicode characters of UTF-8 text; malformed bytes are skipped.
 std::vector<char32_t> decode_utf8(std::string_view text);
 

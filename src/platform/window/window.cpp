@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "keymap.h"
+#include "platform/host/signals.h"
 #include "render.h"
 #include "standard_font.h"
 
@@ -36,11 +37,14 @@ constexpr std::uint64_t IDLE_PUMP_INTERVAL_MS = 250;
 
 // ------------------------------------------------------------- signals ---
 
-// A stop signal ends the program at the next input wait with exit code 0,
-// nothing saved, as in the terminal.
-volatile std::sig_atomic_t stop_requested = 0;
-void request_stop(int) { stop_requested = 1; }
-constexpr std::array<int, 4> STOP_SIGNALS = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// A stop signal asks the program to end its own way at the next input wait,
+// as in the terminal.
+void request_stop(int) { request_end(); }
+// The signals the window handles: those that end it, then those it ignores.
+constexpr std::size_t HANDLED_SIGNAL_COUNT = host::END_SIGNALS.size() + host::IGNORED_SIGNALS.size();
+int handled_signal(std::size_t i) {
+    return i < host::END_SIGNALS.size() ? host::END_SIGNALS[i] : host::IGNORED_SIGNALS[i - host::END_SIGNALS.size()];
+}
 
 // ---------------------------------------------------------- SDL video ---
 
@@ -160,6 +164,7 @@ private:
         bool pointer_visible = false;
         int pointer_col = 0;
         int pointer_row = 0;
+        CellRect highlight;
         bool operator==(const Shown&) const = default;
     };
     Shown shown_;
@@ -181,7 +186,7 @@ private:
     std::time_t clock_second_ = -1;
     TimeOfDay clock_;
 
-    std::array<struct sigaction, STOP_SIGNALS.size()> old_actions_{};
+    std::array<struct sigaction, HANDLED_SIGNAL_COUNT> old_actions_{};
 };
 
 WindowBackend::WindowBackend(SDL_Window* window)
@@ -195,8 +200,9 @@ WindowBackend::WindowBackend(SDL_Window* window)
     struct sigaction action {};
     action.sa_handler = request_stop;
     sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < STOP_SIGNALS.size(); ++i) {
-        sigaction(STOP_SIGNALS[i], &action, &old_actions_[i]);
+    for (std::size_t i = 0; i < HANDLED_SIGNAL_COUNT; ++i) {
+        action.sa_handler = i < host::END_SIGNALS.size() ? request_stop : SIG_IGN;
+        sigaction(handled_signal(i), &action, &old_actions_[i]);
     }
 }
 
@@ -206,8 +212,8 @@ void WindowBackend::close() {
     if (window_ == nullptr) {
         return;
     }
-    for (std::size_t i = 0; i < STOP_SIGNALS.size(); ++i) {
-        sigaction(STOP_SIGNALS[i], &old_actions_[i], nullptr);
+    for (std::size_t i = 0; i < HANDLED_SIGNAL_COUNT; ++i) {
+        sigaction(handled_signal(i), &old_actions_[i], nullptr);
     }
     SDL_StopTextInput();
     SDL_FreeSurface(image_surface_);
@@ -230,6 +236,7 @@ void WindowBackend::present() {
     frame.pointer_visible = mouse_pointer_visible();
     frame.pointer_col = mouse_x() / 8 + 1;
     frame.pointer_row = mouse_y() / 8 + 1;
+    frame.highlight = highlight();
 
     // Most frames of an idle wait show nothing new: a glance at the inputs
     // spares the look-up of every cell.  A blink phase counts only while
@@ -251,7 +258,8 @@ void WindowBackend::present() {
               !blinking_cells_.empty() && frame.blink.characters_on,
               frame.pointer_visible,
               frame.pointer_col,
-              frame.pointer_row};
+              frame.pointer_row,
+              frame.highlight};
     const bool unchanged = image_valid_ && !window_stale_ && same_screen;
     if (unchanged && now == shown_) {
         return;
@@ -404,9 +412,6 @@ void WindowBackend::pump_input(int timeout_ms, PumpReason) {
     }
     keys_.flush(SDL_GetTicks(), decoded_);
     deliver_decoded();
-    if (stop_requested != 0) {
-        end(0);
-    }
 }
 
 void WindowBackend::deliver_decoded() {
@@ -419,8 +424,8 @@ void WindowBackend::deliver_decoded() {
 void WindowBackend::handle(const SDL_Event& event) {
     switch (event.type) {
     case SDL_QUIT:
-        // The close button: the program ends its own way, as on Escape.
-        deliver_key(KeyEvent{27, 0x01, 0});
+        // The close button ends the program its own way from any screen.
+        request_end();
         break;
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {

@@ -198,8 +198,10 @@ TEST(InputDecoder, EscapeWaitsForQuietAndSplitSequencesNeverBecomeEscape) {
         {"Escape, then a sequence later", {{0, "\x1b"}, {150, "\x1b[B"}}, {100}, {{100, esc}, {150, {0, 0x50, 0}}}},
         {"UTF-8 split across reads", {{0, "\xc3"}, {10, "\xa9"}}, {}, {{10, {0x82, 0, 0}}}},
         {"mouse report split across reads", {{0, "\x1b[<0;10;"}, {20, "5M\x1b"}}, {119, 120}, {{120, esc}}},
-        {"endless SS3 parameters are dropped as noise", {{0, "\x1bO" + std::string(70, '1')}, {10, "a"}}, {},
-         {{10, {'a', 0x1E, 0}}}},
+        // An overlong sequence is dropped up to its final byte; a quiet time ends it too.
+        {"endless SS3 parameters are dropped as noise",
+         {{0, "\x1bO" + std::string(70, '1')}, {10, "1;1a"}, {20 + SEQUENCE_QUIET_MS, "b"}}, {},
+         {{20 + SEQUENCE_QUIET_MS, {'b', 0x30, 0}}}},
     };
     for (const TimedCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -246,6 +248,52 @@ TEST(InputDecoder, DeadlineIsTheEndOfTheQuietTime) {
     d.decode(1040, events);
     EXPECT_EQ(d.deadline(), 1040 + SEQUENCE_QUIET_MS);
     EXPECT_TRUE(events.empty());
+}
+
+// An overlong CSI or SS3 sequence is noise, dropped up to and with its final
+// byte (or up to the byte that breaks it off), the same whether it arrives at
+// once or a few bytes at a time.
+TEST(InputDecoder, OverlongSequencesAreDroppedWholeAtOnceOrInPieces) {
+    const std::string params(70, '1');
+    struct Case {
+        std::string bytes;
+        std::string typed;  // the characters of the keys that remain
+    };
+    const std::vector<Case> cases = {
+        {"\x1b[" + params + "~a", "a"},
+        {"\x1bO" + params + ";1A" + "a", "a"},
+        {"\x1b[" + params + "$~a", "a"},  // the rxvt Shift form, too long: its $ is no end
+        {"\x1b[" + params + ";" + params + "Aa", "a"},
+        {"\x1b[" + params + "!1;2a", "1;2a"},  // a parameter after an intermediate breaks it off
+        {"\x1bO" + params + "!a", "!a"},       // SS3 has no intermediates
+    };
+    const auto typed = [](const std::vector<KeyEvent>& keys) {
+        std::string t;
+        for (const KeyEvent& k : keys) {
+            t += static_cast<char>(k.ch);
+        }
+        return t;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes.substr(0, 2) + "..." + c.bytes.substr(c.bytes.size() - 6));
+        EXPECT_EQ(typed(keys_of(c.bytes)), c.typed) << "at once";
+        for (std::size_t piece : {1u, 3u, 7u}) {
+            InputDecoder d;
+            std::vector<InputEvent> events;
+            std::int64_t now = 0;
+            for (std::size_t at = 0; at < c.bytes.size(); at += piece, ++now) {
+                const std::size_t n = std::min(piece, c.bytes.size() - at);
+                d.feed(c.bytes.data() + at, n, now);
+                d.decode(now, events);
+            }
+            d.decode(now + 10000, events);
+            std::vector<KeyEvent> keys;
+            for (const InputEvent& e : events) {
+                keys.push_back(e.key);
+            }
+            EXPECT_EQ(typed(keys), c.typed) << "in pieces of " << piece;
+        }
+    }
 }
 
 struct Report {

@@ -18,7 +18,21 @@ struct Scene {
     int col = 1;
     int row = 1;
     platform::CursorShape shape = platform::CURSOR_HIDDEN;
+    platform::CellRect highlight;  // presented inverted; not in `cells`
 };
+
+// What the terminal is to show: the cells with the highlighted ones inverted.
+inline Screen shown(const Scene& s) {
+    Screen out = s.cells;
+    for (int row = 1; row <= platform::SCREEN_ROWS; ++row) {
+        for (int col = 1; col <= platform::SCREEN_COLS; ++col) {
+            if (s.highlight.contains(col, row)) {
+                out[static_cast<std::size_t>(((row - 1) * platform::SCREEN_COLS + (col - 1)) * 2 + 1)] ^= 0x77;
+            }
+        }
+    }
+    return out;
+}
 
 struct Random {
     std::uint32_t state;
@@ -48,11 +62,12 @@ inline void random_cells(Scene& s, Random& r, int count) {
     }
 }
 
-constexpr int STEP_COUNT = 8;
+constexpr int STEP_COUNT = 9;
 
 // Step k of the sequence.
 inline void apply_step(int k, Scene& s) {
     Random r{static_cast<std::uint32_t>(k * 7919 + 1)};
+    s.highlight = {};
     switch (k % STEP_COUNT) {
     case 0:  // everything at random, blink included
         for (int row = 1; row <= 25; ++row) {
@@ -116,6 +131,13 @@ inline void apply_step(int k, Scene& s) {
     case 7:
         random_cells(s, r, 2);
         s.shape = platform::CURSOR_HIDDEN;
+        break;
+    case 8:  // a highlighted block with the cursor inside it
+        random_cells(s, r, 20);
+        s.highlight = platform::CellRect{12, 4, 40, 15};
+        s.col = 20;
+        s.row = 9;
+        s.shape = platform::CURSOR_UNDERLINE;
         break;
     default:
         break;

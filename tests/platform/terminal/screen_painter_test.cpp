@@ -31,7 +31,7 @@ TEST(ScreenPainter, EmulatorShowsEveryCellAfterEachChange) {
         for (int k = 0; k < 2 * scenes::STEP_COUNT; ++k) {
             const scenes::Scene s = scenes::scene(k);
             std::string out;
-            painter.paint(s.cells.data(), cursor_of(s), out);
+            painter.paint(scenes::shown(s).data(), cursor_of(s), out);
             emulator.feed(out);
             const std::string why = emulator.mismatch(s, st.style.bright_by_bold);
             // The emulator knows no Linux console cursor shapes.

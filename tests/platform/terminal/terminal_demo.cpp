@@ -54,6 +54,7 @@ void show_scene(int k) {
     std::memcpy(platform::video_memory(), s.cells.data(), s.cells.size());
     platform::set_cursor_position(static_cast<std::int16_t>(s.col), static_cast<std::int16_t>(s.row));
     platform::set_cursor_shape(s.shape);
+    platform::set_highlight(s.highlight);
     char line[32];
     std::snprintf(line, sizeof line, "scene %d\n", k);
     report(line);

@@ -3,6 +3,7 @@
 
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -146,12 +147,21 @@ TEST(TerminalPty, MouseReportsAreQueuedNotSampled) {
 }
 
 TEST(TerminalPty, SignalsAndCrashesHandTheTerminalBack) {
+    enum class Ends { NORMALLY, BY_THE_SIGNAL, NOT };
     struct Way {
         int signal;
         bool by_key;  // the demo raises it itself (a crash in the logic)
+        Ends ends;
     };
-    for (const Way& w : {Way{SIGTERM, false}, Way{SIGHUP, false}, Way{SIGINT, false}, Way{SIGQUIT, false},
-                         Way{SIGSEGV, true}}) {
+    const Way ways[] = {
+        {SIGTERM, false, Ends::NORMALLY}, {SIGHUP, false, Ends::NORMALLY},      {SIGINT, false, Ends::NORMALLY},
+        {SIGQUIT, false, Ends::NORMALLY}, {SIGXCPU, false, Ends::NORMALLY},     {SIGPROF, false, Ends::NORMALLY},
+        {SIGSEGV, true, Ends::BY_THE_SIGNAL}, {SIGSYS, false, Ends::BY_THE_SIGNAL},
+        // Signals that mean nothing here leave the program running.
+        {SIGPIPE, false, Ends::NOT},      {SIGUSR1, false, Ends::NOT},          {SIGALRM, false, Ends::NOT},
+        {SIGXFSZ, false, Ends::NOT},
+    };
+    for (const Way& w : ways) {
         SCOPED_TRACE(strsignal(w.signal));
         ReportFile report;
         PtyChild child({DEMO, "--report", report.path()});
@@ -162,8 +172,13 @@ TEST(TerminalPty, SignalsAndCrashesHandTheTerminalBack) {
         } else {
             child.kill_with(w.signal);
         }
+        if (w.ends == Ends::NOT) {
+            sleep_ms(100);
+            EXPECT_TRUE(child.screen.alt_screen);
+            child.send("\x1b");
+        }
         const int status = child.wait_exit();
-        if (w.by_key) {
+        if (w.ends == Ends::BY_THE_SIGNAL) {
             ASSERT_TRUE(WIFSIGNALED(status)) << status;
             EXPECT_EQ(WTERMSIG(status), w.signal);
         } else {
@@ -173,6 +188,35 @@ TEST(TerminalPty, SignalsAndCrashesHandTheTerminalBack) {
         EXPECT_TRUE(handed_back(child)) << "alt " << child.screen.alt_screen << " mouse " << child.screen.mouse_mode
                                         << " row 1: " << child.screen.row_text(1);
     }
+}
+
+// A job-control stop gives the shell its terminal back in cooked mode;
+// continuing takes it again and redraws the whole screen.
+TEST(TerminalPty, StopHandsTheTerminalBackAndContinueTakesItAgain) {
+    PtyChild child({DEMO, "--scenes"}, 25, 80, "xterm-256color", true);
+    type_shell_line(child);
+    const scenes::Scene s = scenes::scene(0);
+    ASSERT_TRUE(child.wait_for([&] { return child.screen.alt_screen && child.screen.mismatch(s).empty(); }));
+    const auto modes = [&] {
+        termios t{};
+        EXPECT_EQ(tcgetattr(child.master_fd(), &t), 0);
+        return t.c_lflag & (ECHO | ICANON | ISIG);
+    };
+    child.kill_with(SIGTSTP);
+    ASSERT_TRUE(child.wait_for([&] { return child.stopped(); }));
+    child.settle();
+    EXPECT_TRUE(handed_back(child)) << "row 1: " << child.screen.row_text(1);
+    EXPECT_EQ(modes(), static_cast<tcflag_t>(ECHO | ICANON | ISIG)) << "the shell gets a cooked terminal";
+
+    child.kill_with(SIGCONT);
+    EXPECT_TRUE(child.wait_for([&] {
+        return child.screen.alt_screen && child.screen.mouse_mode != 0 && child.screen.mismatch(s).empty();
+    })) << child.screen.mismatch(s);
+    EXPECT_EQ(modes(), 0u) << "raw again";
+    child.send("\x1b");
+    const int status = child.wait_exit();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_TRUE(handed_back(child));
 }
 
 TEST(TerminalPty, StderrWaitsUntilTheScreenIsBack) {
@@ -187,19 +231,28 @@ TEST(TerminalPty, StderrWaitsUntilTheScreenIsBack) {
     EXPECT_TRUE(child.screen.contains("NOISE ON STDERR"));
 }
 
-TEST(TerminalPty, ASmallTerminalShowsANoticeAndAResizeRedrawsAll) {
+TEST(TerminalPty, ASmallTerminalShowsANoticeActsOnNothingAndAResizeRedrawsAll) {
     ReportFile report;
     PtyChild child({DEMO, "--scenes", "--report", report.path()});
     const scenes::Scene s = scenes::scene(0);
     ASSERT_TRUE(child.wait_for([&] { return child.screen.mismatch(s).empty(); }));
+    // The notice fits the width it has, whole.
     child.resize(20, 60);
-    ASSERT_TRUE(child.wait_for([&] { return child.screen.contains("needs a terminal of at least 80 x 25"); }));
-    child.send("n");  // the program goes on meanwhile
-    ASSERT_TRUE(wait_records(child, report, "scene", 2));
+    ASSERT_TRUE(child.wait_for([&] { return child.screen.contains("Krontvix needs at least 80 x 25 (this is 60 x 20)."); }));
+    child.resize(20, 14);
+    ASSERT_TRUE(child.wait_for([&] { return child.screen.row_text(1).rfind("Needs 80 x 25", 0) == 0; }));
+    // Keys typed meanwhile are dropped: the user cannot see what they would do.
+    child.send("n");
+    child.send("\x1b");
+    usleep(300 * 1000);
     child.resize(30, 100);
+    EXPECT_TRUE(child.wait_for([&] { return child.screen.mismatch(s).empty(); })) << child.screen.mismatch(s);
+    EXPECT_FALSE(child.screen.contains("Needs"));
+    EXPECT_TRUE(report.records("key").empty()) << "a key reached the program while the notice showed";
+    child.send("n");
+    ASSERT_TRUE(wait_records(child, report, "scene", 2));
     const scenes::Scene next = scenes::scene(1);
     EXPECT_TRUE(child.wait_for([&] { return child.screen.mismatch(next).empty(); })) << child.screen.mismatch(next);
-    EXPECT_FALSE(child.screen.contains("needs a terminal"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -16,7 +17,7 @@
 
 #include <vterm.h>
 
-#include "terminal/cp437.h"
+#include "platform/cp437.h"
 
 namespace terminal_test {
 namespace {
@@ -99,7 +100,7 @@ std::string Emulator::row_text(int row) const {
     std::string out;
     for (int col = 1; col <= cols; ++col) {
         const char32_t ch = cell(col, row).ch;
-        platform::terminal::append_utf8(out, ch == 0 ? U' ' : ch);
+        platform::append_utf8(out, ch == 0 ? U' ' : ch);
     }
     while (!out.empty() && out.back() == ' ') {
         out.pop_back();
@@ -132,11 +133,12 @@ int Emulator::cursor_row() const {
 }
 
 std::string Emulator::mismatch(const scenes::Scene& s, bool bright_by_bold) const {
+    const scenes::Screen cells = scenes::shown(s);
     for (int row = 1; row <= platform::SCREEN_ROWS; ++row) {
         for (int col = 1; col <= platform::SCREEN_COLS; ++col) {
             const auto i = static_cast<std::size_t>(((row - 1) * 80 + col - 1) * 2);
-            const std::uint8_t ch = s.cells[i];
-            const std::uint8_t attr = s.cells[i + 1];
+            const std::uint8_t ch = cells[i];
+            const std::uint8_t attr = cells[i + 1];
             const Cell got = cell(col, row);
             const int fg = attr & 15;
             const int want_fg = bright_by_bold ? palette_of_vga(fg & 7) : palette_of_vga(fg);
@@ -148,7 +150,7 @@ std::string Emulator::mismatch(const scenes::Scene& s, bool bright_by_bold) cons
                     why << "blank glyph " << int(ch) << " shown as U+" << std::hex << unsigned(got.ch) << std::dec
                         << " bg " << got.bg;
                 }
-            } else if (got.ch != platform::terminal::CP437_GLYPHS[ch] || got.fg != want_fg ||
+            } else if (got.ch != platform::CP437_TO_UNICODE[ch] || got.fg != want_fg ||
                        got.bg != palette_of_vga((attr >> 4) & 7) || got.blink != ((attr & 0x80) != 0) ||
                        (bright_by_bold && got.bold != ((attr & 8) != 0))) {
                 why << "glyph " << int(ch) << " attr " << int(attr) << " shown as U+" << std::hex << unsigned(got.ch)
@@ -179,12 +181,45 @@ std::string Emulator::mismatch(const scenes::Scene& s, bool bright_by_bold) cons
 
 // ------------------------------------------------------------- PtyChild ---
 
-PtyChild::PtyChild(const std::vector<std::string>& args, int rows, int cols, const char* term)
+PtyChild::PtyChild(const std::vector<std::string>& args, int rows, int cols, const char* term, bool own_job)
     : screen(rows, cols) {
     winsize ws{};
     ws.ws_row = static_cast<unsigned short>(rows);
     ws.ws_col = static_cast<unsigned short>(cols);
-    pid_ = forkpty(&master_, nullptr, nullptr, &ws);
+    int pid_pipe[2] = {-1, -1};
+    if (own_job && pipe(pid_pipe) != 0) {
+        return;
+    }
+    waited_ = pid_ = forkpty(&master_, nullptr, nullptr, &ws);
+    if (pid_ == 0 && own_job) {
+        // As a shell would: the job in a process group of its own, in the
+        // foreground, and a parent that waits for it and ends as it ends.
+        const pid_t job = fork();
+        if (job > 0) {
+            setpgid(job, job);
+            tcsetpgrp(STDIN_FILENO, job);
+            [[maybe_unused]] const ssize_t n = write(pid_pipe[1], &job, sizeof job);
+            int status = 0;
+            while (waitpid(job, &status, WUNTRACED) == job && WIFSTOPPED(status)) {
+            }
+            if (WIFSIGNALED(status)) {
+                signal(WTERMSIG(status), SIG_DFL);
+                raise(WTERMSIG(status));
+            }
+            _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 127);
+        }
+        setpgid(0, 0);
+    }
+    if (own_job && pid_ > 0) {
+        pid_t job = -1;
+        if (read(pid_pipe[0], &job, sizeof job) == sizeof job) {
+            pid_ = job;
+        }
+    }
+    if (own_job) {
+        close(pid_pipe[0]);
+        close(pid_pipe[1]);
+    }
     if (pid_ == 0) {
         setenv("TERM", term, 1);
         std::vector<char*> argv;
@@ -200,7 +235,8 @@ PtyChild::PtyChild(const std::vector<std::string>& args, int rows, int cols, con
 PtyChild::~PtyChild() {
     if (pid_ > 0 && status_ == -1) {
         kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
+        kill(waited_, SIGKILL);
+        waitpid(waited_, nullptr, 0);
     }
     if (master_ >= 0) {
         close(master_);
@@ -264,7 +300,7 @@ int PtyChild::wait_exit(int timeout_ms) {
     while (monotonic_ms() < end) {
         read_some(10);
         int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        if (waitpid(waited_, &status, WNOHANG) == waited_) {
             status_ = status;
             settle(50, 1000);  // what it wrote last
             return status;
@@ -282,6 +318,20 @@ void PtyChild::resize(int rows, int cols) {
 }
 
 void PtyChild::kill_with(int signal) { kill(pid_, signal); }
+
+bool PtyChild::stopped() const {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid_));
+    std::FILE* f = std::fopen(path, "r");
+    if (f == nullptr) {
+        return false;
+    }
+    char line[512] = {};
+    const bool got = std::fgets(line, sizeof line, f) != nullptr;
+    std::fclose(f);
+    const char* state = got ? std::strrchr(line, ')') : nullptr;
+    return state != nullptr && state[1] == ' ' && state[2] == 'T';
+}
 
 // ----------------------------------------------------------- ReportFile ---
 

@@ -62,8 +62,11 @@ int palette_of_vga(int colour);
 // A program running on a pseudo-terminal of the given size, with TERM set.
 class PtyChild {
 public:
+    // `own_job`: the program runs as a shell's foreground job (a process
+    // group of its own under a parent that waits for it), so that job-control
+    // stops are not discarded as they are for an orphaned process group.
     PtyChild(const std::vector<std::string>& args, int rows = 25, int cols = 80,
-             const char* term = "xterm-256color");
+             const char* term = "xterm-256color", bool own_job = false);
     ~PtyChild();
     PtyChild(const PtyChild&) = delete;
     PtyChild& operator=(const PtyChild&) = delete;
@@ -78,13 +81,16 @@ public:
     void resize(int rows, int cols);
     void kill_with(int signal);
     pid_t pid() const { return pid_; }
+    bool stopped() const;  // by a job-control signal
+    int master_fd() const { return master_; }  // tcgetattr on it reads the child's terminal modes
 
     Emulator screen;
     std::string output;  // every byte the child sent
 
 private:
     void read_some(int wait_ms);
-    pid_t pid_ = -1;
+    pid_t pid_ = -1;     // the program
+    pid_t waited_ = -1;  // the child whose end is its end: the program, or its waiting parent
     int master_ = -1;
     int status_ = -1;
 };

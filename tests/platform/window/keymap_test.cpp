@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "keymap.h"
+#include "platform/cp437.h"
+#include "platform/terminal/input_decoder.h"
 
 namespace {
 
@@ -159,21 +161,38 @@ TEST(BiosKey, MakeCodesFollowTheKeyboardRows) {
     }
 }
 
-TEST(Cp437, FromUnicode) {
-    struct Case {
-        char32_t code_point;
-        int cp437;
-    };
-    const Case cases[] = {
-        {U'A', 0x41},      {U' ', 0x20},     {U'~', 0x7E},      {U'\u00C7', 0x80},  // Ç
-        {U'\u00E9', 0x82}, {U'\u00F6', 0x94}, {U'\u00FC', 0x81}, {U'\u00DF', 0xE1},  // é ö ü ß
-        {U'\u03B2', 0xE1}, {U'\u00B5', 0xE6}, {U'\u03BC', 0xE6}, {U'\u2591', 0xB0},  // β µ μ ░
-        {U'\u25A0', 0xFE}, {U'\u00A0', 0xFF}, {U'\u00B0', 0xF8}, {U'\u00D1', 0xA5},  // ■ nbsp ° Ñ
-        {U'\u20AC', 0},    {U'\u263A', 0},    {U'\u2302', 0},    {0x7F, 0},          // € ☺ ⌂ DEL
-        {0x0D, 0},         {0, 0},            {U'\U0001F600', 0},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(cp437_from_unicode(c.code_point), c.cp437) << std::hex << static_cast<std::uint32_t>(c.code_point);
+// The same character typed in the window and in a terminal gives the same
+// code: every character of the code page's upper half and every accepted
+// alternative, as SDL text and as UTF-8 bytes from a terminal.
+TEST(Cp437, TypedTheSameInTheWindowAndTheTerminal) {
+    std::vector<std::pair<char32_t, std::uint8_t>> typed;
+    for (int code = 0x80; code <= 0xFF; ++code) {
+        typed.emplace_back(CP437_TO_UNICODE[static_cast<std::size_t>(code)], static_cast<std::uint8_t>(code));
+    }
+    for (const Cp437Alternative& alternative : CP437_ALTERNATIVES) {
+        typed.emplace_back(alternative.unicode, alternative.code);
+    }
+    typed.emplace_back(U'\u20AC', 0);  // the euro sign: no code in either
+    for (const auto& [unicode, code] : typed) {
+        std::string utf8;
+        append_utf8(utf8, unicode);
+        KeyDecoder window_keys;
+        std::vector<KeyEvent> from_window;
+        window_keys.text_input(utf8, KMOD_NONE, from_window);
+        platform::terminal::InputDecoder terminal_keys;
+        std::vector<platform::terminal::InputEvent> from_terminal;
+        terminal_keys.feed(utf8.data(), utf8.size(), 0);
+        terminal_keys.decode(0, from_terminal);
+        const auto hex = static_cast<std::uint32_t>(unicode);
+        if (code == 0) {
+            EXPECT_TRUE(from_window.empty()) << std::hex << hex;
+            EXPECT_TRUE(from_terminal.empty()) << std::hex << hex;
+            continue;
+        }
+        ASSERT_EQ(from_window.size(), 1u) << std::hex << hex;
+        ASSERT_EQ(from_terminal.size(), 1u) << std::hex << hex;
+        EXPECT_EQ(from_window[0].ch, code) << std::hex << hex;
+        EXPECT_EQ(from_terminal[0].key.ch, code) << std::hex << hex;
     }
 }
 
@@ -183,6 +202,7 @@ TEST(Utf8, DecodesAndSkipsMalformedBytes) {
     EXPECT_EQ(decode_utf8("\x80z"), std::vector<char32_t>{U'z'});
     EXPECT_EQ(decode_utf8("x\xC3"), std::vector<char32_t>{U'x'});
     EXPECT_EQ(decode_utf8("\xE2\x82z"), std::vector<char32_t>{U'z'});
+    EXPECT_EQ(decode_utf8("\xC0\xA0\xE0\x80\xA0!"), std::vector<char32_t>{U'!'});  // overlong
     EXPECT_TRUE(decode_utf8("").empty());
 }
 
@@ -240,6 +260,10 @@ TEST(KeyDecoder, PairsKeysWithTheirText) {
         {"text of an input method: the US key of an ASCII character",
          {text("x"), text("\xC3\xA9")}, {key('x', 0x2D), key(0x82, 0)}},
         {"graphic characters of control codes are not typed", {text("\xE2\x98\xBA")}, {}},
+        {"text of its own after keys that type nothing",
+         {down(SDL_SCANCODE_DELETE, SDLK_DELETE), text("\xC3\xA9"), down(SDL_SCANCODE_RIGHT, SDLK_RIGHT),
+          down(SDL_SCANCODE_F2, SDLK_F2), text("x")},
+         {key(0, 0x53), key(0x82, 0), key(0, 0x4D), key(0, 0x3C), key('x', 0x2D)}},
         {"Alt drops one text only",
          {down(SDL_SCANCODE_A, SDLK_a, KMOD_LALT), text("a", KMOD_LALT), text("b")},
          {key(0, 0x1E, KBD_ALT), key('b', 0x30)}},

@@ -202,6 +202,29 @@ TEST_F(RenderTest, PointerInvertsTheAttributeOfItsCellOnly) {
     expect_cell(11, 5, glyph('P'), rgb(0xFFFF55), rgb(0x0000AA));
 }
 
+TEST_F(RenderTest, HighlightInvertsItsCellsAndThePointerInvertsThemBack) {
+    for (int col = 9; col <= 13; ++col) {
+        put(col, 5, 'H', 0x1E);
+        put(col, 6, 'H', 0x1E);
+    }
+    frame.highlight = CellRect{10, 5, 12, 6};
+    frame.pointer_visible = true;
+    frame.pointer_col = 12;
+    frame.pointer_row = 6;
+    frame.cursor_shape = CURSOR_UNDERLINE;
+    frame.cursor_col = 11;
+    frame.cursor_row = 5;
+    render_frame(frame, pixels.data());
+    expect_cell(9, 5, glyph('H'), rgb(0xFFFF55), rgb(0x0000AA));
+    expect_cell(10, 5, glyph('H'), rgb(0x5555FF), rgb(0xAA5500));  // 0x1E ^ 0x77 = 0x69
+    expect_cell(12, 5, glyph('H'), rgb(0x5555FF), rgb(0xAA5500));
+    expect_cell(13, 6, glyph('H'), rgb(0xFFFF55), rgb(0x0000AA));
+    expect_cell(12, 6, glyph('H'), rgb(0xFFFF55), rgb(0x0000AA));  // the pointer inverts it back
+    // The cursor inside the block is drawn in the cell's inverted foreground.
+    expect_cell(11, 5, glyph('H'), rgb(0x5555FF), rgb(0xAA5500), {13, 14}, rgb(0x5555FF));
+    EXPECT_EQ(screen[((4 * SCREEN_COLS) + 9) * 2 + 1], 0x1E) << "the screen itself is not changed";
+}
+
 TEST_F(RenderTest, NewFontChangesTheCellPixels) {
     put(3, 3, 0x41, 0x0F);
     render_frame(frame, pixels.data());
@@ -262,6 +285,8 @@ TEST_F(RenderTest, CellKeyChangesExactlyWhenTheCellLooksDifferent) {
         {"pointer here",
          [](RenderTest& t) { t.frame.pointer_visible = true, t.frame.pointer_col = 31, t.frame.pointer_row = 10; },
          false, true},
+        {"highlight here", [](RenderTest& t) { t.frame.highlight = CellRect{30, 10, 30, 10}; }, true, false},
+        {"highlight elsewhere", [](RenderTest& t) { t.frame.highlight = CellRect{1, 1, 29, 25}; }, false, false},
         {"pointer hidden here",
          [](RenderTest& t) { t.frame.pointer_visible = false, t.frame.pointer_col = 30, t.frame.pointer_row = 10; },
          false, false},

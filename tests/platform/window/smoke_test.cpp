@@ -291,19 +291,19 @@ TEST_F(WindowSmoke, DisplayShowsTheRenderedScreenScaledByAWholeFactor) {
     EXPECT_EQ(differences(shot, area, 2, font.data()), 0);
 }
 
-TEST_F(WindowSmoke, CloseButtonSendsEscape) {
+TEST_F(WindowSmoke, CloseButtonAsksTheProgramToEnd) {
 #ifndef KRONTVIX_TEST_XLIB
     GTEST_SKIP() << "built without Xlib: install Debian's libx11-dev to press the close button";
 #else
     open_window();
     backend_->present();
     ASSERT_TRUE(send_close_request("Krontvix"));
-    for (int i = 0; i < 10 && !key_waiting(); ++i) {
-        keyboard_flags();  // makes the keys that have arrived readable
+    for (int i = 0; i < 50 && !end_requested(); ++i) {
+        backend_->pump_input(20, PumpReason::KEY_TEST);
     }
-    ASSERT_TRUE(key_waiting());
-    EXPECT_EQ(read_char(), 27);
-    EXPECT_EQ(last_scan_code(), 0x01);
+    EXPECT_TRUE(end_requested());
+    EXPECT_EQ(pending_keys(), 0) << "no Escape reaches a box that is open";
+    reset_state();
 #endif
 }
 

@@ -21,7 +21,7 @@
   let stored = true;        // false when the browser keeps no IndexedDB for the page
   let wakeWaiter = null;    // resolves the program's current wait
   let storeChain = Promise.resolve();
-  const userFiles = new Map();  // host path -> the user's own file (File System Access)
+  const userFiles = new Map();  // directory inode/host name -> the user's own file (File System Access)
 
   function say(text, link) {
     statusLine.textContent = text;
@@ -189,10 +189,6 @@
     return storeChain;
   }
 
-  function baseName(path) {
-    return path.slice(path.lastIndexOf('/') + 1);
-  }
-
   function download(name, bytes) {
     const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
     const link = document.createElement('a');
@@ -206,14 +202,12 @@
   // After each save: stored in the page, then out to the user.  A save the
   // page cannot store fails in the program (its error box), but the file is
   // still offered, so that the work is not lost with the page.
-  async function saved(path, offer) {
+  async function saved(name, key, bytes, offer) {
     const kept = (await storeFiles()) !== 0;
     if (!offer) {
       return kept ? 1 : 0;  // the program's own files at start-up
     }
-    const name = baseName(path);
-    const bytes = Module.FS.readFile(path);
-    const handle = kept ? userFiles.get(path) : undefined;
+    const handle = kept ? userFiles.get(key) : undefined;
     if (handle) {
       try {
         const writable = await handle.createWritable();
@@ -240,20 +234,20 @@
     const memory = Module._malloc(Math.max(1, bytes.length));
     Module.HEAPU8.set(bytes, memory);
     const userName = cString(file.name);
-    const path = Module.UTF8ToString(Module._krontvix_hand_file(userName, memory, bytes.length));
+    const answer = Module.UTF8ToString(Module._krontvix_hand_file(userName, memory, bytes.length));
     Module._free(userName);
     Module._free(memory);
-    if (!path) {
+    if (!answer) {
       say('Could not copy ' + file.name + ' into the page.');
       return;
     }
+    const [key, dosName] = answer.split('\n');
     if (handle) {
-      userFiles.set(path, handle);
+      userFiles.set(key, handle);
     } else {
-      userFiles.delete(path);
+      userFiles.delete(key);
     }
-    const name = baseName(path);
-    say(name === file.name ? 'Opened ' + name + '.' : 'Opened ' + file.name + ' as ' + name + '.');
+    say(dosName === file.name ? 'Opened ' + dosName + '.' : 'Opened ' + file.name + ' as ' + dosName + '.');
     await storeFiles();
     wake();
   }

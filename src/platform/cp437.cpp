@@ -1,12 +1,11 @@
-#include "cp437.h"
+#include "platform/cp437.h"
 
 #include <algorithm>
-#include <array>
 #include <utility>
 
-namespace platform::terminal {
+namespace platform {
 
-const char32_t CP437_GLYPHS[256] = {
+const std::array<char32_t, 256> CP437_TO_UNICODE = {
     // 0x00: code 0 shows as a blank cell, like the space.
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
@@ -44,6 +43,49 @@ const char32_t CP437_GLYPHS[256] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+const std::array<Cp437Alternative, 7> CP437_ALTERNATIVES = {{
+    {0x03B2, 0xE1},  // Greek beta for the sharp s
+    {0x03BC, 0xE6},  // Greek mu for the micro sign
+    {0x2126, 0xEA},  // the ohm sign for omega
+    {0x2211, 0xE4},  // the n-ary sum for sigma
+    {0x2208, 0xEE},  // element of, for epsilon
+    {0x03D5, 0xED},  // the phi symbol for phi
+    {0x2205, 0xED},  // the empty set, for phi
+}};
+
+namespace {
+
+// The typed characters sorted by code point: printable ASCII, the upper
+// half of the table and the alternatives.
+struct ReverseTable {
+    static constexpr std::size_t SIZE = (0x7F - 0x20) + 128 + CP437_ALTERNATIVES.size();
+    std::array<std::pair<char32_t, std::uint8_t>, SIZE> entries{};
+
+    ReverseTable() {
+        std::size_t n = 0;
+        for (int code = 0x20; code <= 0xFF; ++code) {
+            if (code != 0x7F) {
+                entries[n++] = {CP437_TO_UNICODE[static_cast<std::size_t>(code)], static_cast<std::uint8_t>(code)};
+            }
+        }
+        for (const Cp437Alternative& alternative : CP437_ALTERNATIVES) {
+            entries[n++] = {alternative.unicode, alternative.code};
+        }
+        std::sort(entries.begin(), entries.end());
+    }
+};
+
+}  // namespace
+
+std::uint8_t cp437_from_unicode(char32_t c) {
+    static const ReverseTable table;
+    const auto it = std::lower_bound(table.entries.begin(), table.entries.end(), std::pair<char32_t, std::uint8_t>{c, 0});
+    if (it != table.entries.end() && it->first == c) {
+        return it->second;
+    }
+    return 0;
+}
+
 void append_utf8(std::string& out, char32_t c) {
     if (c < 0x80) {
         out.push_back(static_cast<char>(c));
@@ -62,38 +104,39 @@ void append_utf8(std::string& out, char32_t c) {
     }
 }
 
-void append_glyph(std::string& out, std::uint8_t code) { append_utf8(out, CP437_GLYPHS[code]); }
-
-namespace {
-
-// Upper half of the code page sorted by code point, plus look-alikes that
-// keyboards produce for the same letters (Greek beta and mu, the ohm and
-// n-ary sum signs).
-struct ReverseTable {
-    std::array<std::pair<char32_t, std::uint8_t>, 128 + 4> entries{};
-
-    ReverseTable() {
-        for (int code = 0x80; code <= 0xFF; ++code) {
-            entries[static_cast<std::size_t>(code - 0x80)] = {CP437_GLYPHS[code], static_cast<std::uint8_t>(code)};
+Utf8Step utf8_step(std::string_view bytes) {
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    if (lead < 0x80) {
+        return {Utf8Step::CHARACTER, 1, lead};
+    }
+    std::size_t length = 0;
+    char32_t c = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        c = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        c = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        c = lead & 0x07u;
+    } else {
+        return {Utf8Step::MALFORMED, 1, 0};  // a stray continuation or a lead no character has
+    }
+    for (std::size_t i = 1; i < length; ++i) {
+        if (i >= bytes.size()) {
+            return {Utf8Step::INCOMPLETE, length, 0};
         }
-        entries[128] = {0x03B2, 0xE1};
-        entries[129] = {0x03BC, 0xE6};
-        entries[130] = {0x2126, 0xEA};
-        entries[131] = {0x2211, 0xE4};
-        std::sort(entries.begin(), entries.end());
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if ((b & 0xC0) != 0x80) {
+            return {Utf8Step::MALFORMED, i, 0};
+        }
+        c = (c << 6) | (b & 0x3Fu);
     }
-};
-
-}  // namespace
-
-std::uint8_t cp437_from_unicode(char32_t c) {
-    static const ReverseTable table;
-    const std::pair<char32_t, std::uint8_t> key{c, 0};
-    const auto it = std::lower_bound(table.entries.begin(), table.entries.end(), key);
-    if (it != table.entries.end() && it->first == c) {
-        return it->second;
+    if ((length == 3 && c < 0x800) || (length == 4 && (c < 0x10000 || c > 0x10FFFF))) {
+        return {Utf8Step::MALFORMED, length, 0};  // overlong, or beyond Unicode
     }
-    return 0;
+    return {Utf8Step::CHARACTER, length, c};
 }
 
-}  // namespace platform::terminal
+}  // namespace platform
