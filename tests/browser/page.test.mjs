@@ -102,6 +102,19 @@ test('a click on the palette and a drag on the map paint; F2 Enter Y downloads t
   });
 });
 
+test('a file the page creates can be saved over again', async () => {
+  const steps = [...PAINT, { key: 'F2' }, ...[...'new.dat'].map((key) => ({ key })), { key: 'Enter' }, ...SAVE];
+  const reference = runReference(steps);
+  await withPage(async (page) => {
+    const downloads = [];
+    page.on('download', (download) => downloads.push(download.suggestedFilename()));
+    await playInPage(page, steps);
+    assert.deepEqual(downloads, ['NEW.DAT', 'NEW.DAT']);
+    assert.ok((await pageFile(page, '/c/NEW.DAT')).equals(reference.files['NEW.DAT']));
+    assertSameScreen(await screenBytes(page), reference.screen);
+  });
+});
+
 test('a save the browser cannot store is reported, and still offered as a download', async () => {
   await withPage(async (page) => {
     await page.evaluate(() => {

@@ -133,7 +133,9 @@ export async function settle(page) {
 // program: character, set-1 scan code, shift flags.
 const KEYS = {
   F1: [0, 0x3b, 0], F2: [0, 0x3c, 0], F3: [0, 0x3d, 0], F4: [0, 0x3e, 0], F5: [0, 0x3f, 0],
-  Enter: [13, 0x1c, 0], Escape: [27, 0x01, 0], y: [0x79, 0x15, 0], 'Control+d': [4, 0x20, 0x04],
+  Enter: [13, 0x1c, 0], Escape: [27, 0x01, 0], 'Control+d': [4, 0x20, 0x04], '.': [0x2e, 0x34, 0],
+  a: [0x61, 0x1e, 0], d: [0x64, 0x20, 0], e: [0x65, 0x12, 0], n: [0x6e, 0x31, 0], t: [0x74, 0x14, 0],
+  w: [0x77, 0x11, 0], y: [0x79, 0x15, 0],
 };
 
 // One script, done in the page and written for the reference.  Steps:

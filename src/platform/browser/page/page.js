@@ -135,7 +135,6 @@
   });
   canvas.addEventListener('blur', () => held.clear());
 
-  let pressedButtons = 0;
   function cellOf(event) {
     const box = canvas.getBoundingClientRect();
     const col = Math.floor(((event.clientX - box.left) / box.width) * 80) + 1;
@@ -146,8 +145,7 @@
     if (!running) {
       return;
     }
-    // A drag that leaves the canvas keeps its nearest cell; a pointer that
-    // merely passes outside without a button reports nothing.
+    // A drag that leaves the canvas reports the nearest cell.
     const [col, row] = cellOf(event);
     Module._krontvix_mouse(col, row, event.buttons & 7, modifiers(event));
     wake();
@@ -156,18 +154,11 @@
     event.preventDefault();
     canvas.focus();
     canvas.setPointerCapture(event.pointerId);
-    pressedButtons = event.buttons;
     pointer(event);
   });
-  canvas.addEventListener('pointermove', (event) => {
-    if (event.buttons !== 0 || pressedButtons !== 0 || event.target === canvas) {
-      pointer(event);
-    }
-  });
-  canvas.addEventListener('pointerup', (event) => {
-    pressedButtons = event.buttons;
-    pointer(event);
-  });
+  // With the pointer captured at a press, a drag goes on outside the canvas.
+  canvas.addEventListener('pointermove', pointer);
+  canvas.addEventListener('pointerup', pointer);
   canvas.addEventListener('contextmenu', (event) => event.preventDefault());
   canvas.addEventListener('auxclick', (event) => event.preventDefault());
 
