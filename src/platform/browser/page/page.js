@@ -38,6 +38,9 @@
     const scale = room >= 1 ? Math.floor(room) : Math.max(room, 0.25);
     canvas.style.width = WIDTH * scale + 'px';
     canvas.style.height = HEIGHT * scale + 'px';
+    // Whole factors keep every pixel sharp; a page too small for the screen
+    // shrinks it smoothly, so that no line of a glyph is lost.
+    canvas.style.imageRendering = scale >= 1 ? '' : 'auto';
   }
   window.addEventListener('resize', fitCanvas);
   fitCanvas();
