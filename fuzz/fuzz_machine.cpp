@@ -23,6 +23,7 @@ namespace fuzz {
 namespace {
 
 std::string scratch_path;
+std::string state_path;  // recovery copies of the runs that end with changes
 
 int remove_entry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
 
@@ -30,6 +31,9 @@ void remove_scratch() {
     if (!scratch_path.empty()) {
         [[maybe_unused]] const int ignored = chdir("/");
         nftw(scratch_path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+    }
+    if (!state_path.empty()) {
+        nftw(state_path.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
     }
 }
 
@@ -56,6 +60,13 @@ Machine::Machine() {
     }
     dir_ = pattern;
     scratch_path = pattern;
+    std::string state = base + "/krontvix-fuzz-state-XXXXXX";
+    if (mkdtemp(state.data()) == nullptr) {
+        std::perror("krontvix fuzz: state directory");
+        std::abort();
+    }
+    state_path = state;
+    platform::set_state_directory(state.c_str());
     std::atexit(remove_scratch);
     platform::set_data_directory("");  // only the scratch directory's files count
     fresh();

@@ -1,10 +1,12 @@
 // The go-to-level, level name and infotrons dialogs, and the information box.
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
 #include "commands/commands.h"
 #include "model/level_store.h"
+#include "model/undo.h"
 #include "dialogs/dialog.h"
 #include "screen/input.h"
 #include "screen/screen.h"
@@ -134,13 +136,14 @@ void edit_level_name() {
         name_text[i] = level.name[i];
     }
     if (run_property_dialog(name_dialog)) {
-        int i = 0;
-        for (; i < LEVEL_NAME_LENGTH && name_text[i] != 0; ++i) {
-            level.name[i] = name_text[i];
+        // The new name is one undo step; an unchanged name is none.
+        begin_undo_step();
+        bool ended = false;
+        for (std::size_t i = 0; i < LEVEL_NAME_LENGTH; ++i) {
+            ended = ended || name_text[i] == 0;
+            change_level_byte(offsetof(LevelRecord, name) + i, ended ? 0 : static_cast<std::uint8_t>(name_text[i]));
         }
-        for (; i < LEVEL_NAME_LENGTH; ++i) {
-            level.name[i] = 0;
-        }
+        end_undo_step();
     }
     close_dialog();
 }
@@ -152,7 +155,7 @@ void edit_infotrons() {
     if (run_property_dialog(infotrons_dialog)) {
         std::int16_t n = 0;
         if (read_number(infotrons_text, n)) {
-            level.infotrons_needed = static_cast<std::uint8_t>(n & 0xFF);
+            change_level_byte(offsetof(LevelRecord, infotrons_needed), static_cast<std::uint8_t>(n & 0xFF));
         }
     }
     close_dialog();
@@ -164,7 +167,7 @@ void show_information() {
     print_at_xy(27, 6, "Vorbanix levels editor, 1994");
     print_at_xy(35, 8, "Version  1.0");
     print_at_xy(30, 10, "by the Krontvix project");
-    print_at_xy(32, 12, "Report to Krontvix issues");
+    print_at_xy(32, 12, "Problems: see the README");
     char line[40];
     std::snprintf(line, sizeof line, "Current file: %s", level_store.current_file_name);
     print_at_xy(29, 14, line);

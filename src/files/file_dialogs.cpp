@@ -4,6 +4,7 @@
 
 #include "model/level_store.h"
 #include "model/map_view.h"
+#include "model/undo.h"
 #include "files/help.h"
 #include "files/levels_file.h"
 #include "platform/platform.h"
@@ -266,14 +267,26 @@ void file_dialog(std::uint8_t mode) {
             if (std::strchr(name_field.data(), '.') == nullptr) {
                 std::strcat(name_field.data(), ".");
             }
+            // An open is one undo step, the file name with it.  A save, or
+            // an open of all levels read whole, leaves the levels as the
+            // file holds them.
+            bool now_as_file = false;
             if (saving) {
-                save_levels(name_field.data());
+                now_as_file = save_levels(name_field.data());
             } else {
-                load_levels(name_field.data());
+                begin_undo_step();
+                note_file_name();
+                now_as_file = load_levels(name_field.data()) && loading_all_levels();
             }
             cursor_hide();
             // The name is taken even when the load or save failed.
             copy_name(level_store.current_file_name, name_field.data(), sizeof level_store.current_file_name);
+            if (!saving) {
+                end_undo_step();
+            }
+            if (now_as_file) {
+                mark_levels_saved();
+            }
             close_file_dialog();
             if (!saving) {
                 draw_map();

@@ -1,63 +1,65 @@
 #include "files/levels_file.h"
 
 #include "model/level_store.h"
+#include "model/undo.h"
 #include "dialogs/dialog.h"
 #include "platform/platform.h"
 
-void load_levels(const char* name) {
+bool load_levels(const char* name) {
     const std::int16_t handle = platform::file_open(name, platform::OPEN_READ);
     if (handle < 0) {
         error_box(ERR_CANT_READ);
-        return;
+        return false;
     }
     if (platform::file_seek(handle, 0, platform::SEEK_FROM_END) != LEVELS_FILE_SIZE) {
         error_box(ERR_NOT_VALID_FILE);
         platform::file_close(handle);
-        return;
+        return false;
     }
+    bool read_all = true;
     for (int i = 0; i < LEVEL_COUNT; ++i) {
         if (level_store.load_flags[static_cast<std::size_t>(i)] == 0) {
             continue;
         }
         LevelRecord* level = level_store.levels[static_cast<std::size_t>(i)];
+        note_level_record(static_cast<std::int16_t>(i));
         const std::int32_t at = platform::file_seek(handle, i * 1536, platform::SEEK_FROM_START);
         const std::int32_t got = at < 0 ? -1 : platform::file_read(handle, level, LEVEL_RECORD_SIZE);
         if (got != static_cast<std::int32_t>(LEVEL_RECORD_SIZE)) {
             error_box(ERR_READING);
+            read_all = false;
             break;
         }
     }
     platform::file_close(handle);
+    return read_all;
 }
 
 namespace {
 
+// The save's border rule is no undo step: it reaches the history as well,
+// and no undo brings another border back.
 void apply_border_rule() {
     for (LevelRecord* level : level_store.levels) {
-        for (int y = 0; y < LEVEL_HEIGHT; ++y) {
-            for (int x = 0; x < LEVEL_WIDTH; ++x) {
-                if (x == 0 || y == 0 || x == LEVEL_WIDTH - 1 || y == LEVEL_HEIGHT - 1) {
-                    level->tiles[y * LEVEL_WIDTH + x] = 6;
-                }
-            }
-        }
+        apply_border_ring(*level);
     }
+    apply_border_ring_to_history();
 }
 
 }  // namespace
 
-void save_levels(const char* name) {
+bool save_levels(const char* name) {
     std::int16_t handle = platform::file_open(name, platform::OPEN_WRITE);
     if (handle >= 0) {
         if (question_box(QUESTION_OVERWRITE) != 0) {
             platform::file_close(handle);
-            return;
+            return false;
         }
     } else {
         handle = platform::file_create(name, platform::ATTR_ARCHIVE);
         if (handle < 0) {
             error_box(ERR_CANT_WRITE);
-            return;
+            return false;
         }
     }
     apply_border_rule();
@@ -75,5 +77,16 @@ void save_levels(const char* name) {
     const bool kept = platform::file_close(handle);
     if (!written || !kept) {
         error_box(ERR_WRITING);
+        return false;
     }
+    return true;
+}
+
+bool keep_recovery_copy(char* report, std::size_t report_size) {
+    static LevelRecord copy[LEVEL_COUNT];
+    for (std::size_t i = 0; i < LEVEL_COUNT; ++i) {
+        copy[i] = *level_store.levels[i];
+        apply_border_ring(copy[i]);
+    }
+    return platform::write_recovery_file(level_store.current_file_name, copy, sizeof copy, report, report_size);
 }

@@ -1,7 +1,16 @@
 // Reading and writing the levels file: 111 records of 1536 bytes, no header.
 #pragma once
 
-// Reads every level whose load flag is set from the file; failures are shown.
-void load_levels(const char* name);
+#include <cstddef>
+
+// Reads every level whose load flag is set from the file; failures are
+// shown.  Inside an undo step the levels it replaces are noted.  True when
+// every level asked for was read.
+bool load_levels(const char* name);
 // Writes all 111 levels after setting each level's border ring to tile 6.
-void save_levels(const char* name);
+// True when the file now holds them.
+bool save_levels(const char* name);
+// Writes a copy of all 111 levels, border rings set in the copy only, into
+// the user's state directory under the current file's name.  `report` gets
+// the copy's host path, or why it could not be written.
+bool keep_recovery_copy(char* report, std::size_t report_size);

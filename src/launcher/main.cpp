@@ -4,8 +4,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -14,10 +18,8 @@
 #include "backend.h"
 #include "program/program.h"
 #include "host/host.h"
+#include "launcher/window_loader.h"
 #include "terminal/terminal.h"
-#ifdef KRONTVIX_HAVE_WINDOW
-#include "window/window.h"
-#endif
 
 #ifndef KRONTVIX_VERSION
 #define KRONTVIX_VERSION "0"
@@ -28,30 +30,144 @@
 
 namespace {
 
-const char* const usage_text =
-    "usage: krontvix [--terminal | --window] [FILE]\n"
-    "       krontvix --help | --version\n"
-    "\n"
-    "Edits a levels file (default LEVELS.DAT in the current directory).  FILE is\n"
-    "any path; the editor starts in its directory and shows long names as DOS\n"
-    "aliases (MYLEVE~1.DAT).\n"
-    "  --terminal  run in this terminal\n"
-    "  --window    run in a window showing the 80 x 25 text screen\n";
+// The options, one row each: the usage text and the parsing both come
+// from this table.
+enum class OptionId { HELP, VERSION, TERMINAL, WINDOW, RECOVER };
+struct Option {
+    OptionId id;
+    const char* short_name;  // null when there is none
+    const char* long_name;
+    const char* help;
+};
+constexpr std::array options{
+    Option{OptionId::TERMINAL, nullptr, "--terminal", "run in this terminal (at least 80 x 25)"},
+    Option{OptionId::WINDOW, nullptr, "--window", "run in a window showing the 80 x 25 text screen"},
+    Option{OptionId::RECOVER, nullptr, "--recover",
+           "open the newest copy of unsaved work (--recover --list: list them)"},
+    Option{OptionId::HELP, "-h", "--help", "show this help and exit"},
+    Option{OptionId::VERSION, "-V", "--version", "show the version and exit"},
+};
 
-// The data files sit next to the executable in a build and in the share
-// directory once installed.
-std::string data_directory() {
+// The most used keys, in the words of the README and the manual page.
+struct KeyHelp {
+    const char* key;
+    const char* help;
+};
+constexpr std::array keys{
+    KeyHelp{"left button", "paint with the chosen tile (click the palette to choose)"},
+    KeyHelp{"right button", "erase"},
+    KeyHelp{"middle button", "pick up the tile under the pointer"},
+    KeyHelp{"F1", "help, eight pages (Shift+F1: information)"},
+    KeyHelp{"F2", "save the levels file"},
+    KeyHelp{"F3", "open a levels file"},
+    KeyHelp{"Ctrl+F3", "take the current level from another file"},
+    KeyHelp{"F4", "the Edit menu"},
+    KeyHelp{"F5", "keyboard drawing mode on or off"},
+    KeyHelp{"Escape", "leave at once, without saving"},
+};
+
+void print_usage(std::FILE* out) {
+    std::fputs("usage: krontvix [OPTION]... [--] [FILE]\n"
+               "\n"
+               "Edits a levels file (default LEVELS.DAT in the current directory).  FILE is\n"
+               "any path; the editor starts in its directory and shows long names as DOS\n"
+               "aliases (MYLEVE~1.DAT).\n"
+               "\n"
+               "Options:\n",
+               out);
+    for (const Option& o : options) {
+        std::string names = o.short_name != nullptr ? std::string(o.short_name) + ", " : "    ";
+        names += o.long_name;
+        std::fprintf(out, "  %-20s %s\n", names.c_str(), o.help);
+    }
+    std::fputs("  --                   end of options: a FILE that starts with - follows\n"
+               "\n"
+               "Keys:\n",
+               out);
+    for (const KeyHelp& k : keys) {
+        std::fprintf(out, "  %-20s %s\n", k.key, k.help);
+    }
+    std::fputs("\nSee krontvix(1) and the README for more.\n", out);
+}
+
+const Option* find_option(const char* arg) {
+    for (const Option& o : options) {
+        if (std::strcmp(arg, o.long_name) == 0 || (o.short_name != nullptr && std::strcmp(arg, o.short_name) == 0)) {
+            return &o;
+        }
+    }
+    return nullptr;
+}
+
+// The program's own files, and where they are looked for when the current
+// directory does not hold them: beside the executable (a build), in
+// ../share/krontvix from it (an install under any prefix), then in the
+// directory configured at build time.  The first place holding all of them
+// wins, else the first holding any.
+constexpr std::array<const char*, 3> program_files{"KRONTVIX.FNT", "FONT.FNT", "KRONTVIX.HLP"};
+
+std::vector<std::filesystem::path> data_directory_candidates() {
+    std::vector<std::filesystem::path> places;
     std::error_code ec;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (!ec) {
-        const std::filesystem::path dir = exe.parent_path();
-        for (const char* name : {"KRONTVIX.FNT", "FONT.FNT", "KRONTVIX.HLP"}) {
-            if (std::filesystem::exists(dir / name, ec)) {
-                return dir.string();
-            }
+        places.push_back(exe.parent_path());
+        places.push_back((exe.parent_path() / ".." / "share" / "krontvix").lexically_normal());
+    }
+    const std::filesystem::path configured = KRONTVIX_DATA_INSTALL_DIR;
+    if (std::find(places.begin(), places.end(), configured) == places.end()) {
+        places.push_back(configured);
+    }
+    return places;
+}
+
+int count_program_files(const std::filesystem::path& dir) {
+    int found = 0;
+    std::error_code ec;
+    for (const char* name : program_files) {
+        if (std::filesystem::is_regular_file(dir / name, ec)) {
+            ++found;
         }
     }
-    return KRONTVIX_DATA_INSTALL_DIR;
+    return found;
+}
+
+// The places looked in, kept for the line on standard error at exit when a
+// program file was found nowhere.
+std::string looked_in;
+
+void report_missing_files() {
+    std::fprintf(stderr, "krontvix: program files missing; looked in the current directory, %s\n",
+                 looked_in.c_str());
+}
+
+std::filesystem::path find_data_directory() {
+    const std::vector<std::filesystem::path> places = data_directory_candidates();
+    const std::filesystem::path* best = nullptr;
+    int best_count = 0;
+    for (const std::filesystem::path& dir : places) {
+        const int n = count_program_files(dir);
+        if (n > best_count) {
+            best = &dir;
+            best_count = n;
+        }
+        if (n == static_cast<int>(program_files.size())) {
+            break;
+        }
+    }
+    const std::filesystem::path chosen = best != nullptr ? *best : places.back();
+    std::error_code ec;
+    for (const char* name : program_files) {
+        if (!std::filesystem::is_regular_file(name, ec) && !std::filesystem::is_regular_file(chosen / name, ec)) {
+            for (const std::filesystem::path& dir : places) {
+                looked_in += (looked_in.empty() ? "" : ", ") + dir.string();
+            }
+            // The backends hand the screen back before exit handlers run.
+            std::atexit(report_missing_files);
+            break;
+        }
+    }
+    return chosen;
 }
 
 // A host path as it can be shown in a message: control bytes escaped, so
@@ -71,29 +187,83 @@ std::string shown_path(const char* path) {
     return out;
 }
 
+// --recover: lists the recovery copies (exit 0), or gives the newest one's
+// path as the file to edit (-1: go on).
+int recover(bool list, std::vector<char*>& args) {
+    const std::vector<platform::RecoveryCopy> copies = platform::recovery_copies();
+    if (list) {
+        for (const platform::RecoveryCopy& c : copies) {
+            std::tm local{};
+            localtime_r(&c.written, &local);
+            char when[32];
+            std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
+            std::printf("%s  %8lld  %s\n", when, static_cast<long long>(c.size), shown_path(c.path().c_str()).c_str());
+        }
+        return 0;
+    }
+    if (args.size() > 1) {
+        std::fputs("krontvix: --recover takes no file\nTry 'krontvix --help'.\n", stderr);
+        return 2;
+    }
+    if (copies.empty()) {
+        std::fprintf(stderr, "krontvix: no recovery copy in %s\n", shown_path(platform::state_directory().c_str()).c_str());
+        return 1;
+    }
+    static std::string path = copies.front().path();
+    args.push_back(path.data());
+    return -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     enum class Choice { AUTOMATIC, TERMINAL, WINDOW } choice = Choice::AUTOMATIC;
     std::vector<char*> args;
     args.push_back(argv[0]);
+    bool options_ended = false;
+    bool recovering = false;
+    bool listing_copies = false;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
-        if (std::strncmp(a, "--", 2) != 0) {
+        if (options_ended || a[0] != '-' || a[1] == '\0') {
             args.push_back(argv[i]);
-        } else if (std::strcmp(a, "--help") == 0) {
-            std::fputs(usage_text, stdout);
+            continue;
+        }
+        if (std::strcmp(a, "--") == 0) {
+            options_ended = true;
+            continue;
+        }
+        const Option* o = find_option(a);
+        if (o == nullptr) {
+            std::fprintf(stderr, "krontvix: unknown option %s\nTry 'krontvix --help'.\n", a);
+            return 2;
+        }
+        switch (o->id) {
+        case OptionId::HELP:
+            print_usage(stdout);
             return 0;
-        } else if (std::strcmp(a, "--version") == 0) {
+        case OptionId::VERSION:
             std::printf("krontvix %s\n", KRONTVIX_VERSION);
             return 0;
-        } else if (std::strcmp(a, "--terminal") == 0) {
+        case OptionId::TERMINAL:
             choice = Choice::TERMINAL;
-        } else if (std::strcmp(a, "--window") == 0) {
+            break;
+        case OptionId::WINDOW:
             choice = Choice::WINDOW;
-        } else {
-            std::fprintf(stderr, "krontvix: unknown option %s\n\n%s", a, usage_text);
-            return 2;
+            break;
+        case OptionId::RECOVER:
+            recovering = true;
+            if (i + 1 < argc && std::strcmp(argv[i + 1], "--list") == 0) {
+                listing_copies = true;
+                ++i;
+            }
+            break;
+        }
+    }
+
+    if (recovering) {
+        if (const int code = recover(listing_copies, args); code >= 0) {
+            return code;
         }
     }
 
@@ -111,21 +281,22 @@ int main(int argc, char** argv) {
 
     platform::Backend* backend = nullptr;
     std::string error;
-#ifdef KRONTVIX_HAVE_WINDOW
-    if (choice == Choice::WINDOW ||
-        (choice == Choice::AUTOMATIC && platform::window::display_available())) {
-        backend = platform::window::open_backend(error);
-        if (backend == nullptr && choice == Choice::WINDOW) {
-            std::fprintf(stderr, "krontvix: cannot open a window: %s\n", error.c_str());
-            return 1;
+    // The window module (and the window library with it) is loaded only
+    // when a window may be used.
+    if (choice == Choice::WINDOW || (choice == Choice::AUTOMATIC && launcher::display_named())) {
+        const platform::window::WindowModule* window = launcher::load_window_module(error);
+        if (window == nullptr && choice == Choice::WINDOW) {
+            std::fprintf(stderr, "krontvix: no window backend: %s; use --terminal\n", error.c_str());
+            return 2;
+        }
+        if (window != nullptr && (choice == Choice::WINDOW || window->display_available())) {
+            backend = window->open_backend(error);
+            if (backend == nullptr && choice == Choice::WINDOW) {
+                std::fprintf(stderr, "krontvix: cannot open a window: %s\n", error.c_str());
+                return 1;
+            }
         }
     }
-#else
-    if (choice == Choice::WINDOW) {
-        std::fputs("krontvix: this build has no window backend (SDL2 was missing); use --terminal\n", stderr);
-        return 2;
-    }
-#endif
     if (backend == nullptr) {
         if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
             std::fputs("krontvix: needs a terminal on standard input and output, or a display\n", stderr);
@@ -138,7 +309,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    platform::set_data_directory(data_directory().c_str());
+    platform::set_data_directory(find_data_directory().c_str());
     platform::install_backend(backend);
     args.push_back(nullptr);
     editor::main(static_cast<int>(args.size() - 1), args.data());

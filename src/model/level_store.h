@@ -44,6 +44,15 @@ extern LevelStore level_store;
 
 // The level shown and edited.
 LevelRecord& current_record();
+// True when the next load reads every level (no load flag is 0).
+bool loading_all_levels();
 
-// gravity := 1 - gravity on 8 bits.  Draws nothing.
+// gravity := 1 - gravity on 8 bits, noted as an undo step.  Draws nothing.
 void toggle_gravity();
+
+// The tile a save puts on the outer ring of every level: hardware wall.
+constexpr std::uint8_t BORDER_TILE = 6;
+// True for a byte of the record that is a cell of the outer ring.
+bool is_border_cell(std::size_t offset);
+// Sets the outer ring of a level to BORDER_TILE.
+void apply_border_ring(LevelRecord& level);

@@ -4,6 +4,7 @@
 
 #include "model/block.h"
 #include "model/level_store.h"
+#include "model/undo.h"
 #include "screen/screen.h"
 
 // clang-format off
@@ -118,11 +119,12 @@ void toggle_key_mode() {
 void fill_map(std::int16_t index) {
     const std::int16_t item = index == -1 ? selected_item : index;
     const std::uint8_t code = palette_order[static_cast<std::size_t>(item)];
-    LevelRecord& level = current_record();
+    begin_undo_step();
     for (std::int16_t y = 1; y <= 22; ++y) {
         for (std::int16_t x = 1; x <= 58; ++x) {
-            level.tiles[y * LEVEL_WIDTH + x] = code;
+            change_cell(x, y, code);
         }
     }
+    end_undo_step();
     draw_map();
 }

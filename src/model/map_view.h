@@ -57,5 +57,5 @@ void highlight_hot_spot(std::int16_t k);
 extern std::int16_t key_mode;
 void toggle_key_mode();
 // Fills the 58 x 22 interior of the current level with a palette item (-1:
-// the selected one) and redraws the map.
+// the selected one) as one undo step and redraws the map.
 void fill_map(std::int16_t index);

@@ -5,6 +5,7 @@
 // tells the time.  Not seen by the logic.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform.h"
@@ -35,6 +36,9 @@ struct MouseReport {
     std::uint16_t flags = 0;  // shift flags held with the report
 };
 
+// The timeout of a wait that lasts until something can change.
+constexpr int WAIT_FOR_CHANGE = -1;
+
 // Why the shared part asks the backend for input.
 enum class PumpReason : std::uint8_t { KEY_TEST, MOUSE_POLL };
 
@@ -45,7 +49,10 @@ public:
     virtual void present() = 0;
     virtual void upload_font(const std::uint8_t* glyphs) = 0;
     // Take what input has arrived, waiting at most timeout_ms for some, and
-    // hand it over with deliver_key / deliver_mouse.  0 means do not wait.
+    // hand it over with deliver_key / deliver_mouse.  0 means do not wait;
+    // WAIT_FOR_CHANGE waits for input or for the next moment the screen
+    // shown must change by itself (the clock's next second, a blink phase
+    // while something blinks, a deadline of the backend's own input).
     virtual void pump_input(int timeout_ms, PumpReason reason) = 0;
     virtual TimeOfDay time_of_day() = 0;
     // Undo what the backend did to the host and end the process (or, in
@@ -65,6 +72,11 @@ void deliver_key(const KeyEvent& key);
 // call from a signal handler.
 void request_end() noexcept;
 bool end_requested();
+// Every report is queued up to a bound that no hand reaches in one burst
+// (a lagging link bunches them); past it the newest motion reports are
+// dropped, never a press or a release.
+constexpr std::size_t MOUSE_QUEUE_LIMIT = 65536;
+constexpr std::size_t MOUSE_QUEUE_HARD_LIMIT = 4 * MOUSE_QUEUE_LIMIT;
 void deliver_mouse(const MouseReport& report);
 
 // Inverts a cell's colours: the mouse pointer and highlighted cells.

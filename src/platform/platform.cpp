@@ -4,6 +4,7 @@
 
 #include <array>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -22,8 +23,6 @@ struct BufferedKey {
 };
 
 constexpr std::size_t KEY_BUFFER_SIZE = 15;
-constexpr std::size_t MOUSE_QUEUE_LIMIT = 256;
-constexpr int WAIT_SLICE_MS = 10;  // one pass of a wait blocks at most twice this
 // A press stays down for at least this many polls before a queued release
 // is taken, as a finger holds a real button for a moment: loops that look
 // at the button again after the press (a menu opened by it) still see it.
@@ -52,6 +51,10 @@ struct State {
     // A key or a mouse report was just taken: the test for more keys that
     // follows it must not hold the event back by waiting.
     bool event_taken = false;
+    // Mouse polls in a row, with no key test between, that took nothing
+    // new: a loop that follows a held button is polling, and a key it
+    // leaves waiting is no reason to spin.
+    int idle_mouse_polls = 0;
 
     int allocations_until_failure = 0;
     int live_allocations = 0;
@@ -122,6 +125,7 @@ void reset_state() {
     state.mouse_counter = -1;
     state.polls_since_press = 0;
     state.event_taken = false;
+    state.idle_mouse_polls = 0;
     state.allocations_until_failure = 0;
     state.end_handler = nullptr;
     state.ending = false;
@@ -204,19 +208,21 @@ std::uint16_t keyboard_flags() {
 
 bool key_waiting() {
     take_end_request();
+    state.idle_mouse_polls = 0;
     if (state.second_byte_pending || visible_key_waiting()) {
         return true;
     }
-    // Nothing to read: show the screen and wait a little for input, which
-    // becomes readable at the next pass, after the flags have been read.
-    // Right after an event only what has already arrived is taken.
+    // Nothing to read: show the screen and wait for input, which becomes
+    // readable at the next pass, after the flags have been read, or until
+    // the screen must change by itself.  Right after an event, or with a key
+    // or report still to be looked at, only what has already arrived is taken.
     Backend& b = the_backend();
-    const bool waiting = !state.event_taken && state.mouse_queue.empty();
+    const bool waiting = !state.event_taken && state.mouse_queue.empty() && state.keys.empty();
     state.event_taken = false;
     if (waiting) {
         b.present();
     }
-    b.pump_input(waiting ? 2 * WAIT_SLICE_MS : 0, PumpReason::KEY_TEST);
+    b.pump_input(waiting ? WAIT_FOR_CHANGE : 0, PumpReason::KEY_TEST);
     take_end_request();
     return false;
 }
@@ -234,7 +240,7 @@ std::uint8_t read_char() {
         }
         Backend& b = the_backend();
         b.present();
-        b.pump_input(WAIT_SLICE_MS, PumpReason::KEY_TEST);
+        b.pump_input(WAIT_FOR_CHANGE, PumpReason::KEY_TEST);
         take_end_request();
     }
     const KeyEvent key = state.keys.front().key;
@@ -261,11 +267,23 @@ int pending_keys() { return static_cast<int>(state.keys.size()); }
 
 // ---------------------------------------------------------------- mouse ---
 
+// Past MOUSE_QUEUE_LIMIT motion gives way (a report that only moves
+// replaces the newest one that only moved) and button changes are still
+// kept, up to a hard bound that holds the queue to a few megabytes.
 void deliver_mouse(const MouseReport& report) {
-    if (state.mouse_queue.size() >= MOUSE_QUEUE_LIMIT) {
-        state.mouse_queue.pop_front();
+    auto& q = state.mouse_queue;
+    if (q.size() >= MOUSE_QUEUE_LIMIT) {
+        const std::uint16_t before = q.size() >= 2 ? q[q.size() - 2].buttons : state.mouse_buttons;
+        const bool newest_moves = q.back().buttons == before;
+        if (report.buttons == q.back().buttons && newest_moves) {
+            q.back() = report;
+            return;
+        }
+        if (q.size() >= MOUSE_QUEUE_HARD_LIMIT) {
+            return;
+        }
     }
-    state.mouse_queue.push_back(report);
+    q.push_back(report);
 }
 
 int pending_mouse_reports() { return static_cast<int>(state.mouse_queue.size()); }
@@ -294,10 +312,16 @@ void mouse_interrupt(MouseRegs& regs) {
         break;
     case 3: {
         if (state.mouse_queue.empty()) {
+            // A waiting key is not held up: the wait's key test comes next
+            // and takes it.  But once a poll has found nothing new and the
+            // key is still there, a loop is polling the mouse only, and
+            // only new input can change anything.
+            const bool key_next = visible_key_waiting() && state.idle_mouse_polls == 0;
             Backend& b = the_backend();
             b.present();
-            b.pump_input(visible_key_waiting() ? 0 : WAIT_SLICE_MS, PumpReason::MOUSE_POLL);
+            b.pump_input(key_next ? 0 : WAIT_FOR_CHANGE, PumpReason::MOUSE_POLL);
         }
+        ++state.idle_mouse_polls;
         take_end_request();
         const bool releases = !state.mouse_queue.empty() &&
                               (state.mouse_buttons & ~state.mouse_queue.front().buttons) != 0;
@@ -305,6 +329,7 @@ void mouse_interrupt(MouseRegs& regs) {
             const MouseReport r = state.mouse_queue.front();
             state.mouse_queue.pop_front();
             state.event_taken = true;
+            state.idle_mouse_polls = 0;
             if ((r.buttons & ~state.mouse_buttons) != 0) {
                 state.polls_since_press = 0;
             }
@@ -388,6 +413,12 @@ bool take_open_request(char* name, std::size_t size) {
 }
 
 // ------------------------------------------------------------------ end ---
+
+void report_line(const char* text) {
+    std::fputs(text, stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
 
 void request_end() noexcept { end_request_pending = 1; }
 bool end_requested() { return end_request_pending != 0; }

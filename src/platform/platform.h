@@ -135,6 +135,22 @@ bool change_directory(const char* path);
 bool mark_directory();
 bool return_to_marked_directory();
 
+// ------------------------------------------------------ recovery copies ---
+
+// A copy of unsaved work, kept outside the current directory and the DOS
+// names: in the user's state directory ($XDG_STATE_HOME/krontvix, by
+// default ~/.local/state/krontvix), in a new directory of its own named by
+// the date and time (20261224-120501), under `name` (a DOS file name such as
+// LEVELS.DAT).  Written all or nothing, as a save is; only the newest 20
+// copies are kept.  `report` gets the copy's host path, or why it could not
+// be written (false).
+bool write_recovery_file(const char* name, const void* data, std::size_t size, char* report,
+                         std::size_t report_size);
+
+// One line for the user on standard error.  A backend that owns the
+// terminal shows it once it has handed the screen back.
+void report_line(const char* text);
+
 // --------------------------------------------------------------- memory ---
 
 void* memory_allocate(std::size_t size);  // null when there is no memory

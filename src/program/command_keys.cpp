@@ -13,6 +13,7 @@
 #include "model/block.h"
 #include "model/level_store.h"
 #include "model/map_view.h"
+#include "model/undo.h"
 #include "program/program.h"
 #include "screen/input.h"
 
@@ -20,10 +21,11 @@ namespace {
 
 std::int16_t c16(int v) { return static_cast<std::int16_t>(v); }
 
-std::uint8_t& map_cell(std::int16_t x, std::int16_t y) { return current_record().tiles[y * LEVEL_WIDTH + x]; }
+std::uint8_t map_cell(std::int16_t x, std::int16_t y) { return current_record().tiles[y * LEVEL_WIDTH + x]; }
 
+// Each keyboard change is one cell and one undo step.
 void copy_cell(std::int16_t from_x, std::int16_t from_y, std::int16_t to_x, std::int16_t to_y) {
-    map_cell(to_x, to_y) = map_cell(from_x, from_y);
+    change_cell(to_x, to_y, map_cell(from_x, from_y));
 }
 
 // ------------------------------------------------------ the function keys ---
@@ -48,19 +50,22 @@ void open_all_levels() { open_levels(1); }
 void open_current_level() { open_levels(0); }
 
 void open_edit_menu() { menu_bar_key(SCAN_F4); }
+
+void undo_change() { undo_step(); }
+void redo_change() { redo_step(); }
 void open_menu_bar() { menu_bar_key(SCAN_F10); }
 
 // --------------------------------------------- keyboard drawing mode keys ---
 
 void put_selected_item() {
     const InputState& in = input_state;
-    map_cell(in.edit_cursor_col, in.edit_cursor_row) = palette_order[static_cast<std::size_t>(selected_item)];
+    change_cell(in.edit_cursor_col, in.edit_cursor_row, palette_order[static_cast<std::size_t>(selected_item)]);
     draw_map();
 }
 
 void clear_cursor_cell() {
     const InputState& in = input_state;
-    map_cell(in.edit_cursor_col, in.edit_cursor_row) = 0;
+    change_cell(in.edit_cursor_col, in.edit_cursor_row, 0);
     draw_map();
 }
 
@@ -145,6 +150,8 @@ std::uint8_t held_modifiers() {
 constexpr std::array<CommandKey, COMMAND_KEY_COUNT> command_keys = {{
     {CH_ESCAPE, 0, 0, KEYS_ALWAYS, exit_program, "Esc"},
     {CH_CTRL_D, 0, 0, KEYS_ALWAYS, change_directory_dialog, "Ctrl-D"},
+    {CH_CTRL_Z, 0, 0, KEYS_ALWAYS, undo_change, "Ctrl-Z"},
+    {CH_CTRL_Y, 0, 0, KEYS_ALWAYS, redo_change, "Ctrl-Y"},
     {CH_ENTER, 0, 0, KEYS_DRAWING, put_selected_item, "Enter"},
     {CH_SPACE, 0, 0, KEYS_DRAWING, clear_cursor_cell, "Space"},
     {CH_CTRL_B, 0, 0, KEYS_DRAWING, toggle_block, "Ctrl-B"},

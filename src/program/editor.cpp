@@ -5,6 +5,7 @@
 #include "model/block.h"
 #include "model/level_store.h"
 #include "model/map_view.h"
+#include "model/undo.h"
 #include "platform/platform.h"
 #include "program/command_keys.h"
 #include "screen/input.h"
@@ -18,7 +19,8 @@ std::uint8_t& cell(std::int16_t x, std::int16_t y) { return current_record().til
 
 bool on_map(std::int16_t col, std::int16_t row) { return row > 1 && row < 24 && col > 1 && col < 60; }
 
-// M3: pick up with the middle button, then paint while a button is held.
+// Picks up with the middle button, then paints while a button is held: the
+// whole stroke, from press to release, is one undo step.
 void paint_on_map() {
     InputState& in = input_state;
     if (in.mouse_buttons == 4) {
@@ -32,12 +34,13 @@ void paint_on_map() {
     }
     std::int16_t last_col = -1;
     std::int16_t last_row = -1;
+    begin_undo_step();
     while (in.mouse_buttons != 0) {
         if (on_map(in.mouse_col, in.mouse_row) && (in.mouse_col != last_col || in.mouse_row != last_row)) {
             mouse_hide();
             const std::uint8_t t =
                 in.mouse_buttons == 2 ? 0 : palette_order[static_cast<std::size_t>(selected_item)];
-            cell(static_cast<std::int16_t>(in.mouse_col - 1), static_cast<std::int16_t>(in.mouse_row - 1)) = t;
+            change_cell(static_cast<std::int16_t>(in.mouse_col - 1), static_cast<std::int16_t>(in.mouse_row - 1), t);
             put_cell_pair(in.mouse_col, in.mouse_row, &tile_look(t).ch);
             mouse_show();
             last_col = in.mouse_col;
@@ -45,10 +48,11 @@ void paint_on_map() {
         }
         wait_event(WAIT_POLL_ONCE);
     }
+    end_undo_step();
     mouse_hide();
 }
 
-// M4: any button on a palette item selects it.
+// Any button on a palette item selects it.
 void press_on_palette() {
     const InputState& in = input_state;
     for (std::int16_t i = 0; i < PALETTE_SIZE; ++i) {
@@ -74,7 +78,7 @@ void panel_action(std::int16_t spot) {
     }
 }
 
-// M5: a panel spot acts when the left button is released over it.
+// A panel spot acts when the left button is released over it.
 void press_on_panel() {
     InputState& in = input_state;
     std::int16_t pressed = NO_SPOT;

@@ -1,10 +1,12 @@
 #include "program/program.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "commands/commands.h"
 #include "program/editor.h"
 #include "model/level_store.h"
+#include "model/undo.h"
 #include "dialogs/dialog.h"
 #include "files/file_dialogs.h"
 #include "files/levels_file.h"
@@ -50,12 +52,24 @@ int editor::main(int argc, char** argv) {
         uppercase_name(level_store.current_file_name);
     }
     load_levels(level_store.current_file_name);
+    mark_levels_saved();
     draw_menu_bar();
     wait_event(WAIT_REFRESH_ONLY);
     run_editor();
 }
 
 void exit_program() {
+    // Every way out passes here: levels that differ from the file are kept
+    // in a recovery copy, and one line says where once the screen is back.
+    static char report[4200];
+    static char line[4300];
+    const bool unsaved = levels_changed();
+    if (unsaved) {
+        const bool kept = keep_recovery_copy(report, sizeof report);
+        std::snprintf(line, sizeof line, kept ? "krontvix: unsaved changes kept in %s"
+                                              : "krontvix: unsaved changes could not be kept: %s", report);
+    }
+    clear_undo_history();
     for (LevelRecord*& level : level_store.levels) {
         if (level != nullptr) {
             platform::memory_release(level);
@@ -65,5 +79,8 @@ void exit_program() {
     mouse_call(0);
     load_font(1);
     restore_screen(&start_screen, 0);
+    if (unsaved) {
+        platform::report_line(line);
+    }
     platform::end_program(0);
 }

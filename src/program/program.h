@@ -20,6 +20,7 @@ namespace editor {
 [[noreturn]] int main(int argc, char** argv);
 }  // namespace editor
 
-// Releases the level buffers, resets the mouse, loads the standard font,
-// puts the DOS screen back and ends with exit code 0.
+// Keeps unsaved levels in a recovery copy, releases the level buffers and
+// the undo history, resets the mouse, loads the standard font, puts the DOS
+// screen back, says where the copy is and ends with exit code 0.
 [[noreturn]] void exit_program();

@@ -132,6 +132,7 @@ TEST_F(PropertyDialogs, InformationBox) {
     backend.then([&] {
         EXPECT_EQ(text(6, 27, 54), "Vorbanix levels editor, 1994");
         EXPECT_EQ(text(8, 35, 46), "Version  1.0");
+        EXPECT_EQ(text(12, 32, 55), "Problems: see the README");  // inside the box, pointing to the README
         EXPECT_EQ(text(14, 29, 52), "Current file: LEVELS.DAT");
         EXPECT_EQ(attr(29, 14), 0x70);
     })

@@ -64,7 +64,8 @@ inline void run(Setup setup, const std::string& directory, const std::function<v
     ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
     if (WEXITSTATUS(status) == CANNOT_SET_UP) {
         GTEST_SKIP() << (setup == Setup::NOBODY ? "cannot become the user nobody"
-                                                : "cannot have mounts of its own");
+                                                : "needs root and a mount namespace of its own (unshare), "
+                                                  "not given here");
     }
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's checks failed (printed above)";
 }

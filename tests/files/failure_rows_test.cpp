@@ -229,12 +229,12 @@ TEST_F(FailureLoad, TheStoreKeepsWhatTheFileCouldNotGive) {
          NO_FAULTS, CANT_READ, 0},
         {"a named pipe of that name", [](test::ScratchDir&) { mkfifo("LEVELS.DAT", 0644); }, "LEVELS.DAT",
          NO_FAULTS, CANT_READ, 0},
-        {"a dangling link", [](test::ScratchDir&) { symlink("nowhere", "LEVELS.DAT"); }, "LEVELS.DAT", NO_FAULTS,
+        {"a dangling link", [](test::ScratchDir&) { ASSERT_EQ(symlink("nowhere", "LEVELS.DAT"), 0); }, "LEVELS.DAT", NO_FAULTS,
          CANT_READ, 0},
         {"a loop of links",
          [](test::ScratchDir&) {
-             symlink("LOOP.DAT", "LEVELS.DAT");
-             symlink("LEVELS.DAT", "LOOP.DAT");
+             ASSERT_EQ(symlink("LOOP.DAT", "LEVELS.DAT"), 0);
+             ASSERT_EQ(symlink("LEVELS.DAT", "LOOP.DAT"), 0);
          },
          "LEVELS.DAT", NO_FAULTS, CANT_READ, 0},
         {"another drive", valid, "A:LEVELS.DAT", NO_FAULTS, CANT_READ, 0},
@@ -394,7 +394,7 @@ TEST_F(FailureSave, AFailedSaveLeavesTheOldFileOrNoFile) {
          NO_FAULTS, false, CANT_WRITE},
         {"a named pipe of that name", [](test::ScratchDir&) { mkfifo("LEVELS.DAT", 0644); }, "LEVELS.DAT",
          NO_FAULTS, false, CANT_WRITE},
-        {"a dangling link", [](test::ScratchDir&) { symlink("nowhere/x", "LEVELS.DAT"); }, "LEVELS.DAT", NO_FAULTS,
+        {"a dangling link", [](test::ScratchDir&) { ASSERT_EQ(symlink("nowhere/x", "LEVELS.DAT"), 0); }, "LEVELS.DAT", NO_FAULTS,
          false, CANT_WRITE},
         // No write bit is DOS's read-only attribute, which holds for root too.
         {"a file without write bits", [&](test::ScratchDir& d) {

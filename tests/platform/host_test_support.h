@@ -22,6 +22,7 @@
 
 #include "platform/host/file_faults.h"
 #include "platform/platform.h"
+#include "support/harness.h"
 
 namespace host_test {
 
@@ -46,13 +47,7 @@ protected:
         platform::clear_file_faults();
         umask(old_umask_);
         EXPECT_EQ(chdir(old_cwd_.c_str()), 0);
-        std::error_code ec;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(base_, ec)) {
-            if (e.is_directory(ec) && !e.is_symlink(ec)) {
-                chmod(e.path().c_str(), 0755);
-            }
-        }
-        std::filesystem::remove_all(base_, ec);
+        test::remove_tree(base_);
     }
 
     // The base directory as a DOS path from the root, in upper case.

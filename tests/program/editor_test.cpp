@@ -169,4 +169,27 @@ TEST_F(Editor, FillMapLeavesTheBorder) {
     });
 }
 
+TEST_F(Editor, EveryClickOfABurstPaints) {
+    // 400 clicks on 400 cells arrive in one read, as over a lagging link.
+    backend.click(72, 6).then([] {
+        for (int row = 3; row < 23; ++row) {
+            for (int col = 10; col < 30; ++col) {
+                const auto x = static_cast<std::uint16_t>((col - 1) * 8);
+                const auto y = static_cast<std::uint16_t>((row - 1) * 8);
+                platform::deliver_mouse({x, y, 1, 0});
+                platform::deliver_mouse({x, y, 0, 0});
+            }
+        }
+    });
+    run([&] {
+        int painted = 0;
+        for (int y = 2; y < 22; ++y) {
+            for (int x = 9; x < 29; ++x) {
+                painted += tile(0, x, y) == 2 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(painted, 400);
+    });
+}
+
 }  // namespace

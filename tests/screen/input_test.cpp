@@ -1,3 +1,6 @@
+#include <array>
+#include <vector>
+
 #include "backend.h"
 #include "platform/platform.h"
 #include "screen/input.h"
@@ -190,6 +193,78 @@ TEST_F(Wait, AQuickClickStaysDownForAFewPolls) {
     }
     EXPECT_EQ(in.mouse_buttons, 0) << "the release comes after the hold";
     EXPECT_EQ(platform::pending_mouse_reports(), 0);
+}
+
+TEST_F(Wait, PollsSleepUnlessTheWaitIsAboutToTakeAKey) {
+    // The wait with a key waiting takes it without sleeping.
+    platform::deliver_key({'k', 0x25, 0});
+    platform::keyboard_flags();
+    EXPECT_EQ(wait_event(0), 'k');
+    EXPECT_EQ(backend.waiting_pumps(), 0);
+
+    // A loop that follows a held button polls the mouse and leaves a key
+    // waiting: after one look each poll sleeps until something new comes,
+    // also when the release was lost.
+    backend.mouse(30, 12, 1);
+    EXPECT_EQ(wait_event(0), 0);
+    ASSERT_EQ(in.mouse_buttons, 1);
+    platform::deliver_key({'a', 0x1E, 0});
+    const int instant_before = backend.instant_pumps();
+    for (int i = 0; i < 50; ++i) {
+        wait_event(WAIT_POLL_ONCE);
+    }
+    EXPECT_EQ(in.mouse_buttons, 1);
+    EXPECT_LE(backend.instant_pumps() - instant_before, 1);
+    EXPECT_EQ(platform::pending_keys(), 1) << "the key is still there for the wait after the loop";
+
+    // The release ends the loop, and the wait that follows takes the key at once.
+    platform::deliver_mouse({232, 88, 0, 0});
+    for (int i = 0; i < 10 && in.mouse_buttons != 0; ++i) {
+        wait_event(WAIT_POLL_ONCE);
+    }
+    ASSERT_EQ(in.mouse_buttons, 0);
+    const int waiting_before = backend.waiting_pumps();
+    EXPECT_EQ(wait_event(0), 'a');
+    EXPECT_EQ(backend.waiting_pumps(), waiting_before);
+}
+
+TEST_F(Wait, EveryReportOfABurstIsKeptAndMotionGivesWayPastTheBound) {
+    platform::deliver_mouse({0, 0, 0, 0});
+    for (int i = 0; i < 10000; ++i) {
+        platform::deliver_mouse({8, 8, 1, 0});
+        platform::deliver_mouse({8, 8, 0, 0});
+    }
+    EXPECT_EQ(platform::pending_mouse_reports(), 20001);
+
+    mouse_call(0);  // the reset empties the queue
+    for (std::size_t i = 0; i < platform::MOUSE_QUEUE_LIMIT; ++i) {
+        platform::deliver_mouse({static_cast<std::uint16_t>(i % 640), 0, 0, 0});
+    }
+    platform::deliver_mouse({16, 16, 0, 0});  // motion: takes the newest motion's place
+    platform::deliver_mouse({24, 16, 2, 0});  // a press and its release are kept
+    platform::deliver_mouse({24, 16, 0, 0});
+    const auto limit = static_cast<int>(platform::MOUSE_QUEUE_LIMIT);
+    EXPECT_EQ(platform::pending_mouse_reports(), limit + 2);
+    // The reports come out in order and end with those three.
+    std::vector<std::array<std::uint16_t, 3>> seen;
+    while (platform::pending_mouse_reports() > 0) {
+        mouse_call(3);
+        const std::array<std::uint16_t, 3> now{mouse_regs.cx, mouse_regs.dx, mouse_regs.bx};
+        if (seen.empty() || seen.back() != now) {
+            seen.push_back(now);
+        }
+    }
+    ASSERT_GE(seen.size(), 3U);
+    const std::vector<std::array<std::uint16_t, 3>> last(seen.end() - 3, seen.end());
+    const std::vector<std::array<std::uint16_t, 3>> want = {{16, 16, 0}, {24, 16, 2}, {24, 16, 0}};
+    EXPECT_EQ(last, want);
+
+    // Past the hard bound nothing more is queued: memory stays bounded.
+    mouse_call(0);
+    for (std::size_t i = 0; i < platform::MOUSE_QUEUE_HARD_LIMIT + 10; ++i) {
+        platform::deliver_mouse({8, 8, static_cast<std::uint16_t>(i % 2), 0});
+    }
+    EXPECT_EQ(platform::pending_mouse_reports(), static_cast<int>(platform::MOUSE_QUEUE_HARD_LIMIT));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "support/program_state.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,8 +42,22 @@ ScratchDir::~ScratchDir() {
     if (chdir(previous_.c_str()) != 0) {
         std::perror("chdir");
     }
+    remove_tree(path_);
+}
+
+void remove_tree(const std::string& path) {
     std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(path, ec))) {
+        std::filesystem::remove(path, ec);
+        return;
+    }
+    chmod(path.c_str(), 0700);
+    for (const auto& e : std::filesystem::directory_iterator(path, ec)) {
+        if (std::filesystem::is_directory(e.symlink_status(ec))) {
+            remove_tree(e.path().string());
+        }
+    }
+    std::filesystem::remove_all(path, ec);
 }
 
 void ScratchDir::write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
@@ -72,6 +87,13 @@ std::vector<std::string> ScratchDir::entries() const {
 }
 
 Machine::Machine() {
+    char pattern[] = "/tmp/krontvix-state-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    if (made == nullptr) {
+        std::abort();
+    }
+    state_dir = made;
+    platform::set_state_directory(state_dir.c_str());
     platform::install_backend(&backend);
     platform::clear_file_faults();
     platform::set_data_directory("");  // only the scratch directory's files count
@@ -87,6 +109,9 @@ Machine::~Machine() {
         level = nullptr;
     }
     platform::install_backend(nullptr);
+    platform::set_state_directory("");
+    std::error_code ec;
+    std::filesystem::remove_all(state_dir, ec);
 }
 
 std::uint8_t Machine::ch(int col, int row) const {

@@ -35,6 +35,10 @@ private:
     std::string previous_;
 };
 
+// Removes a directory tree that tests may have left unreadable or
+// read-only: every directory is made the owner's to search and change first.
+void remove_tree(const std::string& path);
+
 // Puts the logic's globals back as a new process has them.
 void reset_program_state();
 
@@ -46,6 +50,8 @@ protected:
     ~Machine() override;
 
     HeadlessBackend backend;
+    // The user's state directory of this machine's runs, empty at the start.
+    std::string state_dir;
 
     std::uint8_t ch(int col, int row) const;
     std::uint8_t attr(int col, int row) const;

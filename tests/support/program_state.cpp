@@ -6,6 +6,7 @@
 #include "model/block.h"
 #include "model/level_store.h"
 #include "model/map_view.h"
+#include "model/undo.h"
 #include "menus/menu.h"
 #include "screen/input.h"
 
@@ -24,6 +25,7 @@ void reset_logic_globals() {
     chosen_handler = nullptr;
     parent_menu = nullptr;
     parent_auto_select = 0;
+    clear_undo_history();
 }
 
 }  // namespace test

@@ -115,7 +115,8 @@ void HeadlessBackend::upload_font(const std::uint8_t* glyphs) {
     ++font_uploads_;
 }
 
-void HeadlessBackend::pump_input(int /*timeout_ms*/, PumpReason reason) {
+void HeadlessBackend::pump_input(int timeout_ms, PumpReason reason) {
+    ++(timeout_ms == 0 ? instant_pumps_ : waiting_pumps_);
     // Steps arrive only at mouse polls, one per poll, so that every pass of
     // a wait sees the script advance by exactly one step.
     if (script_.empty()) {

@@ -61,6 +61,9 @@ public:
     bool frame_shown_with(const std::string& text) const;
     const std::array<std::uint8_t, FONT_BYTES>& font() const { return font_; }
     int font_uploads() const { return font_uploads_; }
+    // Input pumps so far that were asked to wait, and that were not.
+    int waiting_pumps() const { return waiting_pumps_; }
+    int instant_pumps() const { return instant_pumps_; }
 
     // Backend
     void present() override;
@@ -76,6 +79,8 @@ private:
     std::array<std::uint8_t, FONT_BYTES> font_{};
     int font_uploads_ = 0;
     int idle_polls_ = 0;
+    int waiting_pumps_ = 0;
+    int instant_pumps_ = 0;
     std::uint16_t buttons_ = 0;
     bool hold_presses_ = true;
 };

@@ -29,6 +29,7 @@
 #include "dos_names.h"
 #include "file_faults.h"
 #include "host.h"
+#include "whole_file.h"
 #include "platform.h"
 #include "signals.h"
 
@@ -635,6 +636,30 @@ std::int16_t open_for_writing(const HostFile& file, Kind kind, std::uint16_t att
 }
 
 }  // namespace
+
+bool host::write_whole_file(const std::string& path, const void* data, std::size_t size) {
+    const std::size_t slash = path.find_last_of('/');
+    HostFile file;
+    file.directory = host::open_directory(AT_FDCWD, slash == 0 ? "/" : path.substr(0, slash).c_str());
+    file.leaf = path.substr(slash + 1);
+    errno = 0;
+    const std::int16_t handle = file.directory.ok() ? open_for_writing(file, Kind::CREATE, 0) : std::int16_t{-1};
+    bool written = handle >= 0;
+    const auto* bytes = static_cast<const char*>(data);
+    constexpr std::size_t CHUNK = 32768;
+    for (std::size_t at = 0; written && at < size; at += CHUNK) {
+        const auto count = static_cast<std::uint16_t>(size - at < CHUNK ? size - at : CHUNK);
+        written = file_write(handle, bytes + at, count) == count;
+    }
+    const int error = errno;
+    if (handle >= 0 && !file_close(handle)) {
+        written = false;
+    }
+    if (!written && errno == 0) {
+        errno = error != 0 ? error : EIO;
+    }
+    return written;
+}
 
 void remove_temporary_files() {
     for (Temporary& t : temporaries) {

@@ -2,7 +2,10 @@
 // never sees them.
 #pragma once
 
+#include <cstdint>
+#include <ctime>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -36,5 +39,23 @@ void set_root_directory(const char* host_path);
 // elsewhere.  Null for none.
 using SaveListener = bool (*)(int directory, const char* host_name);
 void set_save_listener(SaveListener listener);
+
+// The user's state directory for recovery copies: $XDG_STATE_HOME/krontvix
+// when XDG_STATE_HOME is an absolute path, else ~/.local/state/krontvix;
+// empty when there is no home directory.  Tests set their own; an empty
+// setting goes back to the environment's.
+void set_state_directory(const char* host_path);
+std::string state_directory();
+
+// One recovery copy: its directory, its file name in it, and its time and size.
+struct RecoveryCopy {
+    std::string directory;
+    std::string name;
+    std::time_t written = 0;
+    std::int64_t size = 0;
+    std::string path() const { return directory + "/" + name; }
+};
+// The recovery copies in the state directory, newest first.
+std::vector<RecoveryCopy> recovery_copies();
 
 }  // namespace platform

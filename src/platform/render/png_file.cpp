@@ -1,6 +1,7 @@
 #include "png_file.h"
 
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -73,6 +74,10 @@ bool write_png_file(const std::string& path, int width, int height, const std::u
         error = std::strerror(errno);
         return false;
     }
+    // A picture is an ordinary file: the mode a new file gets, not mkstemp's 0600.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, static_cast<mode_t>(0666 & ~mask));
     std::FILE* out = fdopen(fd, "wb");
     if (out == nullptr) {
         error = std::strerror(errno);

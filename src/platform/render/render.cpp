@@ -63,6 +63,14 @@ BlinkPhase blink_phase_at(std::uint64_t milliseconds) {
     return phase;
 }
 
+int ms_to_blink_change(std::uint64_t milliseconds, bool cursor) {
+    const std::uint64_t half = (cursor ? CURSOR_BLINK_FRAMES : CHARACTER_BLINK_FRAMES) / 2;
+    const std::uint64_t frame = milliseconds * VGA_FRAMES_PER_SECOND / 1000;
+    const std::uint64_t next = (frame / half + 1) * half;
+    const std::uint64_t at = (next * 1000 + VGA_FRAMES_PER_SECOND - 1) / VGA_FRAMES_PER_SECOND;
+    return static_cast<int>(at - milliseconds);
+}
+
 std::uint32_t cell_key(const FrameInput& frame, int col, int row) {
     if (!on_screen(col, row)) {
         return 0;

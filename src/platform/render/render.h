@@ -41,6 +41,9 @@ struct BlinkPhase {
 };
 // The phase at a time in milliseconds since the adapter started counting.
 BlinkPhase blink_phase_at(std::uint64_t milliseconds);
+// Milliseconds from then until the cursor's phase (cursor) or the blinking
+// characters' phase next changes.
+int ms_to_blink_change(std::uint64_t milliseconds, bool cursor);
 
 // Everything a frame depends on.  Columns and rows are 1-based; a cursor or
 // pointer outside the screen is not drawn.

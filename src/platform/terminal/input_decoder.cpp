@@ -144,8 +144,48 @@ KeyEvent byte_key(std::uint8_t b) {
     return KeyEvent{b, t.scan, static_cast<std::uint16_t>(t.shift ? KBD_LEFT_SHIFT : 0)};
 }
 
+// The keypad keys of the progressive keyboard protocol (CSI code u): digits
+// and operators with their keypad scan codes, then the keypad's cursor keys
+// as Num Lock off gives them.
+constexpr int KP_FIRST = 57399;  // KP_0
+constexpr int KP_DIGITS_END = KP_FIRST + 10;
+constexpr int KP_LEFT = 57417;
+constexpr int KP_LAST = 57427;   // KP_BEGIN, the 5 without Num Lock
+
+bool protocol_keypad_key(int code, unsigned mods, KeyEvent& out) {
+    static constexpr std::uint8_t digit_scan[10] = {0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
+    struct Operator {
+        std::uint8_t ch;
+        std::uint8_t scan;
+    };
+    // KP_DECIMAL, DIVIDE, MULTIPLY, SUBTRACT, ADD, ENTER, EQUAL, SEPARATOR
+    static constexpr Operator operators[8] = {{'.', SC_DELETE}, {'/', 0x35}, {'*', 0x37}, {'-', 0x4A},
+                                              {'+', 0x4E},      {13, SC_ENTER}, {'=', 0x0D}, {0, 0}};
+    // KP_LEFT, RIGHT, UP, DOWN, PAGE_UP, PAGE_DOWN, HOME, END, INSERT, DELETE, BEGIN
+    static constexpr std::uint8_t moves[11] = {SC_LEFT, SC_RIGHT, SC_UP,     SC_DOWN,   SC_PGUP,  SC_PGDN,
+                                               SC_HOME, SC_END,   SC_INSERT, SC_DELETE, SC_CENTER};
+    if (code < KP_DIGITS_END) {
+        const auto i = static_cast<std::size_t>(code - KP_FIRST);
+        out = KeyEvent{static_cast<std::uint8_t>('0' + i), digit_scan[i], flags_of(mods)};
+        return true;
+    }
+    if (code < KP_LEFT) {
+        const Operator& o = operators[static_cast<std::size_t>(code - KP_DIGITS_END)];
+        if (o.scan == 0) {
+            return false;
+        }
+        out = o.scan == SC_ENTER ? pc_key(SC_ENTER, mods) : KeyEvent{o.ch, o.scan, flags_of(mods)};
+        return true;
+    }
+    out = pc_key(moves[static_cast<std::size_t>(code - KP_LEFT)], mods);
+    return true;
+}
+
 // The key of a character code in xterm's modifyOtherKeys and in CSI u.
 bool code_key(int code, unsigned mods, KeyEvent& out) {
+    if (code >= KP_FIRST && code <= KP_LAST) {
+        return protocol_keypad_key(code, mods, out);
+    }
     switch (code) {
     case 8:
     case 127: out = pc_key(SC_BACKSPACE, mods); return true;
@@ -550,8 +590,12 @@ struct Parser {
             }
             return;
         }
+        if (!params.empty() && params[0] == '?' && final == 'u') {
+            d.protocol_answered_ = true;  // the keyboard protocol's flags: it is spoken
+            return;
+        }
         if (!params.empty() && (params[0] == '?' || params[0] == '>' || params[0] == '=')) {
-            return;  // answers to queries: none are asked
+            return;  // answers to other queries: none are asked
         }
         const std::vector<int> p = numbers(params);
         const unsigned mods = p.size() >= 2 ? mods_of_parameter(p[1]) : 0U;

@@ -5,8 +5,11 @@
 // a key for Alt; CSI and SS3 sequences of cursor, editing, keypad and
 // function keys in their xterm, rxvt, Linux console, screen and tmux forms,
 // with xterm's modifier parameter (1 + Shift 1, Alt 2, Ctrl 4, Meta 8);
-// xterm's modifyOtherKeys (CSI 27;m;k~) and CSI k;m u; SGR 1006 and X10
-// mouse reports.  Unknown sequences are dropped whole.
+// xterm's modifyOtherKeys (CSI 27;m;k~) and CSI k;m u, which is also how
+// the progressive keyboard protocol's disambiguate mode sends Escape, Ctrl
+// and Alt chords and keypad keys; SGR 1006 and X10 mouse reports.  The
+// terminal's answer to the protocol's query (CSI ? flags u) is noted.
+// Unknown sequences are dropped whole.
 //
 // A lone ESC becomes the Escape key only once no byte has followed it for
 // ESCAPE_QUIET_MS; an unfinished sequence waits for the rest of it and is
@@ -43,11 +46,14 @@ public:
     // -1 when nothing is kept.
     std::int64_t deadline() const;
     bool holding() const { return !pending_.empty(); }
+    // The terminal has answered the progressive keyboard protocol's query.
+    bool keyboard_protocol_answered() const { return protocol_answered_; }
 
 private:
     std::string pending_;           // bytes not yet decoded
     std::int64_t last_input_ms_ = 0;  // arrival of the latest bytes
     std::uint16_t buttons_ = 0;     // mouse buttons held, as last reported
+    bool protocol_answered_ = false;
     // Inside an overlong sequence, dropped up to its final byte: which part
     // of it the bytes so far have reached.
     enum class Discarding : std::uint8_t { NONE, CSI_PARAMETERS, CSI_INTERMEDIATES, SS3_PARAMETERS };

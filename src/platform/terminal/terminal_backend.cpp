@@ -27,26 +27,20 @@
 #include "screen_painter.h"
 #include "terminal.h"
 #include "terminfo.h"
+#include "wake.h"
 
 namespace platform::terminal {
 namespace {
 
-// Keys decoded from one burst of input enter the BIOS buffer one at a time,
-// each once the one before has been read and at least this long after it.
-constexpr int KEY_PACE_MS = 4;
-// Keys decoded but not yet handed over; beyond this they are dropped, as a
-// full keyboard buffer drops them.
-constexpr std::size_t HELD_KEY_LIMIT = 256;
+// The progressive keyboard protocol: the query of its flags, and its
+// disambiguate mode pushed on and popped off again.
+constexpr const char* KEYBOARD_PROTOCOL_QUERY = "\x1b[?u";
+constexpr const char* KEYBOARD_PROTOCOL_ON = "\x1b[>1u";
+constexpr const char* KEYBOARD_PROTOCOL_OFF = "\x1b[<u";
 // At the end, input still arriving (late mouse reports) is read and thrown
 // away until the terminal has been quiet this long, or at most DRAIN_LIMIT_MS.
 constexpr int DRAIN_QUIET_MS = 30;
 constexpr int DRAIN_LIMIT_MS = 300;
-
-std::int64_t monotonic_ms() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
 
 // Writes all of it, riding out interruptions; gives up when the terminal is gone.
 void write_all(int fd, const char* data, std::size_t size) {
@@ -251,10 +245,10 @@ public:
 
 private:
     void read_size();
+    void use_keyboard_protocol();
     void read_input(std::int64_t now);
     void terminal_gone();
     bool too_small() const { return cols_ < SCREEN_COLS || rows_ < SCREEN_ROWS; }
-    void hand_over(std::int64_t now);
     std::uint8_t console_shift_state() const;
 
     int in_fd_ = STDIN_FILENO;
@@ -264,11 +258,11 @@ private:
     ScreenPainter painter_;
     std::array<std::uint8_t, SCREEN_BYTES> presented_{};  // the screen with its highlight
     InputDecoder decoder_;
-    std::deque<KeyEvent> held_keys_;  // decoded, waiting for their turn
-    std::int64_t last_key_ms_ = -1000000;  // when the last key was handed over
+    KeyPacer keys_;               // decoded, waiting for their turn
     int cols_ = SCREEN_COLS;
     int rows_ = SCREEN_ROWS;
     bool notice_shown_ = false;   // the terminal is too small and says so
+    bool keyboard_protocol_on_ = false;  // its disambiguate mode is switched on
     PumpReason last_reason_ = PumpReason::MOUSE_POLL;  // why the previous pump was asked for
     std::string frame_;           // bytes of one frame
     std::vector<InputEvent> events_;  // decoded by one pump
@@ -311,6 +305,11 @@ bool TerminalBackend::start(std::string& error) {
         enter += "\x1b[>4;1m";  // xterm's modifyOtherKeys: Ctrl+Enter and the like get codes of their own
     }
     enter += "\x1b[?1000h\x1b[?1002h\x1b[?1006h";  // mouse: buttons, drags, SGR coordinates
+    if (!linux_like) {
+        // Does the terminal speak the progressive keyboard protocol?  Only
+        // one that does answers; its Escape then needs no quiet time.
+        enter += KEYBOARD_PROTOCOL_QUERY;
+    }
     enter += modes.cursor_hide;
     // Cancel a sequence that a signal may have cut short, then undo.
     leave += "\x18\x1b[?1006l\x1b[?1002l\x1b[?1000l";
@@ -371,6 +370,32 @@ bool TerminalBackend::start(std::string& error) {
     }
     read_size();
     return true;
+}
+
+// Switches the keyboard protocol's disambiguate mode on, the terminal having
+// answered the query; it is the first thing switched off at the end and on
+// a stop, and switched on again on continuing.
+void TerminalBackend::use_keyboard_protocol() {
+    keyboard_protocol_on_ = true;
+    const std::size_t off_size = std::strlen(KEYBOARD_PROTOCOL_OFF);
+    sigset_t all;
+    sigset_t old;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &old);  // the restore must not see half of the change
+    if (restore.leave_size >= 1 && restore.leave_size + off_size <= sizeof restore.leave) {
+        // Behind the byte that cancels a cut sequence, which leads the leave text.
+        std::memmove(restore.leave + 1 + off_size, restore.leave + 1, restore.leave_size - 1);
+        std::memcpy(restore.leave + 1, KEYBOARD_PROTOCOL_OFF, off_size);
+        restore.leave_size += off_size;
+        write_all(out_fd_, KEYBOARD_PROTOCOL_ON, std::strlen(KEYBOARD_PROTOCOL_ON));
+        // Taken again, after a stop, with the other modes.
+        const std::size_t on_size = std::strlen(KEYBOARD_PROTOCOL_ON);
+        if (restore.enter_size + on_size <= sizeof restore.enter) {
+            std::memcpy(restore.enter + restore.enter_size, KEYBOARD_PROTOCOL_ON, on_size);
+            restore.enter_size += on_size;
+        }
+    }
+    sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 void TerminalBackend::read_size() {
@@ -443,18 +468,9 @@ void TerminalBackend::terminal_gone() {
     request_end();
 }
 
-// Mouse reports go to the driver's queue at once; keys one at a time.
-void TerminalBackend::hand_over(std::int64_t now) {
-    if (!held_keys_.empty() && pending_keys() == 0 && now - last_key_ms_ >= KEY_PACE_MS) {
-        deliver_key(held_keys_.front());
-        held_keys_.pop_front();
-        last_key_ms_ = now;
-    }
-}
-
 void TerminalBackend::pump_input(int timeout_ms, PumpReason reason) {
     std::int64_t now = monotonic_ms();
-    hand_over(now);
+    keys_.hand_over(now);
     // A mouse poll right behind a key test belongs to the same pass of the
     // wait loop, which has just looked at the terminal and slept: looking
     // again would only double the system calls and wake-ups.  Mouse polls
@@ -462,15 +478,13 @@ void TerminalBackend::pump_input(int timeout_ms, PumpReason reason) {
     const bool same_pass = reason == PumpReason::MOUSE_POLL && last_reason_ == PumpReason::KEY_TEST;
     last_reason_ = reason;
     if (!same_pass) {
-        int wait = timeout_ms;
-        if (pending_keys() > 0 || pending_mouse_reports() > 0) {
-            wait = 0;  // the logic has something to read already
-        }
-        if (!held_keys_.empty() && pending_keys() == 0) {
-            wait = std::min<int>(wait, static_cast<int>(std::max<std::int64_t>(0, last_key_ms_ + KEY_PACE_MS - now)));
-        }
+        // Until input, or the next thing that changes by itself: the clock
+        // on screen, the next key of a burst, a lone Escape's quiet time.
+        // The terminal blinks what blinks on its own.
+        int wait = timeout_ms == WAIT_FOR_CHANGE ? ms_to_next_second() : timeout_ms;
+        wait = sooner(wait, keys_.wait_ms(now));
         if (decoder_.holding()) {
-            wait = std::min<int>(wait, static_cast<int>(std::max<std::int64_t>(0, decoder_.deadline() - now)));
+            wait = sooner(wait, static_cast<int>(std::max<std::int64_t>(0, decoder_.deadline() - now)));
         }
         pollfd fds[2] = {{gone_ ? -1 : in_fd_, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
         const int ready = poll(fds, 2, std::max(wait, 0));
@@ -491,11 +505,14 @@ void TerminalBackend::pump_input(int timeout_ms, PumpReason reason) {
     }
     events_.clear();
     decoder_.decode(now, events_);
+    if (decoder_.keyboard_protocol_answered() && !keyboard_protocol_on_) {
+        use_keyboard_protocol();
+    }
     if (too_small()) {
         // While the notice shows nothing reaches the program: the user cannot
         // see what a key would do.
         events_.clear();
-        held_keys_.clear();
+        keys_.clear();
     }
     const std::uint8_t shift_state = on_console_ && !events_.empty() ? console_shift_state() : 0;
     for (InputEvent& e : events_) {
@@ -506,20 +523,12 @@ void TerminalBackend::pump_input(int timeout_ms, PumpReason reason) {
         if (on_console_) {
             apply_console_shift(e.key, shift_state);
         }
-        if (held_keys_.size() < HELD_KEY_LIMIT) {
-            held_keys_.push_back(e.key);
-        }
+        keys_.hold(e.key);
     }
-    hand_over(now);
+    keys_.hand_over(now);
 }
 
-TimeOfDay TerminalBackend::time_of_day() {
-    const std::time_t t = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&t, &local);
-    return TimeOfDay{static_cast<std::uint8_t>(local.tm_hour), static_cast<std::uint8_t>(local.tm_min),
-                     static_cast<std::uint8_t>(local.tm_sec)};
-}
+TimeOfDay TerminalBackend::time_of_day() { return local_time_of_day(); }
 
 void TerminalBackend::end(int exit_code) {
     // A signal now would cut the restore short.

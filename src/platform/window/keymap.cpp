@@ -293,4 +293,12 @@ void KeyDecoder::flush(std::uint32_t now_ms, std::vector<KeyEvent>& out) {
     }
 }
 
+int KeyDecoder::wait_ms(std::uint32_t now_ms) const {
+    if (!held_) {
+        return -1;
+    }
+    const std::uint32_t waited = now_ms - held_->since_ms;
+    return waited >= TEXT_WAIT_MS ? 0 : static_cast<int>(TEXT_WAIT_MS - waited);
+}
+
 }  // namespace platform::window

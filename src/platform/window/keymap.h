@@ -47,6 +47,8 @@ public:
     // Sends a held key whose text has not come in time.
     void flush(std::uint32_t now_ms, std::vector<KeyEvent>& out);
     bool holding_key() const { return held_.has_value(); }
+    // Milliseconds until flush sends the held key; -1 when none is held.
+    int wait_ms(std::uint32_t now_ms) const;
 
 private:
     struct HeldKey {

@@ -8,20 +8,23 @@
 #include "window.h"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <vector>
 
 #include "keymap.h"
 #include "platform/host/signals.h"
 #include "render.h"
 #include "standard_font.h"
+#include "wake.h"
 
 namespace platform::window {
 
@@ -38,8 +41,17 @@ constexpr std::uint64_t IDLE_PUMP_INTERVAL_MS = 250;
 // ------------------------------------------------------------- signals ---
 
 // A stop signal asks the program to end its own way at the next input wait,
-// as in the terminal.
-void request_stop(int) { request_end(); }
+// as in the terminal, and wakes the wait through a pipe.
+int wake_pipe[2] = {-1, -1};
+void request_stop(int) {
+    const int saved_errno = errno;
+    request_end();
+    if (wake_pipe[1] >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t n = write(wake_pipe[1], &byte, 1);
+    }
+    errno = saved_errno;
+}
 // The signals the window handles: those that end it, then those it ignores.
 constexpr std::size_t HANDLED_SIGNAL_COUNT = host::END_SIGNALS.size() + host::IGNORED_SIGNALS.size();
 int handled_signal(std::size_t i) {
@@ -148,6 +160,7 @@ private:
     void handle(const SDL_Event& event);
     void pointer_at(int x, int y, bool always);
     void deliver_decoded();
+    int ms_to_change(std::uint64_t now) const;
 
     SDL_Window* window_;
     SDL_Surface* image_surface_ = nullptr;  // wraps image_ for SDL's own scaling
@@ -180,11 +193,9 @@ private:
 
     KeyDecoder keys_;
     std::vector<KeyEvent> decoded_;
+    KeyPacer paced_;  // keys of a burst, handed over one at a time
     Cell pointer_{0, 0};
     std::uint16_t buttons_ = 0;
-
-    std::time_t clock_second_ = -1;
-    TimeOfDay clock_;
 
     std::array<struct sigaction, HANDLED_SIGNAL_COUNT> old_actions_{};
 };
@@ -197,6 +208,9 @@ WindowBackend::WindowBackend(SDL_Window* window)
     SDL_SetSurfaceBlendMode(image_surface_, SDL_BLENDMODE_NONE);  // a copy, not a blend
     SDL_ShowCursor(SDL_DISABLE);  // the text-mode pointer takes its place over the window
     SDL_StartTextInput();
+    if (wake_pipe[0] < 0 && pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        wake_pipe[0] = wake_pipe[1] = -1;  // a signal then waits for the next wake-up
+    }
     struct sigaction action {};
     action.sa_handler = request_stop;
     sigemptyset(&action.sa_mask);
@@ -383,17 +397,41 @@ void WindowBackend::upload_font(const std::uint8_t* glyphs) {
 
 // --------------------------------------------------------------- input ---
 
+// Until the next second of the clock, and the next blink phase while the
+// frame shown has a cursor or blinking characters.
+int WindowBackend::ms_to_change(std::uint64_t now) const {
+    int wait = ms_to_next_second();
+    const std::uint64_t blink_ms = now - blink_start_ms_;
+    if (shown_.cursor_shape != CURSOR_HIDDEN) {
+        wait = sooner(wait, ms_to_blink_change(blink_ms, true));
+    }
+    if (!blinking_cells_.empty()) {
+        wait = sooner(wait, ms_to_blink_change(blink_ms, false));
+    }
+    return wait;
+}
+
 void WindowBackend::pump_input(int timeout_ms, PumpReason) {
+    std::uint64_t now = SDL_GetTicks64();
+    paced_.hand_over(static_cast<std::int64_t>(now));
+    int wait = timeout_ms == WAIT_FOR_CHANGE ? ms_to_change(now) : timeout_ms;
+    wait = sooner(wait, paced_.wait_ms(static_cast<std::int64_t>(now)));
+    wait = sooner(wait, keys_.wait_ms(static_cast<std::uint32_t>(now)));
+    wait = std::max(0, wait);
     SDL_Event event;
     if (display_fd_ >= 0) {
         // Wait on the display's socket: SDL's own wait reads it a dozen
-        // times a pass, a cost an idle editor would pay a hundred times a
-        // second.  Events that a round trip has already read in are taken
-        // by the pump that follows every frame sent.
+        // times a pass.  Events that a round trip has already read in are
+        // taken by the pump that follows every frame sent.
         bool pump = true;
         if (!events_may_wait_ && SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_FALSE) {
-            pollfd display{display_fd_, POLLIN, 0};
-            const bool readable = poll(&display, 1, std::max(0, timeout_ms)) > 0;
+            pollfd fds[2] = {{display_fd_, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
+            const bool readable = poll(fds, 2, end_requested() ? 0 : wait) > 0 && fds[0].revents != 0;
+            if ((fds[1].revents & POLLIN) != 0) {
+                char drained[16];
+                while (read(wake_pipe[0], drained, sizeof drained) > 0) {
+                }
+            }
             pump = readable || SDL_GetTicks64() - last_pump_ms_ >= IDLE_PUMP_INTERVAL_MS;
         }
         if (pump) {
@@ -404,19 +442,23 @@ void WindowBackend::pump_input(int timeout_ms, PumpReason) {
             }
         }
     } else {
-        int got = timeout_ms > 0 ? SDL_WaitEventTimeout(&event, timeout_ms) : SDL_PollEvent(&event);
+        int got = wait > 0 ? SDL_WaitEventTimeout(&event, wait) : SDL_PollEvent(&event);
         while (got != 0) {
             handle(event);
             got = SDL_PollEvent(&event);
         }
     }
-    keys_.flush(SDL_GetTicks(), decoded_);
+    now = SDL_GetTicks64();
+    keys_.flush(static_cast<std::uint32_t>(now), decoded_);
     deliver_decoded();
+    paced_.hand_over(static_cast<std::int64_t>(now));
 }
 
+// Decoded keys wait their turn: a burst (a paste, an input method's text)
+// enters the BIOS buffer a key at a time, as from the terminal.
 void WindowBackend::deliver_decoded() {
     for (const KeyEvent& key : decoded_) {
-        deliver_key(key);
+        paced_.hold(key);
     }
     decoded_.clear();
 }
@@ -492,18 +534,7 @@ void WindowBackend::pointer_at(int x, int y, bool always) {
 
 // --------------------------------------------------------- clock, end ---
 
-// The wait asks every pass; the local time is worked out once a second.
-TimeOfDay WindowBackend::time_of_day() {
-    const std::time_t now = std::time(nullptr);
-    if (now != clock_second_) {
-        std::tm local{};
-        localtime_r(&now, &local);
-        clock_second_ = now;
-        clock_ = TimeOfDay{static_cast<std::uint8_t>(local.tm_hour), static_cast<std::uint8_t>(local.tm_min),
-                           static_cast<std::uint8_t>(local.tm_sec)};
-    }
-    return clock_;
-}
+TimeOfDay WindowBackend::time_of_day() { return local_time_of_day(); }
 
 void WindowBackend::end(int exit_code) {
     close();
@@ -512,16 +543,6 @@ void WindowBackend::end(int exit_code) {
 
 }  // namespace
 
-}  // namespace platform::window
-
-#if defined(__SANITIZE_ADDRESS__)
-// Leaks that are not ours, for sanitizer builds: SDL's input-method support
-// opens a D-Bus connection whose buffers D-Bus keeps until the process ends.
-extern "C" const char* __lsan_default_suppressions();
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
-#endif
-
-namespace platform::window {
 
 bool display_available() {
     if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr &&

@@ -185,6 +185,55 @@ struct TimedCase {
     std::vector<std::pair<std::int64_t, KeyEvent>> expected;
 };
 
+// The progressive keyboard protocol's disambiguate mode sends some keys in
+// its own forms; each decodes to what the usual form of the key gives.
+TEST(InputDecoder, KeyboardProtocolFormsGiveTheSameKeys) {
+    struct Pair {
+        const char* usual;
+        const char* protocol;
+    };
+    const std::vector<Pair> pairs = {
+        {"\x1b", "\x1b[27u"},                 // Escape
+        {"\x01", "\x1b[97;5u"},               // Ctrl+A
+        {"\x1a", "\x1b[122;5u"},              // Ctrl+Z
+        {"\x1bx", "\x1b[120;3u"},             // Alt+X
+        {"\x1b[27;5;13~", "\x1b[13;5u"},      // Ctrl+Enter
+        {"\x1b[Z", "\x1b[9;2u"},              // Shift+Tab
+        {"\x1b[27;5;127~", "\x1b[127;5u"},    // Ctrl+Backspace
+        {"\x1bOP", "\x1b[P"},                 // F1
+        {"\x1bOR", "\x1b[13~"},               // F3
+        {"\x1b[1;2P", "\x1b[1;2P"},           // Shift+F1
+        {"\x1bOq", "\x1b[57400u"},            // keypad 1
+        {"\x1bOM", "\x1b[57414u"},            // keypad Enter
+        {"\x1bOk", "\x1b[57413u"},            // keypad +
+        {"\x1b[D", "\x1b[57417u"},            // keypad Left
+        {"\x1b[1;5H", "\x1b[57423;5u"},       // Ctrl+keypad Home
+        {"\x1b[3~", "\x1b[57426u"},           // keypad Delete
+    };
+    for (const Pair& p : pairs) {
+        SCOPED_TRACE(std::string(p.protocol).substr(1));
+        const std::vector<KeyEvent> usual = keys_of(p.usual);
+        ASSERT_EQ(usual.size(), 1u);
+        const std::vector<KeyEvent> protocol = keys_of(p.protocol);
+        ASSERT_EQ(protocol.size(), 1u);
+        EXPECT_EQ(protocol[0].ch, usual[0].ch);
+        EXPECT_EQ(protocol[0].scan, usual[0].scan);
+        EXPECT_EQ(protocol[0].flags, usual[0].flags);
+    }
+
+    // Its Escape needs no quiet time; the answer to the query is no key.
+    InputDecoder d;
+    std::vector<InputEvent> events;
+    EXPECT_FALSE(d.keyboard_protocol_answered());
+    const std::string bytes = "\x1b[?0u\x1b[27u";
+    d.feed(bytes.data(), bytes.size(), 0);
+    d.decode(0, events);
+    EXPECT_TRUE(d.keyboard_protocol_answered());
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].key.ch, 27);
+    EXPECT_FALSE(d.holding());
+}
+
 TEST(InputDecoder, EscapeWaitsForQuietAndSplitSequencesNeverBecomeEscape) {
     const KeyEvent esc{27, 0x01, 0};
     const std::vector<TimedCase> cases = {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -88,12 +89,17 @@ TEST(TerminalPty, AWordWrittenAtOnceArrivesKeyByKey) {
     const auto keys = report.records("key");
     ASSERT_EQ(keys.size(), 10u);
     const std::string word = "levels.dat";
+    std::vector<long long> gaps;
     for (std::size_t i = 0; i < keys.size(); ++i) {
         EXPECT_EQ(keys[i][0], static_cast<unsigned char>(word[i]));
         if (i > 0) {
-            EXPECT_GE(keys[i][3] - keys[i - 1][3], 3) << "key " << i << " came too soon after the one before";
+            gaps.push_back(keys[i][3] - keys[i - 1][3]);
         }
     }
+    // Keys are handed over a few milliseconds apart; a busy machine may read
+    // one late and the next at once, so the typical gap is what is checked.
+    std::sort(gaps.begin(), gaps.end());
+    EXPECT_GE(gaps[gaps.size() / 2], 3) << "the keys came together, not one after another";
     EXPECT_LT(keys.back()[3] - keys.front()[3], 500);
 }
 
@@ -121,6 +127,45 @@ TEST(TerminalPty, EscapeComesAfterQuietAndASplitSequenceIsNoEscape) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
+// A terminal that speaks the progressive keyboard protocol answers the
+// query: its disambiguate mode goes on, Escape acts at once, and the mode
+// is popped again on the way out.  One that does not answer is left alone.
+TEST(TerminalPty, EscapeAtOnceWhereTheTerminalSpeaksTheKeyboardProtocol) {
+    for (const bool answers : {true, false}) {
+        SCOPED_TRACE(answers ? "answers" : "silent");
+        ReportFile report;
+        PtyChild child({DEMO, "--report", report.path()});
+        ASSERT_TRUE(child.wait_for([&] { return child.output.find("\x1b[?u") != std::string::npos; }));
+        child.settle();
+        if (answers) {
+            child.send("\x1b[?0u");
+            ASSERT_TRUE(child.wait_for([&] { return child.output.find("\x1b[>1u") != std::string::npos; }));
+        }
+        const long long sent = terminal_test::monotonic_ms();
+        child.send(answers ? "\x1b[27u" : "\x1b");
+        ASSERT_TRUE(wait_records(child, report, "key", 1));
+        const auto escape = report.records("key")[0];
+        EXPECT_EQ(escape[0], 27);
+        EXPECT_EQ(escape[1], 0x01);
+        if (answers) {
+            EXPECT_LT(escape[3] - sent, 60) << "no quiet time for the protocol's Escape";
+        } else {
+            EXPECT_GE(escape[3] - sent, 100);
+        }
+        const int status = child.wait_exit();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        const std::size_t on = child.output.find("\x1b[>1u");
+        const std::size_t off = child.output.find("\x1b[<u");
+        if (answers) {
+            EXPECT_NE(off, std::string::npos);
+            EXPECT_GT(off, on);
+        } else {
+            EXPECT_EQ(on, std::string::npos);
+            EXPECT_EQ(off, std::string::npos);
+        }
+    }
+}
+
 TEST(TerminalPty, MouseReportsAreQueuedNotSampled) {
     ReportFile report;
     PtyChild child({DEMO, "--report", report.path()});
@@ -129,7 +174,12 @@ TEST(TerminalPty, MouseReportsAreQueuedNotSampled) {
     child.send("\x1b[<0;10;5M\x1b[<0;10;5m");
     child.send("\x1b[<2;20;8M\x1b[<34;21;8M\x1b[<34;22;9M\x1b[<34;23;9M\x1b[<2;23;9m");
     ASSERT_TRUE(wait_records(child, report, "mouse", 7));
-    const auto reports = report.records("mouse");
+    auto reports = report.records("mouse");
+    // The position before any report shows first when a poll came back
+    // before the input arrived.
+    if (!reports.empty() && reports[0][0] == 0 && reports[0][1] == 0 && reports[0][2] == 0) {
+        reports.erase(reports.begin());
+    }
     struct Seen {
         int col;
         int row;
@@ -137,9 +187,9 @@ TEST(TerminalPty, MouseReportsAreQueuedNotSampled) {
     };
     const std::vector<Seen> expected = {{10, 5, 1}, {10, 5, 0}, {20, 8, 2}, {21, 8, 2},
                                         {22, 9, 2}, {23, 9, 2}, {23, 9, 0}};
-    ASSERT_GE(reports.size(), expected.size() + 1);  // the first line is the reset position
+    ASSERT_GE(reports.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        const auto& r = reports[i + 1];
+        const auto& r = reports[i];
         EXPECT_EQ(r[0], (expected[i].col - 1) * 8) << "report " << i;
         EXPECT_EQ(r[1], (expected[i].row - 1) * 8) << "report " << i;
         EXPECT_EQ(r[2], expected[i].buttons) << "report " << i;

@@ -373,6 +373,33 @@ TEST_F(WindowSmoke, KeysAndMouseFromTheDisplay) {
     }();
 }
 
+// A burst of keys (typed with no delay, as a paste or an input method gives
+// them) enters the BIOS buffer a key at a time, so that the wait's rule of
+// dropping type-ahead keeps every one.
+TEST_F(WindowSmoke, ABurstOfKeysArrivesKeyByKey) {
+    if (!on_path("xdotool")) {
+        GTEST_SKIP() << "xdotool not found: install Debian's xdotool to type into the window";
+    }
+    open_window();
+    backend_->present();
+    ASSERT_EQ(run({"xdotool", "search", "--name", "^Krontvix$", "windowfocus", "--sync"}), 0);
+    const std::string word = "qwertyuiop";
+    ASSERT_EQ(run({"xdotool", "type", "--delay", "0", word}), 0);
+    std::string typed;
+    std::string dropped;
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (typed.size() + dropped.size() < word.size() && std::chrono::steady_clock::now() < deadline) {
+        keyboard_flags();
+        if (!key_waiting()) {
+            continue;
+        }
+        const char ch = static_cast<char>(read_char());
+        (key_waiting() ? dropped : typed).push_back(ch);
+    }
+    EXPECT_EQ(typed, word);
+    EXPECT_EQ(dropped, "");
+}
+
 // The real program when the build has it, else the demo: its window shows
 // the screen, a stop signal ends it with 0, and so does Escape.
 TEST_F(WindowSmoke, ProgramShowsItsWindowAndEnds) {
@@ -432,6 +459,74 @@ TEST_F(WindowSmoke, ProgramShowsItsWindowAndEnds) {
         }
         EXPECT_EQ(code, 0);
     }
+}
+
+// The window's close button after a change: the program ends with 0 and
+// leaves a recovery copy of the changed levels in the state directory.
+TEST_F(WindowSmoke, CloseButtonAfterAChangeKeepsARecoveryCopy) {
+#ifndef KRONTVIX_TEST_XLIB
+    GTEST_SKIP() << "built without Xlib: install Debian's libx11-dev to press the close button";
+#else
+    if (!on_path("xdotool")) {
+        GTEST_SKIP() << "xdotool not found: install Debian's xdotool to click into the window";
+    }
+    if (access(KRONTVIX_EXECUTABLE, X_OK) != 0) {
+        GTEST_SKIP() << "the program is not built";
+    }
+    std::ofstream(dir_ / "LEVELS.DAT", std::ios::binary) << std::string(170496, '\0');
+    const std::string state = (dir_ / "state").string();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir_.c_str()) != 0) {
+            _exit(126);
+        }
+        setenv("XDG_STATE_HOME", state.c_str(), 1);
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, STDIN_FILENO);
+        execl(KRONTVIX_EXECUTABLE, KRONTVIX_EXECUTABLE, "--window", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    Screenshot shot;
+    SDL_Rect area{0, 0, 0, 0};
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (area.w == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(100ms);
+        if (shot.take(dir_)) {
+            area = shot.lit_area();
+        }
+    }
+    ASSERT_GT(area.w, 0) << "nothing shown";
+    const int scale = area.w / IMAGE_WIDTH;
+    const auto click = [&](int col, int row) {
+        const std::string x = std::to_string(area.x + (col - 1) * CELL_WIDTH * scale + scale);
+        const std::string y = std::to_string(area.y + (row - 1) * CELL_HEIGHT * scale + scale);
+        return run({"xdotool", "mousemove", "--sync", x, y, "click", "1"});
+    };
+    ASSERT_EQ(run({"xdotool", "search", "--name", "^Krontvix$", "windowfocus", "--sync"}), 0);
+    EXPECT_EQ(click(72, 6), 0);  // item 2, tile 2
+    EXPECT_EQ(click(10, 5), 0);  // map cell (9, 4)
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(send_close_request("Krontvix"));
+    const int code = wait_for_exit(pid, 5s);
+    if (code < 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    EXPECT_EQ(code, 0);
+    std::vector<std::filesystem::path> copies;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(state, ec)) {
+        if (e.is_regular_file()) {
+            copies.push_back(e.path());
+        }
+    }
+    ASSERT_EQ(copies.size(), 1u);
+    std::ifstream in(copies[0], std::ios::binary);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_EQ(bytes.size(), 170496u);
+    EXPECT_EQ(bytes[4 * 60 + 9], 2);
+#endif
 }
 
 }  // namespace

@@ -1,0 +1,73 @@
+// Undo and redo of a whole-map fill, and what 10,000 single-cell strokes
+// cost the history, on the headless machine.
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include "model/level_store.h"
+#include "model/map_view.h"
+#include "model/undo.h"
+#include "support/harness.h"
+
+namespace {
+
+class BenchMachine : public test::Machine {
+public:
+    void TestBody() override {}
+    using test::Machine::make_levels;
+};
+
+void BM_UndoWholeMapFill(benchmark::State& state) {
+    BenchMachine machine;
+    machine.make_levels();
+    fill_map(1);
+    for (auto _ : state) {
+        undo_step();
+        state.PauseTiming();
+        redo_step();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_UndoWholeMapFill)->Unit(benchmark::kMicrosecond);
+
+void BM_RedoWholeMapFill(benchmark::State& state) {
+    BenchMachine machine;
+    machine.make_levels();
+    fill_map(1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        undo_step();
+        state.ResumeTiming();
+        redo_step();
+    }
+}
+BENCHMARK(BM_RedoWholeMapFill)->Unit(benchmark::kMicrosecond);
+
+// The history's own count and the heap that malloc hands out for it.
+void BM_TenThousandSingleCellStrokes(benchmark::State& state) {
+    BenchMachine machine;
+    machine.make_levels();
+    constexpr int STROKES = 10000;
+    std::size_t heap = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        clear_undo_history();
+        const std::size_t before = mallinfo2().uordblks;
+        state.ResumeTiming();
+        for (int i = 0; i < STROKES; ++i) {
+            begin_undo_step();
+            change_cell(static_cast<std::int16_t>(1 + i % 58), static_cast<std::int16_t>(1 + (i / 58) % 22),
+                        static_cast<std::uint8_t>(1 + i % 39));
+            end_undo_step();
+        }
+        heap = mallinfo2().uordblks - before;
+    }
+    state.counters["history_bytes"] = static_cast<double>(undo_history_bytes());
+    state.counters["heap_bytes"] = static_cast<double>(heap);
+    state.counters["heap_bytes_per_stroke"] = static_cast<double>(heap) / STROKES;
+}
+BENCHMARK(BM_TenThousandSingleCellStrokes)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
