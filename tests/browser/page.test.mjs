@@ -135,8 +135,32 @@ test('Escape ends the program with the page\'s end text', async () => {
   await withPage(async (page) => {
     await page.keyboard.press('Escape');
     await page.locator('#ended').waitFor({ state: 'visible' });
-    assert.equal(await page.locator('#ended').innerText(), 'Krontvix has ended. Reload to start again.');
+    assert.equal(await page.locator('#ended p').first().innerText(), 'Krontvix has ended. Reload to start again.');
+    assert.equal(await page.locator('#unsaved').innerText(), '', 'nothing was changed');
     assert.equal(await page.locator('#screen').isVisible(), false);
+  });
+});
+
+test('unsaved work at the end is offered as a download and kept in the page', async () => {
+  await withPage(async (page) => {
+    await playInPage(page, PAINT);
+    const downloaded = page.waitForEvent('download');
+    await page.keyboard.press('Escape');
+    const download = await downloaded;
+    assert.equal(download.suggestedFilename(), 'unsaved LEVELS.DAT');
+    const chunks = [];
+    for await (const chunk of await download.createReadStream()) {
+      chunks.push(chunk);
+    }
+    const kept = Buffer.concat(chunks);
+    assert.equal(kept.length, SAMPLE.length);
+    assert.ok(!kept.equals(SAMPLE), 'the painted stroke is in the copy');
+    assert.match(await page.locator('#unsaved').innerText(), /unsaved changes are offered/);
+    assert.ok((await pageFile(page, '/c/LEVELS.DAT')).equals(SAMPLE), 'LEVELS.DAT itself untouched');
+    await page.reload();
+    await page.waitForFunction(() => window.krontvixFirstFrameMs !== undefined);
+    const copies = await page.evaluate(() => Module.FS.readdir('/state/krontvix').filter((n) => n[0] !== '.'));
+    assert.equal(copies.length, 1, 'the copy survives a reload');
   });
 });
 

@@ -42,6 +42,8 @@ constexpr const char* DRIVE_ROOT = "/c";
 constexpr const char* DATA_DIRECTORY = "/krontvix";
 constexpr const char* SAMPLE_FILE = "/krontvix/SAMPLE.DAT";
 constexpr const char* FIRST_LEVELS_FILE = "/c/LEVELS.DAT";
+constexpr const char* STATE_ROOT = "/state";  // stored as C:\ is
+constexpr const char* STATE_DIRECTORY = "/state/krontvix";  // recovery copies
 
 // Modifier bits as page.js sends them with each event.
 constexpr int PAGE_LEFT_SHIFT = 1;
@@ -102,14 +104,17 @@ EM_ASYNC_JS(int, page_saved, (const char* name, const char* key, const std::uint
     const copy = HEAPU8.slice(bytes, bytes + size);
     return await Module.page.saved(UTF8ToString(name), UTF8ToString(key), copy, offer !== 0);
 });
-// Shows the page's end text and never comes back: the program's stack
+// Shows the page's end text, with the recovery copy of unsaved work (if
+// any) offered as a download, and never comes back: the program's stack
 // stays suspended on a promise that nothing resolves, which costs nothing.
-EM_ASYNC_JS(void, page_end, (int code), {
-    Module.page.ended(code);
+EM_ASYNC_JS(void, page_end, (const char* name, const std::uint8_t* bytes, int size), {
+    Module.page.ended(UTF8ToString(name), HEAPU8.slice(bytes, bytes + size));
     await new Promise(() => {});
 });
 
 // ------------------------------------------------------------ backend ---
+
+bool read_whole(int directory, const char* host_name, std::vector<std::uint8_t>& bytes);
 
 class BrowserBackend final : public Backend {
 public:
@@ -126,6 +131,7 @@ public:
     [[noreturn]] void end(int exit_code) override;
 
     void key(const char* code, char32_t typed, int page_mods);
+    const std::time_t started_at_ = std::time(nullptr);
     void mouse(int col, int row, int buttons, int page_mods);
     bool started() const { return frames_ > 0; }
 
@@ -253,27 +259,25 @@ double until_blink_change(double elapsed, int half) {
 }
 
 void BrowserBackend::pump_input(int timeout_ms, PumpReason) {
-    if (timeout_ms <= 0 || pending_keys() > 0 || pending_mouse_reports() > 0) {
+    if (timeout_ms == 0 || pending_keys() > 0 || pending_mouse_reports() > 0) {
         return;
     }
     // The page's events are delivered while the program sleeps here, and
-    // each one ends the sleep.  Without a button held, nothing on the screen
-    // changes before the clock's next second or the next blink, so the wait
-    // sleeps until then: an idle page wakes about once a second.
+    // each one ends the sleep.  A wait for change sleeps until the clock's
+    // next second or the next blink of what is shown: an idle page wakes
+    // about once a second.
     double wait = timeout_ms;
-    if (buttons_ == 0) {
+    if (timeout_ms == WAIT_FOR_CHANGE) {
         const double now = emscripten_get_now();
-        const double wall = emscripten_date_now();
-        double until = 1000.0 - std::fmod(wall, 1000.0) + 1.0;
+        wait = 1000.0 - std::fmod(emscripten_date_now(), 1000.0) + 1.0;
         if (shown_.cursor_shape != CURSOR_HIDDEN) {
-            until = std::min(until, until_blink_change(now - blink_start_ms_, window::CURSOR_BLINK_FRAMES / 2));
+            wait = std::min(wait, until_blink_change(now - blink_start_ms_, window::CURSOR_BLINK_FRAMES / 2));
         }
         if (blinking_) {
-            until = std::min(until, until_blink_change(now - blink_start_ms_, window::CHARACTER_BLINK_FRAMES / 2));
+            wait = std::min(wait, until_blink_change(now - blink_start_ms_, window::CHARACTER_BLINK_FRAMES / 2));
         }
-        wait = std::max(wait, until);
     }
-    page_wait(static_cast<int>(std::ceil(wait)));
+    page_wait(std::max(1, static_cast<int>(std::ceil(wait))));
 }
 
 void BrowserBackend::key(const char* code, char32_t typed, int page_mods) {
@@ -329,9 +333,28 @@ TimeOfDay BrowserBackend::time_of_day() {
     return clock_;
 }
 
-void BrowserBackend::end(int exit_code) {
+void BrowserBackend::end(int) {
+    // A recovery copy of unsaved work, written in this run, is kept in the
+    // page's stored state folder and also handed to the user.
+    page_store_files();
+    const RecoveryCopy* newest = nullptr;
+    const std::vector<RecoveryCopy> copies = recovery_copies();
+    for (const RecoveryCopy& copy : copies) {
+        if (copy.written >= started_at_ && (newest == nullptr || copy.written >= newest->written)) {
+            newest = &copy;
+        }
+    }
+    std::vector<std::uint8_t> bytes;
+    std::string name;
+    const int directory = newest != nullptr ? open(newest->directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+    if (directory >= 0) {
+        if (read_whole(directory, newest->name.c_str(), bytes)) {
+            name = newest->name;
+        }
+        close(directory);
+    }
     for (;;) {
-        page_end(exit_code);
+        page_end(name.c_str(), bytes.data(), static_cast<int>(bytes.size()));
     }
 }
 
@@ -364,15 +387,41 @@ bool read_whole(int directory, const char* host_name, std::vector<std::uint8_t>&
     return n == 0;
 }
 
-// Every save is stored in the browser before the program calls it done; the
-// files written at start-up (a missing attribute file) are not offered.
+// Whether a directory is `folder` or below it.
+bool inside(int directory, const char* folder) {
+    struct stat target {};
+    if (stat(folder, &target) != 0) {
+        return false;
+    }
+    host::Fd at(dup(directory));
+    for (int depth = 0; at.ok() && depth < 64; ++depth) {
+        struct stat here {};
+        if (fstat(at.get(), &here) != 0) {
+            return false;
+        }
+        if (here.st_dev == target.st_dev && here.st_ino == target.st_ino) {
+            return true;
+        }
+        host::Fd parent(openat(at.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat up {};
+        if (!parent.ok() || fstat(parent.get(), &up) != 0 || (up.st_dev == here.st_dev && up.st_ino == here.st_ino)) {
+            return false;  // the top of the file system
+        }
+        at = std::move(parent);
+    }
+    return false;
+}
+
+// Every save is stored in the browser before the program calls it done.
+// The files written at start-up (a missing attribute file) and the recovery
+// copies (handed over at the end) are not offered as downloads.
 bool file_saved(int directory, const char* host_name) {
     std::vector<std::uint8_t> bytes;
     if (!read_whole(directory, host_name, bytes)) {
         return false;
     }
     const std::string key = page_key(directory, host_name);
-    const int offer = the_backend != nullptr && the_backend->started() ? 1 : 0;
+    const int offer = the_backend != nullptr && the_backend->started() && !inside(directory, STATE_ROOT) ? 1 : 0;
     return page_saved(host_name, key.c_str(), bytes.data(), static_cast<int>(bytes.size()), offer) != 0;
 }
 
@@ -519,6 +568,7 @@ int main() {
     }
     chdir(DRIVE_ROOT);
     platform::set_root_directory(DRIVE_ROOT);
+    platform::set_state_directory(STATE_DIRECTORY);
     platform::set_data_directory(DATA_DIRECTORY);
     platform::set_save_listener(&file_saved);
     the_backend = new BrowserBackend;

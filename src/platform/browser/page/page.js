@@ -10,6 +10,7 @@
   const WIDTH = 640;
   const HEIGHT = 400;
   const DRIVE_ROOT = '/c';
+  const STATE_ROOT = '/state';  // the program's recovery copies
 
   const canvas = document.getElementById('screen');
   const context = canvas.getContext('2d', { alpha: false });
@@ -269,11 +270,21 @@
     canvas.focus();
   });
 
-  function ended() {
+  // The end; unsaved work that the program kept comes along as a download.
+  function ended(name, bytes) {
     running = false;
     wake();
     document.body.classList.add('ended');
     say('');
+    if (name) {
+      const link = document.createElement('a');
+      link.href = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+      link.download = 'unsaved ' + name;
+      link.textContent = 'unsaved ' + name;
+      link.click();
+      const note = document.getElementById('unsaved');
+      note.append('Your unsaved changes are offered as a download: ', link, '.');
+    }
   }
 
   // ----------------------------------------------------------- program ---
@@ -285,11 +296,13 @@
       // C:\ is the stored folder; a browser without IndexedDB still runs,
       // with files that last until the page closes.
       Module.FS.mkdir(DRIVE_ROOT);
+      Module.FS.mkdir(STATE_ROOT);
       if (!window.indexedDB) {
         stored = false;
         return;
       }
       Module.FS.mount(Module.IDBFS, {}, DRIVE_ROOT);
+      Module.FS.mount(Module.IDBFS, {}, STATE_ROOT);
       Module.addRunDependency('stored files');
       Module.FS.syncfs(true, (error) => {
         if (error) {
