@@ -63,3 +63,6 @@ std::int16_t ask_level_number();
 void edit_level_name();
 void edit_infotrons();
 void show_information();
+
+// The checks of the current level in a box; closes on Enter, Escape or a click.
+void show_level_check();

@@ -18,6 +18,7 @@
 #include "backend.h"
 #include "program/program.h"
 #include "host/host.h"
+#include "launcher/level_tools.h"
 #include "launcher/window_loader.h"
 #include "terminal/terminal.h"
 
@@ -81,9 +82,10 @@ void print_usage(std::FILE* out) {
         std::fprintf(out, "  %-20s %s\n", names.c_str(), o.help);
     }
     std::fputs("  --                   end of options: a FILE that starts with - follows\n"
-               "\n"
-               "Keys:\n",
+               "\n",
                out);
+    std::fputs(launcher::level_tools_usage, out);
+    std::fputs("\nKeys:\n", out);
     for (const KeyHelp& k : keys) {
         std::fprintf(out, "  %-20s %s\n", k.key, k.help);
     }
@@ -119,6 +121,18 @@ std::vector<std::filesystem::path> data_directory_candidates() {
         places.push_back(configured);
     }
     return places;
+}
+
+// Where the level tools find the tile font: the first place that has it.
+std::filesystem::path tools_data_directory() {
+    const std::vector<std::filesystem::path> places = data_directory_candidates();
+    std::error_code ec;
+    for (const std::filesystem::path& dir : places) {
+        if (std::filesystem::is_regular_file(dir / "KRONTVIX.FNT", ec)) {
+            return dir;
+        }
+    }
+    return places.back();
 }
 
 int count_program_files(const std::filesystem::path& dir) {
@@ -217,6 +231,10 @@ int recover(bool list, std::vector<char*>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (launcher::wants_level_tool(argc, argv)) {
+        platform::set_data_directory(tools_data_directory().c_str());
+        return launcher::run_level_tool(argc, argv);
+    }
     enum class Choice { AUTOMATIC, TERMINAL, WINDOW } choice = Choice::AUTOMATIC;
     std::vector<char*> args;
     args.push_back(argv[0]);
@@ -234,6 +252,9 @@ int main(int argc, char** argv) {
             continue;
         }
         const Option* o = find_option(a);
+        if (o == nullptr && launcher::is_level_tool_option(a)) {
+            continue;  // beside --help or --version, which win
+        }
         if (o == nullptr) {
             std::fprintf(stderr, "krontvix: unknown option %s\nTry 'krontvix --help'.\n", a);
             return 2;

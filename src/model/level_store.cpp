@@ -6,6 +6,14 @@ LevelStore level_store;
 
 LevelRecord& current_record() { return *level_store.levels[static_cast<std::size_t>(level_store.current_level)]; }
 
+int level_name_length(const LevelRecord& level) {
+    int n = 0;
+    while (n < LEVEL_NAME_LENGTH && level.name[n] != 0) {
+        ++n;
+    }
+    return n;
+}
+
 bool loading_all_levels() {
     for (const std::int16_t flag : level_store.load_flags) {
         if (flag == 0) {
@@ -23,9 +31,7 @@ bool is_border_cell(std::size_t offset) {
     if (offset >= sizeof(LevelRecord::tiles)) {
         return false;
     }
-    const std::size_t x = offset % LEVEL_WIDTH;
-    const std::size_t y = offset / LEVEL_WIDTH;
-    return x == 0 || y == 0 || x == LEVEL_WIDTH - 1 || y == LEVEL_HEIGHT - 1;
+    return is_border_cell(static_cast<int>(offset % LEVEL_WIDTH), static_cast<int>(offset / LEVEL_WIDTH));
 }
 
 void apply_border_ring(LevelRecord& level) {

@@ -12,6 +12,12 @@ constexpr int LEVEL_HEIGHT = 24;
 constexpr int LEVEL_NAME_LENGTH = 23;
 constexpr int FILE_NAME_SIZE = 13;
 
+// Tile codes the editor itself relies on.
+constexpr std::uint8_t TILE_EMPTY = 0;
+constexpr std::uint8_t TILE_PLAYER = 3;
+constexpr std::uint8_t TILE_INFOTRON = 4;
+constexpr std::uint8_t TILE_EXIT = 7;
+
 // One level, the same in memory and in the file.
 struct LevelRecord {
     std::uint8_t tiles[LEVEL_WIDTH * LEVEL_HEIGHT];  // row-major, byte y * 60 + x
@@ -33,6 +39,9 @@ static_assert(offsetof(LevelRecord, infotrons_needed) == 1470);
 constexpr std::size_t LEVEL_RECORD_SIZE = sizeof(LevelRecord);
 constexpr std::int32_t LEVELS_FILE_SIZE = LEVEL_COUNT * 1536;  // 170496
 
+// Characters of the name: up to its NUL, all 23 when it has none.
+int level_name_length(const LevelRecord& level);
+
 struct LevelStore {
     std::array<LevelRecord*, LEVEL_COUNT> levels{};
     std::int16_t current_level = 0;
@@ -52,6 +61,10 @@ void toggle_gravity();
 
 // The tile a save puts on the outer ring of every level: hardware wall.
 constexpr std::uint8_t BORDER_TILE = 6;
+// The outer ring around the 58 x 22 interior: row 0, row 23, column 0 and column 59.
+constexpr bool is_border_cell(int x, int y) {
+    return x == 0 || y == 0 || x == LEVEL_WIDTH - 1 || y == LEVEL_HEIGHT - 1;
+}
 // True for a byte of the record that is a cell of the outer ring.
 bool is_border_cell(std::size_t offset);
 // Sets the outer ring of a level to BORDER_TILE.

@@ -150,6 +150,7 @@ std::uint8_t held_modifiers() {
 constexpr std::array<CommandKey, COMMAND_KEY_COUNT> command_keys = {{
     {CH_ESCAPE, 0, 0, KEYS_ALWAYS, exit_program, "Esc"},
     {CH_CTRL_D, 0, 0, KEYS_ALWAYS, change_directory_dialog, "Ctrl-D"},
+    {CH_CTRL_K, 0, 0, KEYS_ALWAYS, show_level_check, "Ctrl-K"},
     {CH_CTRL_Z, 0, 0, KEYS_ALWAYS, undo_change, "Ctrl-Z"},
     {CH_CTRL_Y, 0, 0, KEYS_ALWAYS, redo_change, "Ctrl-Y"},
     {CH_ENTER, 0, 0, KEYS_DRAWING, put_selected_item, "Enter"},

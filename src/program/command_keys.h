@@ -24,7 +24,7 @@ struct CommandKey {
     const char* label;   // the key as the help pages name it
 };
 
-constexpr std::size_t COMMAND_KEY_COUNT = 42;
+constexpr std::size_t COMMAND_KEY_COUNT = 43;
 // Rows for one key are ordered from the most modifiers to none: the first
 // row that matches runs.
 extern const std::array<CommandKey, COMMAND_KEY_COUNT> command_keys;

@@ -1,9 +1,11 @@
 #include "png_file.h"
 
+#include <fcntl.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -26,10 +28,67 @@ void on_png_error(png_structp png, png_const_charp message) {
 
 void on_png_warning(png_structp, png_const_charp) {}
 
+// The image as PNG rows: palette indices, 4 bits a pixel, when it has at
+// most 16 colours (every rendered text screen has), RGB otherwise.  A
+// palette image is a sixth of the data to compress.
+struct PngImage {
+    int width = 0;
+    int height = 0;
+    bool indexed = false;
+    std::vector<png_color> palette;
+    std::size_t row_bytes = 0;
+    std::vector<std::uint8_t> rows;
+};
+
+void convert(int width, int height, const std::uint32_t* pixels, PngImage& image) {
+    image.width = width;
+    image.height = height;
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    std::vector<std::uint32_t> colours;
+    for (std::size_t i = 0; i < count && colours.size() <= 16; ++i) {
+        const std::uint32_t c = pixels[i] & 0xFFFFFFu;
+        if (std::find(colours.begin(), colours.end(), c) == colours.end()) {
+            colours.push_back(c);
+        }
+    }
+    image.indexed = colours.size() <= 16;
+    if (!image.indexed) {
+        image.row_bytes = static_cast<std::size_t>(width) * 3;
+        image.rows.resize(image.row_bytes * static_cast<std::size_t>(height));
+        for (std::size_t i = 0; i < count; ++i) {
+            image.rows[i * 3] = static_cast<std::uint8_t>(pixels[i] >> 16);
+            image.rows[i * 3 + 1] = static_cast<std::uint8_t>(pixels[i] >> 8);
+            image.rows[i * 3 + 2] = static_cast<std::uint8_t>(pixels[i]);
+        }
+        return;
+    }
+    for (const std::uint32_t c : colours) {
+        image.palette.push_back(png_color{static_cast<png_byte>(c >> 16), static_cast<png_byte>(c >> 8),
+                                          static_cast<png_byte>(c)});
+    }
+    image.row_bytes = (static_cast<std::size_t>(width) + 1) / 2;
+    image.rows.assign(image.row_bytes * static_cast<std::size_t>(height), 0);
+    // The last colour looked up, since neighbouring pixels mostly share it.
+    std::uint32_t last = colours[0];
+    std::uint8_t last_index = 0;
+    for (int y = 0; y < height; ++y) {
+        const std::uint32_t* in = pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        std::uint8_t* out = image.rows.data() + static_cast<std::size_t>(y) * image.row_bytes;
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t c = in[x] & 0xFFFFFFu;
+            if (c != last) {
+                last = c;
+                last_index = static_cast<std::uint8_t>(std::find(colours.begin(), colours.end(), c) - colours.begin());
+            }
+            out[x / 2] = static_cast<std::uint8_t>(out[x / 2] | (x % 2 == 0 ? last_index << 4 : last_index));
+        }
+    }
+}
+
 // Encodes into an open stream; false with a reason on failure.  Kept apart
 // from the file handling so that nothing with a destructor lives across the
 // library's longjmp.
-bool encode(std::FILE* out, int width, int height, const std::uint8_t* rgb, PngFailure& failure) {
+bool encode(std::FILE* out, const PngImage& image, PngFailure& failure) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, on_png_error, on_png_warning);
     if (png == nullptr) {
         failure.message = "out of memory";
@@ -41,15 +100,33 @@ bool encode(std::FILE* out, int width, int height, const std::uint8_t* rgb, PngF
         return false;
     }
     png_init_io(png, out);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height),
+                 image.indexed ? 4 : 8, image.indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (image.indexed) {
+        png_set_PLTE(png, info, image.palette.data(), static_cast<int>(image.palette.size()));
+        // Rows of a few colours in long runs: filters gain nothing.
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    }
     png_write_info(png, info);
-    for (int y = 0; y < height; ++y) {
-        png_write_row(png, rgb + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 3);
+    for (int y = 0; y < image.height; ++y) {
+        png_write_row(png, image.rows.data() + static_cast<std::size_t>(y) * image.row_bytes);
     }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return true;
+}
+
+// Permission bits for a new file, as open(2) would give it.  The mask is
+// read once: reading it sets it, which pictures written by several threads
+// at once must not race on.
+mode_t new_file_mode() {
+    static const mode_t mode = [] {
+        const mode_t mask = umask(0);
+        umask(mask);
+        return static_cast<mode_t>(0666 & ~mask);
+    }();
+    return mode;
 }
 
 }  // namespace
@@ -60,12 +137,8 @@ bool write_png_file(const std::string& path, int width, int height, const std::u
         error = "empty picture";
         return false;
     }
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
-    for (std::size_t i = 0; i < rgb.size() / 3; ++i) {
-        rgb[i * 3] = static_cast<std::uint8_t>(pixels[i] >> 16);
-        rgb[i * 3 + 1] = static_cast<std::uint8_t>(pixels[i] >> 8);
-        rgb[i * 3 + 2] = static_cast<std::uint8_t>(pixels[i]);
-    }
+    PngImage image;
+    convert(width, height, pixels, image);
     const std::size_t slash = path.rfind('/');
     std::string temporary = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
                             ".krontvix-png-XXXXXX";
@@ -74,10 +147,6 @@ bool write_png_file(const std::string& path, int width, int height, const std::u
         error = std::strerror(errno);
         return false;
     }
-    // A picture is an ordinary file: the mode a new file gets, not mkstemp's 0600.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, static_cast<mode_t>(0666 & ~mask));
     std::FILE* out = fdopen(fd, "wb");
     if (out == nullptr) {
         error = std::strerror(errno);
@@ -86,9 +155,14 @@ bool write_png_file(const std::string& path, int width, int height, const std::u
         return false;
     }
     PngFailure failure;
-    bool ok = encode(out, width, height, rgb.data(), failure);
+    bool ok = encode(out, image, failure);
     if (!ok) {
         error = failure.message;
+    }
+    // A picture is an ordinary file: the mode a new file gets, not mkstemp's 0600.
+    if (ok && fchmod(fd, new_file_mode()) != 0) {
+        error = std::strerror(errno);
+        ok = false;
     }
     if (ok && (std::fflush(out) != 0 || fsync(fileno(out)) != 0)) {
         error = std::strerror(errno);
@@ -104,8 +178,17 @@ bool write_png_file(const std::string& path, int width, int height, const std::u
     }
     if (!ok) {
         unlink(temporary.c_str());
+        return false;
     }
-    return ok;
+    // The new name on the disk too, so that a crash keeps the old picture
+    // or the new one.
+    const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const int dir_fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd >= 0) {
+        fsync(dir_fd);
+        close(dir_fd);
+    }
+    return true;
 }
 
 }  // namespace platform::render

@@ -19,7 +19,7 @@ struct CellLook {
 };
 
 CellLook look_of(const FrameInput& frame, int col, int row) {
-    const auto offset = static_cast<std::size_t>(((row - 1) * SCREEN_COLS + (col - 1)) * 2);
+    const auto offset = static_cast<std::size_t>(((row - 1) * frame.cols + (col - 1)) * 2);
     CellLook look;
     look.glyph = frame.screen[offset];
     std::uint8_t attribute = frame.screen[offset + 1];
@@ -49,8 +49,8 @@ bool cursor_covers(std::uint8_t cursor, int line) {
     return cursor == CURSOR_UNDERLINE && line >= UNDERLINE_FIRST_LINE && line <= UNDERLINE_LAST_LINE;
 }
 
-bool on_screen(int col, int row) {
-    return col >= 1 && col <= SCREEN_COLS && row >= 1 && row <= SCREEN_ROWS;
+bool on_screen(const FrameInput& frame, int col, int row) {
+    return col >= 1 && col <= frame.cols && row >= 1 && row <= frame.rows;
 }
 
 }  // namespace
@@ -72,7 +72,7 @@ int ms_to_blink_change(std::uint64_t milliseconds, bool cursor) {
 }
 
 std::uint32_t cell_key(const FrameInput& frame, int col, int row) {
-    if (!on_screen(col, row)) {
+    if (!on_screen(frame, col, row)) {
         return 0;
     }
     const CellLook look = look_of(frame, col, row);
@@ -82,7 +82,7 @@ std::uint32_t cell_key(const FrameInput& frame, int col, int row) {
 }
 
 void render_cell(const FrameInput& frame, int col, int row, std::uint32_t* pixels) {
-    if (!on_screen(col, row)) {
+    if (!on_screen(frame, col, row)) {
         return;
     }
     const CellLook look = look_of(frame, col, row);
@@ -90,10 +90,11 @@ void render_cell(const FrameInput& frame, int col, int row, std::uint32_t* pixel
     const std::uint32_t bg = VGA_PALETTE[look.background];
     const std::uint32_t cursor = VGA_PALETTE[look.cursor_colour];
     const std::uint8_t* glyph = frame.font + static_cast<std::size_t>(look.glyph) * CELL_HEIGHT;
+    const int image_width = frame.cols * CELL_WIDTH;
     std::uint32_t* line_start =
-        pixels + static_cast<std::size_t>((row - 1) * CELL_HEIGHT * IMAGE_WIDTH + (col - 1) * CELL_WIDTH);
+        pixels + static_cast<std::size_t>((row - 1) * CELL_HEIGHT * image_width + (col - 1) * CELL_WIDTH);
     for (int line = 0; line < CELL_HEIGHT; ++line) {
-        std::uint32_t* out = line_start + static_cast<std::size_t>(line * IMAGE_WIDTH);
+        std::uint32_t* out = line_start + static_cast<std::size_t>(line * image_width);
         if (cursor_covers(look.cursor, line)) {
             for (int x = 0; x < CELL_WIDTH; ++x) {
                 out[x] = cursor;
@@ -108,8 +109,8 @@ void render_cell(const FrameInput& frame, int col, int row, std::uint32_t* pixel
 }
 
 void render_frame(const FrameInput& frame, std::uint32_t* pixels) {
-    for (int row = 1; row <= SCREEN_ROWS; ++row) {
-        for (int col = 1; col <= SCREEN_COLS; ++col) {
+    for (int row = 1; row <= frame.rows; ++row) {
+        for (int col = 1; col <= frame.cols; ++col) {
             render_cell(frame, col, row, pixels);
         }
     }

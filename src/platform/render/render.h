@@ -46,10 +46,14 @@ BlinkPhase blink_phase_at(std::uint64_t milliseconds);
 int ms_to_blink_change(std::uint64_t milliseconds, bool cursor);
 
 // Everything a frame depends on.  Columns and rows are 1-based; a cursor or
-// pointer outside the screen is not drawn.
+// pointer outside the screen is not drawn.  The grid is the 80 x 25 text
+// screen unless it says otherwise (a level's 60 x 24 tiles, for instance):
+// the image is then cols * 8 by rows * 16 pixels.
 struct FrameInput {
-    const std::uint8_t* screen = nullptr;  // SCREEN_BYTES: character, attribute
+    const std::uint8_t* screen = nullptr;  // cols * rows * 2 bytes: character, attribute
     const std::uint8_t* font = nullptr;    // FONT_BYTES: 16 bytes a glyph, MSB left
+    int cols = SCREEN_COLS;
+    int rows = SCREEN_ROWS;
     int cursor_col = 1;
     int cursor_row = 1;
     CursorShape cursor_shape = CURSOR_HIDDEN;
@@ -65,9 +69,10 @@ struct FrameInput {
 // cells that changed.
 std::uint32_t cell_key(const FrameInput& frame, int col, int row);
 
-// Draws one cell (1-based) into a 640 x 400 image of 0xFFRRGGBB pixels.
+// Draws one cell (1-based) into the frame's image of 0xFFRRGGBB pixels
+// (640 x 400 for the text screen).
 void render_cell(const FrameInput& frame, int col, int row, std::uint32_t* pixels);
-// Draws the whole screen into a 640 x 400 image.
+// Draws every cell of the grid into the frame's image.
 void render_frame(const FrameInput& frame, std::uint32_t* pixels);
 
 // Where the image sits in a window of a given size: scaled by the largest
