@@ -5,6 +5,8 @@ krontvix_packages_build="cmake make g++ pkg-config libncurses-dev libsdl2-dev li
 krontvix_packages_test="libgtest-dev libvterm-dev libbenchmark-dev xvfb xauth xdotool imagemagick tmux python3"
 krontvix_packages_fuzz="clang-14 libclang-rt-14-dev"
 krontvix_packages_package="dpkg-dev file man-db"
+krontvix_packages_web="emscripten nodejs python3"
+krontvix_packages_web_test="chromium"
 
 krontvix_install() {
     missing=""

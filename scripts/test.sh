@@ -1,8 +1,8 @@
 #!/bin/sh
 # Builds and runs every test twice, in a normal build and in one with
 # AddressSanitizer and UndefinedBehaviorSanitizer, builds and tests an
-# optimised (Release) build, then a short run of every fuzz target.
-# Warnings are errors in all of them.
+# optimised (Release) build, then the browser tests and a short run of every
+# fuzz target.  Warnings are errors in all of them.
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/deps.sh"
@@ -30,6 +30,9 @@ for config in normal sanitize release; do
     (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 300) || status=1
     report_skips "$dir"
 done
+# The web version in headless Chromium, against the normal build.
+echo "== browser tests"
+"$root/scripts/test-browser.sh" "$root/build-tests-normal" || status=1
 # A short run of every fuzz target (libFuzzer needs clang).
 echo "== fuzz build"
 dir="$root/build-tests-fuzz"

@@ -232,6 +232,22 @@ void change_directory_dialog() {
     }
 }
 
+void open_handed_file(const char* name) {
+    if (is_bad_file_name(name) != 0) {
+        return;
+    }
+    copy_name(name_field.data(), name, name_field.size());
+    uppercase_name(name_field.data());
+    if (std::strchr(name_field.data(), '.') == nullptr) {
+        std::strcat(name_field.data(), ".");
+    }
+    level_store.load_flags.fill(1);
+    load_levels(name_field.data());
+    copy_name(level_store.current_file_name, name_field.data(), sizeof level_store.current_file_name);
+    draw_map();
+    draw_level_panel();
+}
+
 void file_dialog(std::uint8_t mode) {
     const bool saving = mode == FILE_DIALOG_SAVE;
     ListDialog& dialog = saving ? save_dialog : open_dialog;

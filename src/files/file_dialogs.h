@@ -48,5 +48,9 @@ void file_dialog(std::uint8_t mode);
 // Puts the name list, the name field, the dialogs' screen save and their
 // directory texts back as at start.
 void reset_file_dialog_state();
+// Opens a levels file that a front end handed over (the browser page's file
+// button), as the open dialog does with an accepted name; names the rule
+// rejects are not opened.
+void open_handed_file(const char* name);
 // The list dialogs' records.
 void init_file_dialog_records();

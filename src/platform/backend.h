@@ -86,6 +86,9 @@ constexpr std::uint8_t inverted_attribute(std::uint8_t attribute) {
 // The screen as it is to be presented (SCREEN_BYTES): the screen memory with
 // the highlighted cells inverted.
 void presented_screen(std::uint8_t* out);
+// Asks the editor to open a file of the current directory by its DOS name
+// (at most 12 characters); a key that no screen uses (F12) wakes its wait.
+void request_open(const char* dos_name);
 
 // The driver's state, for drawing the pointer and for tests.
 bool mouse_pointer_visible();

@@ -97,7 +97,12 @@ void take_end_request() {
 void install_backend(Backend* b) { backend = b; }
 Backend* installed_backend() { return backend; }
 
+namespace {
+std::array<char, 13> open_request{};  // the DOS name of a file handed over, empty for none
+}  // namespace
+
 void reset_state() {
+    open_request[0] = '\0';
     // The count of live blocks stays: the blocks themselves do.
     const int live_allocations = state.live_allocations;
     state = State{};
@@ -368,6 +373,32 @@ void memory_release(void* block) {
         --state.live_allocations;
         std::free(block);
     }
+}
+
+// ------------------------------------------------------------ front end ---
+
+void request_open(const char* dos_name) {
+    std::size_t n = 0;
+    while (dos_name[n] != '\0' && n + 1 < open_request.size()) {
+        open_request[n] = dos_name[n];
+        ++n;
+    }
+    open_request[n] = '\0';
+    deliver_key(KeyEvent{0, 0x58, 0});
+}
+
+bool take_open_request(char* name, std::size_t size) {
+    if (open_request[0] == '\0' || size == 0) {
+        return false;
+    }
+    std::size_t n = 0;
+    while (open_request[n] != '\0' && n + 1 < size) {
+        name[n] = open_request[n];
+        ++n;
+    }
+    name[n] = '\0';
+    open_request[0] = '\0';
+    return true;
 }
 
 // ------------------------------------------------------------------ end ---

@@ -165,6 +165,13 @@ void report_line(const char* text);
 void* memory_allocate(std::size_t size);  // null when there is no memory
 void memory_release(void* block);
 
+// ------------------------------------------------------------ front end ---
+
+// A levels file that the user handed to the front end to be opened (the
+// browser page's file button): its DOS name in the current directory.  Each
+// request is taken once; false when there is none.
+bool take_open_request(char* name, std::size_t size);
+
 // ------------------------------------------------------------------ end ---
 
 [[noreturn]] void end_program(int exit_code);

@@ -195,7 +195,7 @@ constexpr std::array<CommandKey, COMMAND_KEY_COUNT> command_keys = {{
     {0, SCAN_PGDN, 0, KEYS_DRAWING, move_last_row, "PgDn"},
 }};
 
-static_assert(std::ranges::all_of(command_keys, [](const CommandKey& k) { return k.label != nullptr; }),
+static_assert(std::all_of(command_keys.begin(), command_keys.end(), [](const CommandKey& k) { return k.label != nullptr; }),
               "COMMAND_KEY_COUNT counts more rows than the table has");
 
 const CommandKey* find_command_key(std::uint8_t ch, std::uint8_t scan, std::uint8_t held, bool drawing) {

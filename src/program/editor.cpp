@@ -1,10 +1,12 @@
 #include "program/editor.h"
 
 #include "commands/commands.h"
+#include "files/file_dialogs.h"
 #include "model/block.h"
 #include "model/level_store.h"
 #include "model/map_view.h"
 #include "model/undo.h"
+#include "platform/platform.h"
 #include "program/command_keys.h"
 #include "screen/input.h"
 #include "screen/screen.h"
@@ -153,5 +155,9 @@ void run_editor() {
             handle_mouse();
         }
         handle_command_key(ch);
+        char handed[13];
+        if (platform::take_open_request(handed, sizeof handed)) {
+            open_handed_file(handed);
+        }
     }
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host_test_support.h"
+#include "platform/host/host.h"
 
 namespace {
 
@@ -278,3 +279,47 @@ TEST_F(HostDirectories, ChangeDirectoryFollowsDosNames) {
 }
 
 }  // namespace
+
+// A drive root of its own (the browser page's C:\): names, listings and the
+// directory line stop at it, and the host's folders above it are out of reach.
+class HostOwnRoot : public HostDirectories {
+protected:
+    void SetUp() override {
+        HostDirectories::SetUp();
+        make_dir("Drive");
+        make_dir("Drive/Work");
+        put("Drive/ROOT.DAT", "r");
+        put("Drive/Work/IN.DAT", "i");
+        put("OUTSIDE.DAT", "o");
+        set_root_directory((base_ + "/Drive/").c_str());  // a trailing slash is dropped
+        ASSERT_EQ(chdir((base_ + "/Drive/Work").c_str()), 0);
+    }
+    void TearDown() override {
+        set_root_directory("/");
+        HostDirectories::TearDown();
+    }
+};
+
+TEST_F(HostOwnRoot, NamesAndListingsStopAtTheRoot) {
+    EXPECT_EQ(dos_cwd(), "WORK");
+    EXPECT_EQ(open_and_read("\\ROOT.DAT"), "r");
+    EXPECT_EQ(open_and_read("..\\ROOT.DAT"), "r");
+    EXPECT_EQ(open_and_read("\\WORK\\IN.DAT"), "i");
+    EXPECT_EQ(open_and_read("..\\..\\OUTSIDE.DAT"), std::nullopt);
+    EXPECT_FALSE(change_directory("..\\.."));
+    EXPECT_TRUE(change_directory("\\"));
+    EXPECT_EQ(host_cwd(), base_ + "/Drive");
+    EXPECT_EQ(dos_cwd(), "");
+    EXPECT_FALSE(change_directory(".."));
+    std::vector<std::string> at_root = names(list("*.*", ATTR_DIRECTORY));
+    std::sort(at_root.begin(), at_root.end());
+    EXPECT_EQ(at_root, (std::vector<std::string>{"ROOT.DAT", "WORK"})) << "no dot entries at the root";
+    // Outside the drive (a host directory above it) there is no DOS directory.
+    ASSERT_EQ(chdir(base_.c_str()), 0);
+    char path[PATH_MAX] = {};
+    EXPECT_FALSE(current_directory(0, path, sizeof path));
+    // A sibling whose name starts like the root's is not inside it.
+    make_dir(base_ + "/Drive2");
+    ASSERT_EQ(chdir((base_ + "/Drive2").c_str()), 0);
+    EXPECT_FALSE(current_directory(0, path, sizeof path));
+}

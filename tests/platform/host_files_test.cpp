@@ -398,6 +398,49 @@ TEST_F(HostFiles, ReadOnlyFileOrDirectoryCannotBeWritten) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "failed check number " << WEXITSTATUS(status);
 }
 
+// ------------------------------------------------------ the save listener ---
+
+// What a front end is told of saves, and what its answer does.
+std::vector<std::string> saves_heard;
+bool listener_answer = true;
+bool hear_save(int directory, const char* host_name) {
+    struct stat here {};
+    struct stat st {};
+    const bool in_directory = fstat(directory, &here) == 0 && stat(".", &st) == 0 && here.st_ino == st.st_ino;
+    saves_heard.emplace_back(std::string(in_directory ? "./" : "elsewhere/") + host_name);
+    return listener_answer;
+}
+
+TEST_F(HostFiles, EverySaveAndOnlySavesReachTheListener) {
+    saves_heard.clear();
+    listener_answer = true;
+    set_save_listener(&hear_save);
+    struct Unset {
+        ~Unset() { set_save_listener(nullptr); }
+    } unset;
+    std::int16_t h = open_write();
+    ASSERT_GE(h, 0);
+    EXPECT_TRUE(file_close(h));  // no writes, no save
+    h = file_open("LEVELS.DAT", OPEN_READ);
+    EXPECT_TRUE(file_close(h));
+    EXPECT_TRUE(saves_heard.empty());
+
+    h = open_write();
+    EXPECT_EQ(file_write(h, "ab", 2), 2);
+    EXPECT_TRUE(file_close(h));
+    h = file_create("NEW.DAT", ATTR_ARCHIVE);
+    EXPECT_TRUE(file_close(h));
+    EXPECT_EQ(saves_heard, (std::vector<std::string>{"./levels.dat", "./NEW.DAT"}));
+
+    // A front end that cannot keep the file fails the close; the host file
+    // holds the new bytes all the same.
+    listener_answer = false;
+    h = open_write();
+    EXPECT_EQ(file_write(h, "cd", 2), 2);
+    EXPECT_FALSE(file_close(h));
+    EXPECT_EQ(get("levels.dat"), "cd23456789");
+}
+
 // --------------------------------------------------- the data directory ---
 
 class HostDataDirectory : public HostTempDir {

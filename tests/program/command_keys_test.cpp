@@ -61,6 +61,27 @@ TEST_F(CommandKeys, OpenReadsEveryLevelAndCtrlOpenOnlyTheCurrentOne) {
     });
 }
 
+// A file handed to the front end (the browser page's button) opens as an
+// accepted name in the open dialog would; a name the file-name rule refuses
+// opens nothing.
+TEST_F(CommandKeys, HandedFileOpensAllLevelsOnceInTheEditor) {
+    backend.then([] { platform::request_open("other.dat"); });
+    backend.then([&] {
+        EXPECT_STREQ(level_store.levels[0]->name, "LEVEL 0");
+        EXPECT_STREQ(level_store.levels[110]->name, "LEVEL 110");
+        EXPECT_STREQ(level_store.current_file_name, "OTHER.DAT");
+        EXPECT_EQ(text(1, 19, 25), "LEVEL 0") << "the map and panel show it";
+        char name[13];
+        EXPECT_FALSE(platform::take_open_request(name, sizeof name)) << "taken once";
+        level_store.levels[0]->name[0] = 'X';
+        platform::request_open("BAD NAME.DAT");
+    });
+    quit_after([&] {
+        EXPECT_EQ(level_store.levels[0]->name[0], 'X');
+        EXPECT_STREQ(level_store.current_file_name, "OTHER.DAT");
+    });
+}
+
 TEST_F(CommandKeys, CtrlOpenCancelledReadsNothing) {
     backend.key(0, F3, KBD_CTRL).key(27, 0x01);
     quit_after([&] {

@@ -1,6 +1,7 @@
 // DOS names over the host's file system (see dos_names.h).
 
 #include "platform/host/dos_names.h"
+#include "platform/host/host.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -133,10 +134,16 @@ Fd open_directory(int at, const char* host_name) {
 
 Fd open_for_listing(int directory) { return Fd(openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)); }
 
+// The host folder that is C:\.
+std::string& root_setting() {
+    static std::string root = "/";
+    return root;
+}
+
 bool is_root(int directory) {
     struct stat here {};
     struct stat root {};
-    return fstat(directory, &here) == 0 && stat("/", &root) == 0 && here.st_dev == root.st_dev &&
+    return fstat(directory, &here) == 0 && stat(root_setting().c_str(), &root) == 0 && here.st_dev == root.st_dev &&
            here.st_ino == root.st_ino;
 }
 
@@ -297,7 +304,7 @@ bool resolve_directory(const DosName& name, std::size_t count, Fd& directory) {
     // The directories passed on the way, so that ".." goes back along the
     // path as written (through a symbolic link, back to where it was).
     std::vector<Fd> path;
-    path.push_back(open_directory(AT_FDCWD, name.absolute ? "/" : "."));
+    path.push_back(open_directory(AT_FDCWD, name.absolute ? root_setting().c_str() : "."));
     if (!path.back().ok()) {
         return false;
     }
@@ -379,3 +386,11 @@ bool is_dos_83_name(const char* name) {
 }
 
 }  // namespace platform::host
+
+namespace platform {
+
+void set_root_directory(const char* host_path) {
+    host::root_setting() = host_path != nullptr && host_path[0] == '/' ? host_path : "/";
+}
+
+}  // namespace platform

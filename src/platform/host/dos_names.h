@@ -1,5 +1,6 @@
 // DOS names over the host's file system: the only drive is C:, `\`
-// separates components, the root `\` is the host's `/`, and each component
+// separates components, the root `\` is the host's `/` (or a folder that a
+// front end gives the drive), and each component
 // is matched against the entries of its directory: the exact host name, else
 // the entry whose DOS name it is (an 8.3 name in any case, or the alias of a
 // long name), else a host name that differs only in case.  Names are
@@ -64,6 +65,7 @@ bool parse_dos_name(const char* name, bool wildcard_leaf, DosName& out);
 Fd open_directory(int at, const char* host_name);
 // A directory opened to read its entries.
 Fd open_for_listing(int directory);
+// The drive's root: the host's "/", or the folder a front end gave C:\.
 bool is_root(int directory);
 
 // The directory named by the first `count` components (relative ones start

@@ -103,6 +103,8 @@ Faults faults;
 int count_call(int& counter) { return faults.active ? ++counter : 0; }
 bool due(int at, int call) { return at > 0 && call == at; }
 
+SaveListener save_listener = nullptr;
+
 std::string& data_dir() {
     static std::string dir = KRONTVIX_DATA_INSTALL_DIR;
     return dir;
@@ -213,16 +215,28 @@ constexpr std::size_t TEMP_NAME_LENGTH = sizeof host::TEMP_PREFIX - 1 + 6;
 constexpr char SAFETY_COPY_MARK[] = "keep-";
 
 std::string safety_copy_name(int at, const char* name, int flags) {
+#ifdef STATX_BTIME
     struct statx sx {};
     if (statx(at, name, flags, STATX_INO | STATX_BTIME, &sx) != 0) {
         return {};
     }
     const bool born = (sx.stx_mask & STATX_BTIME) != 0;
+    const auto inode = static_cast<unsigned long long>(sx.stx_ino);
+    const auto birth_seconds = born ? static_cast<unsigned long long>(sx.stx_btime.tv_sec) : 0ULL;
+    const unsigned birth_nanoseconds = born ? sx.stx_btime.tv_nsec : 0U;
+#else
+    // A host without statx (the browser's file system): the inode alone.
+    struct stat st {};
+    if (fstatat(at, name, &st, flags) != 0) {
+        return {};
+    }
+    const auto inode = static_cast<unsigned long long>(st.st_ino);
+    const auto birth_seconds = 0ULL;
+    const unsigned birth_nanoseconds = 0U;
+#endif
     char text[96];
-    std::snprintf(text, sizeof text, "%s%s%llx-%llx.%x", host::TEMP_PREFIX, SAFETY_COPY_MARK,
-                  static_cast<unsigned long long>(sx.stx_ino),
-                  born ? static_cast<unsigned long long>(sx.stx_btime.tv_sec) : 0ULL,
-                  born ? sx.stx_btime.tv_nsec : 0U);
+    std::snprintf(text, sizeof text, "%s%s%llx-%llx.%x", host::TEMP_PREFIX, SAFETY_COPY_MARK, inode, birth_seconds,
+                  birth_nanoseconds);
     return text;
 }
 
@@ -660,6 +674,8 @@ void remove_temporary_files() {
     }
 }
 
+void set_save_listener(SaveListener listener) { save_listener = listener; }
+
 void set_data_directory(const char* host_path) { data_dir() = host_path ? host_path : ""; }
 const char* data_directory() { return data_dir().c_str(); }
 
@@ -893,7 +909,12 @@ bool file_close(std::int16_t handle) {
         discard(*h);
         return false;
     }
-    return commit(*h);
+    if (save_listener == nullptr) {
+        return commit(*h);
+    }
+    const std::string target = h->target;
+    const Fd directory(fcntl(h->directory.get(), F_DUPFD_CLOEXEC, 0));
+    return commit(*h) && save_listener(directory.get(), target.c_str());
 }
 
 }  // namespace platform

@@ -33,6 +33,17 @@ void remove_temporary_files();
 // reason, when the directory cannot be entered, the path names a directory,
 // or a new file's name is not one that DOS could give it.
 bool enter_directory_of(const char* host_path, std::string& dos_name, std::string& reason);
+// The host folder that the drive's root `\` stands for (absolute; "/", the
+// default, unless a front end gives the drive a folder of its own).  Names
+// cannot reach above it, and the current directory is shown from it.
+void set_root_directory(const char* host_path);
+
+// Called with every file that a close has just made permanent (a save): its
+// directory's descriptor and its host name there.  Its false turns the
+// close into a failure, for a front end that must still store the file
+// elsewhere.  Null for none.
+using SaveListener = bool (*)(int directory, const char* host_name);
+void set_save_listener(SaveListener listener);
 
 // The user's state directory for recovery copies: $XDG_STATE_HOME/krontvix
 // when XDG_STATE_HOME is an absolute path, else ~/.local/state/krontvix;
