@@ -50,24 +50,6 @@ FileFaults faults(const std::function<void(FileFaults&)>& plan) {
 
 const FileFaults NO_FAULTS{};
 
-// Removes everything in a directory, dot-files (the save's temporaries) too.
-void clear(const std::string& directory) {
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(directory, ec)) {
-        std::filesystem::remove_all(entry.path(), ec);
-    }
-}
-
-std::vector<std::string> entries_of(const std::string& directory) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(directory, ec)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::string current_dir() {
     char path[4096];
     return getcwd(path, sizeof path) != nullptr ? path : "";
@@ -257,7 +239,7 @@ TEST_F(FailureLoad, TheStoreKeepsWhatTheFileCouldNotGive) {
          0},
     };
     for (const LoadRow& row : rows) {
-        clear(dir.path());
+        dir.clear();
         row.lay_out(dir);
         check(row, file);
     }
@@ -403,7 +385,7 @@ TEST_F(FailureSave, AFailedSaveLeavesTheOldFileOrNoFile) {
          }, "LEVELS.DAT", NO_FAULTS, false, CANT_WRITE},
     };
     for (const SaveRow& row : rows) {
-        clear(dir.path());
+        dir.clear();
         row.lay_out(dir);
         check(row);
     }
@@ -422,8 +404,8 @@ TEST_F(FailureSave, ReadOnlyFilesAndDirectoriesAsAnUnprivilegedUser) {
               "RO/LEVELS.DAT");
         check({"a new file in a read-only directory", {}, "EMPTY\\LEVELS.DAT", NO_FAULTS, false, CANT_WRITE},
               "EMPTY/LEVELS.DAT");
-        EXPECT_EQ(entries_of(dir.file("RO")), std::vector<std::string>{"LEVELS.DAT"});
-        EXPECT_TRUE(entries_of(dir.file("EMPTY")).empty());
+        EXPECT_EQ(dir.entries("RO"), std::vector<std::string>{"LEVELS.DAT"});
+        EXPECT_TRUE(dir.entries("EMPTY").empty());
     });
 }
 
@@ -503,7 +485,7 @@ TEST_F(FailureSave, TheDirectoryVanishes) {
     yes();
     save_levels("LEVELS.DAT");
     EXPECT_EQ(dir.read("MOVED/LEVELS.DAT"), store_bytes());
-    EXPECT_EQ(entries_of(moved), std::vector<std::string>{"LEVELS.DAT"});
+    EXPECT_EQ(dir.entries("MOVED"), std::vector<std::string>{"LEVELS.DAT"});
     ASSERT_EQ(chdir(dir.path().c_str()), 0);
 }
 
@@ -548,7 +530,7 @@ TEST_F(FailureAttributes, LoadKeepsTheLooksTheFileCouldNotGive) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        clear(dir.path());
+        dir.clear();
         row.lay_out();
         tile_looks = builtin_tile_looks;
         tile_looks[38] = {0x12, 0x34};
@@ -652,7 +634,7 @@ TEST_F(FailureAttributes, ReadOnlyAsAnUnprivilegedUser) {
         EXPECT_TRUE(backend.script_done());
         EXPECT_EQ(boxes_since(first), boxes({CANT_WRITE}));
         EXPECT_EQ(seen, builtin_tile_looks);
-        EXPECT_EQ(entries_of("."), (std::vector<std::string>{"KRONTVIX.FNT", "LEVELS.DAT"}));
+        EXPECT_EQ(dir.entries("RO"), (std::vector<std::string>{"KRONTVIX.FNT", "LEVELS.DAT"}));
     });
 }
 
@@ -677,7 +659,7 @@ TEST_F(FailureFonts, OwnFontThatCannotBeOpenedAsksWhetherToExit) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        clear(dir.path());
+        dir.clear();
         dir.write("LEVELS.DAT", test::sample_levels_file());
         row.lay_out();
         const int uploads = backend.font_uploads();
@@ -743,7 +725,7 @@ TEST_F(FailureHelp, AnUnopenableFileIsOfferedTheBuiltInHelp) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        clear(dir.path());
+        dir.clear();
         row.lay_out();
         fill_screen();
         const std::size_t first = new_frame();

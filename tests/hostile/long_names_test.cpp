@@ -13,12 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "save_contents.h"
+#include "support/scratch_dir.h"
 #include "terminal_test_support.h"
 
 namespace {
@@ -37,38 +36,11 @@ constexpr char DOWN[] = "\x1b[B";
 
 class LongNames : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/klXXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        base_ = pattern;
-        work_ = base_ + "/level work";
-        ASSERT_EQ(mkdir(work_.c_str(), 0755), 0);
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        previous_ = cwd;
-        ASSERT_EQ(chdir(base_.c_str()), 0);
-    }
-    void TearDown() override {
-        EXPECT_EQ(chdir(previous_.c_str()), 0);
-        std::filesystem::remove_all(base_);
-    }
+    void SetUp() override { ASSERT_EQ(mkdir(work_.c_str(), 0755), 0); }
 
-    void write(const std::string& name, const Bytes& bytes) const {
-        std::ofstream(work_ + "/" + name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-    Bytes read(const std::string& name) const {
-        std::ifstream in(work_ + "/" + name, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
-    }
-    std::vector<std::string> names() const {
-        std::vector<std::string> out;
-        for (const auto& e : std::filesystem::directory_iterator(work_)) {
-            out.push_back(e.path().filename().string());
-        }
-        std::sort(out.begin(), out.end());
-        return out;
-    }
+    void write(const std::string& name, const Bytes& bytes) const { scratch_.write("level work/" + name, bytes); }
+    Bytes read(const std::string& name) const { return scratch_.read("level work/" + name); }
+    std::vector<std::string> names() const { return scratch_.entries("level work"); }
 
     // Runs the program with these arguments without a terminal; its exit
     // status and what it wrote to standard error.
@@ -103,9 +75,8 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    std::string base_;
-    std::string work_;
-    std::string previous_;
+    test::ScratchDir scratch_{test::ScratchDir::ENTER, "", "l"};  // current while the test runs
+    const std::string work_ = scratch_.file("level work");
 };
 
 TEST_F(LongNames, ListedOpenedSavedAndReopenedByTheirAliases) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "support/scratch_dir.h"
 #include "terminal_test_support.h"
 
 namespace {
@@ -28,10 +29,6 @@ const char* const PROGRAM = KRONTVIX_PROGRAM;
 class RecoveryInTheTerminal : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/krontvix-recovery-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        base_ = pattern;
-        work_ = base_ + "/work";
         std::filesystem::create_directory(work_);
         std::ofstream(work_ + "/KRONTVIX.FNT", std::ios::binary) << std::string(4096, '\0');
         std::ofstream(work_ + "/LEVELS.DAT", std::ios::binary) << std::string(170496, '\0');
@@ -39,17 +36,14 @@ protected:
         had_state_home_ = old != nullptr;
         old_state_home_ = old != nullptr ? old : "";
         setenv("XDG_STATE_HOME", (base_ + "/state").c_str(), 1);
-        previous_ = std::filesystem::current_path().string();
-        std::filesystem::current_path(work_);
+        ASSERT_EQ(chdir(work_.c_str()), 0);  // the scratch directory goes back at the end
     }
     void TearDown() override {
-        std::filesystem::current_path(previous_);
         if (had_state_home_) {
             setenv("XDG_STATE_HOME", old_state_home_.c_str(), 1);
         } else {
             unsetenv("XDG_STATE_HOME");
         }
-        std::filesystem::remove_all(base_);
     }
 
     std::vector<std::string> copies() const {
@@ -66,7 +60,10 @@ protected:
         return child.screen.cell(10, 5).ch == platform::CP437_TO_UNICODE[0xF9];
     }
 
-    std::string base_, work_, previous_, old_state_home_;
+    test::ScratchDir scratch_{test::ScratchDir::ENTER, "", "r"};
+    const std::string base_ = scratch_.path();
+    const std::string work_ = base_ + "/work";
+    std::string old_state_home_;
     bool had_state_home_ = false;
 };
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_dir.h"
 #include "terminal_test_support.h"
 
 namespace {
@@ -25,25 +26,13 @@ using terminal_test::PtyChild;
 class InstalledProgram : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/krontvix-install-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        base_ = pattern;
-        prefix_ = base_ / "prefix";
         const std::string command = std::string("'") + KRONTVIX_CMAKE + "' --install '" + KRONTVIX_BUILD_DIR +
                                     "' --prefix '" + prefix_.string() + "' >'" + (base_ / "install.log").string() +
                                     "' 2>&1";
         ASSERT_EQ(std::system(command.c_str()), 0) << "see " << (base_ / "install.log");
-        elsewhere_ = base_ / "my-levels";
         fs::create_directory(elsewhere_);
         fs::copy_file(prefix_ / "share/krontvix/SAMPLE.DAT", elsewhere_ / "LEVELS.DAT");
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        previous_ = cwd;
-        ASSERT_EQ(chdir(elsewhere_.c_str()), 0);
-    }
-    void TearDown() override {
-        EXPECT_EQ(chdir(previous_.c_str()), 0);
-        fs::remove_all(base_);
+        ASSERT_EQ(chdir(elsewhere_.c_str()), 0);  // the scratch directory goes back at the end
     }
 
     static void expect_clean_exit(PtyChild& child) {
@@ -52,8 +41,10 @@ protected:
         EXPECT_EQ(WEXITSTATUS(status), 0);
     }
 
-    fs::path base_, prefix_, elsewhere_;
-    std::string previous_;
+    test::ScratchDir scratch_{test::ScratchDir::ENTER, "", "i"};
+    const fs::path base_ = scratch_.path();
+    const fs::path prefix_ = base_ / "prefix";
+    const fs::path elsewhere_ = base_ / "my-levels";
 };
 
 TEST_F(InstalledProgram, FindsItsFilesFromAnotherDirectory) {

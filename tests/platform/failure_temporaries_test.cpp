@@ -24,15 +24,6 @@ protected:
                   static_cast<std::int32_t>(content.size()));
         ASSERT_TRUE(file_close(h)) << name;
     }
-    std::vector<std::string> temporaries() const {
-        std::vector<std::string> names;
-        for (const std::string& e : entries()) {
-            if (e.rfind(".krontvix-", 0) == 0) {
-                names.push_back(e);
-            }
-        }
-        return names;
-    }
 };
 
 TEST_F(FailureTemporaries, AGoodSaveRemovesOnlyTheStaleOnes) {
@@ -46,12 +37,12 @@ TEST_F(FailureTemporaries, AGoodSaveRemovesOnlyTheStaleOnes) {
 
     // A save under way in this process, and one in another process.
     put("live.dat", "old");
-    const std::vector<std::string> stale = temporaries();
+    const std::vector<std::string> stale = save_files();
     const std::int16_t live = file_open("LIVE.DAT", OPEN_WRITE);
     ASSERT_GE(live, 0);
     ASSERT_EQ(file_write(live, "new", 3), 3);
     std::vector<std::string> live_temporary;
-    for (const std::string& name : temporaries()) {
+    for (const std::string& name : save_files()) {
         if (std::find(stale.begin(), stale.end(), name) == stale.end()) {
             live_temporary.push_back(name);
         }
@@ -78,7 +69,7 @@ TEST_F(FailureTemporaries, AGoodSaveRemovesOnlyTheStaleOnes) {
     std::vector<std::string> expected = {".krontvix-CC", ".krontvix-EEEEEE", ".krontvix-FFFFFF",
                                          ".krontvix-GGGGGG", live_temporary[0]};
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(temporaries(), expected);
+    EXPECT_EQ(save_files(), expected);
     EXPECT_EQ(get("krontvix-DDDDDD"), "no dot");
 
     // Both saves under way still end well.
@@ -92,7 +83,7 @@ TEST_F(FailureTemporaries, AGoodSaveRemovesOnlyTheStaleOnes) {
 
     // Unlocked now, it goes with the next good save.
     save("OTHER.DAT", "again");
-    EXPECT_EQ(temporaries(), (std::vector<std::string>{".krontvix-CC", ".krontvix-EEEEEE", ".krontvix-FFFFFF"}));
+    EXPECT_EQ(save_files(), (std::vector<std::string>{".krontvix-CC", ".krontvix-EEEEEE", ".krontvix-FFFFFF"}));
 }
 
 }  // namespace

@@ -57,16 +57,6 @@ protected:
                    static_cast<std::int32_t>(content.size()) &&
                file_write(h, nullptr, 0) == 0 && file_close(h);
     }
-
-    std::vector<std::string> save_files() const {
-        std::vector<std::string> out;
-        for (const std::string& e : entries()) {
-            if (e.rfind(".krontvix-", 0) == 0) {
-                out.push_back(e);
-            }
-        }
-        return out;
-    }
 };
 
 TEST_F(HostSaves, TheTemporaryExistsOnlyWhileWriting) {

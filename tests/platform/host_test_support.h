@@ -89,6 +89,19 @@ protected:
         return out;
     }
 
+    // The entries a save makes beside its file (temporaries, safety
+    // copies) and anything named like them in the current directory:
+    // .krontvix-*, sorted.
+    static std::vector<std::string> save_files() {
+        std::vector<std::string> out;
+        for (const std::string& e : entries()) {
+            if (e.rfind(".krontvix-", 0) == 0) {
+                out.push_back(e);
+            }
+        }
+        return out;
+    }
+
     // Reads all of a platform handle from its position.
     static std::string read_all(std::int16_t handle) {
         std::string out;

@@ -83,10 +83,10 @@ Bytes ScratchDir::read(const std::string& name, bool* exists) const {
 
 bool ScratchDir::exists(const std::string& name) const { return access(file(name).c_str(), F_OK) == 0; }
 
-std::vector<std::string> ScratchDir::entries() const {
+std::vector<std::string> ScratchDir::entries(const std::string& sub) const {
     std::vector<std::string> names;
     std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(path_, ec)) {
+    for (const auto& e : std::filesystem::directory_iterator(sub.empty() ? path_ : file(sub), ec)) {
         names.push_back(e.path().filename().string());
     }
     std::sort(names.begin(), names.end());

@@ -31,8 +31,9 @@ public:
     // Empty, and `exists` false, when there is no such file.
     Bytes read(const std::string& name, bool* exists = nullptr) const;
     bool exists(const std::string& name) const;
-    // Names in the directory, host spelling, sorted.
-    std::vector<std::string> entries() const;
+    // Names in the directory, or in its subdirectory `sub`, host spelling,
+    // sorted.
+    std::vector<std::string> entries(const std::string& sub = "") const;
     // Removes everything in the directory.
     void clear() const;
 

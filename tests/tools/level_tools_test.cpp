@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,6 +23,7 @@
 #include "model/map_view.h"
 #include "platform/cp437.h"
 #include "platform/render/render.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -69,10 +69,6 @@ const char HOSTILE_NAME[] = "\x1B[2J\x07\x0A\x0D\x08\x7F\x80\xFF\"\\\x01\x1F";
 class LevelTools : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/krontvix-tools-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
-        dir_ = root_ + "/work";
         fs::create_directory(dir_);
         levels_.assign(LEVEL_COUNT, LevelRecord{});
         levels_[0] = good_level("GOOD ONE");
@@ -82,7 +78,6 @@ protected:
         levels_[1].gravity = 1;
         write_levels("LEVELS.DAT", levels_);
     }
-    void TearDown() override { fs::remove_all(root_); }
 
     std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
@@ -120,13 +115,9 @@ protected:
         return r;
     }
 
-    // Names in the work directory.
-    std::set<std::string> entries(const std::string& sub = "") const {
-        std::set<std::string> names;
-        for (const auto& e : fs::directory_iterator(sub.empty() ? dir_ : path(sub))) {
-            names.insert(e.path().filename().string());
-        }
-        return names;
+    // Names in the work directory, sorted.
+    std::vector<std::string> entries(const std::string& sub = "") const {
+        return scratch_.entries(sub.empty() ? "work" : "work/" + sub);
     }
 
     // Runs a script of Python 3 on a file; its standard output.
@@ -139,8 +130,10 @@ protected:
         return slurp(out_file);
     }
 
-    std::string root_;
-    std::string dir_;
+    // The program runs in work; its output and the scripts go beside it.
+    test::ScratchDir scratch_{test::ScratchDir::STAY, "", "o"};
+    const std::string root_ = scratch_.path();
+    const std::string dir_ = root_ + "/work";
     Levels levels_;
 };
 

@@ -8,10 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -31,13 +32,8 @@ std::vector<std::uint32_t> read_back(const std::string& file, int& width, int& h
 
 class PngFile : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/krontvix-png-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string dir_;
+    test::ScratchDir scratch_{test::ScratchDir::STAY, "", "p"};
+    const std::string dir_ = scratch_.path();
 };
 
 TEST_F(PngFile, ReadsBackAsWritten) {
@@ -71,9 +67,7 @@ TEST_F(PngFile, AFailureLeavesNothing) {
     EXPECT_FALSE(error.empty());
     EXPECT_FALSE(platform::render::write_png_file(dir_ + "/none/x.png", 1, 1, &pixel, error));
     EXPECT_FALSE(platform::render::write_png_file(dir_ + "/empty.png", 0, 1, &pixel, error));
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"taken.png"}) << "no temporary and no partial picture";
+    EXPECT_EQ(scratch_.entries(), std::vector<std::string>{"taken.png"}) << "no temporary and no partial picture";
 }
 
 }  // namespace

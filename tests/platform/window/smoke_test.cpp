@@ -216,6 +216,23 @@ protected:
         reset_state();
     }
 
+    // Screenshots until something is shown, for up to 10 seconds: the lit
+    // area, empty when nothing came.
+    SDL_Rect wait_for_lit_area() const {
+        Screenshot shot;
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(100ms);
+            if (shot.take(dir_)) {
+                const SDL_Rect area = shot.lit_area();
+                if (area.w > 0) {
+                    return area;
+                }
+            }
+        }
+        return SDL_Rect{0, 0, 0, 0};
+    }
+
     // Every cell different, no black anywhere, so the image's place on the
     // display is the lit area of a screenshot.
     static void fill_test_screen() {
@@ -432,15 +449,7 @@ TEST_F(WindowSmoke, ProgramShowsItsWindowAndEnds) {
             _exit(127);
         }
         ASSERT_GT(pid, 0);
-        Screenshot shot;
-        SDL_Rect area{0, 0, 0, 0};
-        const auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (area.w == 0 && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(100ms);
-            if (shot.take(dir_)) {
-                area = shot.lit_area();
-            }
-        }
+        const SDL_Rect area = wait_for_lit_area();
         EXPECT_GT(area.w, 0) << "nothing shown";
         EXPECT_LE(area.w, SCREEN_W);
         int code = -1;
@@ -488,15 +497,7 @@ TEST_F(WindowSmoke, CloseButtonAfterAChangeKeepsARecoveryCopy) {
         _exit(127);
     }
     ASSERT_GT(pid, 0);
-    Screenshot shot;
-    SDL_Rect area{0, 0, 0, 0};
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (area.w == 0 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(100ms);
-        if (shot.take(dir_)) {
-            area = shot.lit_area();
-        }
-    }
+    const SDL_Rect area = wait_for_lit_area();
     ASSERT_GT(area.w, 0) << "nothing shown";
     const int scale = area.w / IMAGE_WIDTH;
     const auto click = [&](int col, int row) {
