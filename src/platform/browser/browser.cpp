@@ -30,8 +30,10 @@
 #include "platform/browser/key_names.h"
 #include "platform/host/dos_names.h"
 #include "platform/host/host.h"
+#include "platform/render/frame_painter.h"
 #include "platform/render/render.h"
 #include "platform/render/standard_font.h"
+#include "platform/wake.h"
 #include "platform/window/keymap.h"
 
 namespace platform::browser {
@@ -123,8 +125,7 @@ public:
     void present() override;
     void upload_font(const std::uint8_t* glyphs) override {
         std::memcpy(font_.data(), glyphs, FONT_BYTES);
-        image_valid_ = false;
-        ++font_version_;
+        painter_.invalidate();
     }
     void pump_input(int timeout_ms, PumpReason) override;
     TimeOfDay time_of_day() override;
@@ -137,28 +138,8 @@ public:
 
 private:
     std::array<std::uint8_t, FONT_BYTES> font_{};
-    std::vector<std::uint32_t> image_ = std::vector<std::uint32_t>(window::IMAGE_PIXELS);
+    window::FramePainter painter_;  // the image of the screen, drawn cell by cell
     std::vector<std::uint8_t> rgba_ = std::vector<std::uint8_t>(window::IMAGE_PIXELS * 4);
-    // The inputs of the last frame, besides screen and font.
-    struct Shown {
-        int cursor_col = 0;
-        int cursor_row = 0;
-        CursorShape cursor_shape = CURSOR_HIDDEN;
-        bool cursor_on = false;
-        bool characters_on = false;
-        bool pointer_visible = false;
-        int pointer_col = 0;
-        int pointer_row = 0;
-        CellRect highlight;
-        bool operator==(const Shown&) const = default;
-    };
-    Shown shown_;
-    std::array<std::uint8_t, SCREEN_BYTES> shown_screen_{};
-    bool image_valid_ = false;
-    std::array<std::uint32_t, SCREEN_COLS * SCREEN_ROWS> drawn_{};  // cell_key of each cell drawn
-    int font_version_ = 1;  // counts font uploads; the image holds cells of fonts_drawn_
-    int fonts_drawn_ = 0;
-    bool blinking_ = false;  // the screen shown has blinking characters
     double blink_start_ms_ = 0;
     long frames_ = 0;
 
@@ -177,60 +158,22 @@ void BrowserBackend::present() {
     if (frames_ == 0) {
         blink_start_ms_ = now;  // the first frame shows the cursor and blinking characters on
     }
-    window::FrameInput frame;
-    frame.screen = video_memory();
-    frame.font = font_.data();
-    frame.cursor_col = cursor_col();
-    frame.cursor_row = cursor_row();
-    frame.cursor_shape = cursor_shape();
-    frame.blink = window::blink_phase_at(static_cast<std::uint64_t>(now - blink_start_ms_));
-    frame.pointer_visible = mouse_pointer_visible();
-    frame.pointer_col = mouse_x() / 8 + 1;
-    frame.pointer_row = mouse_y() / 8 + 1;
-    frame.highlight = highlight();
-
-    // A blink phase counts only while something blinks.
-    bool blinking = false;
-    for (int i = 1; i < SCREEN_BYTES && !blinking; i += 2) {
-        blinking = (frame.screen[i] & 0x80) != 0;
-    }
-    blinking_ = blinking;
-    const Shown now_shown{frame.cursor_col,
-                          frame.cursor_row,
-                          frame.cursor_shape,
-                          frame.cursor_shape != CURSOR_HIDDEN && frame.blink.cursor_on,
-                          blinking && frame.blink.characters_on,
-                          frame.pointer_visible,
-                          frame.pointer_col,
-                          frame.pointer_row,
-                          frame.highlight};
-    if (image_valid_ && now_shown == shown_ && std::memcmp(shown_screen_.data(), frame.screen, SCREEN_BYTES) == 0) {
+    const window::FrameInput frame = window::current_frame(
+        font_.data(), window::blink_phase_at(static_cast<std::uint64_t>(now - blink_start_ms_)));
+    window::FramePainter::Changes changes;
+    if (!painter_.paint(frame, changes) || !changes.any()) {
         return;
     }
-    shown_ = now_shown;
-    std::memcpy(shown_screen_.data(), frame.screen, SCREEN_BYTES);
-    image_valid_ = true;
-
-    // Redraw the cells whose look changed, and send the rectangle that holds them.
-    int first_col = SCREEN_COLS + 1, last_col = 0, first_row = SCREEN_ROWS + 1, last_row = 0;
+    // The canvas takes the one rectangle that holds every cell drawn again.
+    int first_col = SCREEN_COLS + 1, last_col = 0, first_row = 0, last_row = 0;
     for (int row = 1; row <= SCREEN_ROWS; ++row) {
-        for (int col = 1; col <= SCREEN_COLS; ++col) {
-            const std::uint32_t key = window::cell_key(frame, col, row);
-            std::uint32_t& drawn = drawn_[static_cast<std::size_t>((row - 1) * SCREEN_COLS + col - 1)];
-            if (fonts_drawn_ == font_version_ && key == drawn) {
-                continue;
-            }
-            window::render_cell(frame, col, row, image_.data());
-            drawn = key;
-            first_col = std::min(first_col, col);
-            last_col = std::max(last_col, col);
-            first_row = std::min(first_row, row);
-            last_row = std::max(last_row, row);
+        const auto r = static_cast<std::size_t>(row - 1);
+        if (changes.first[r] != 0) {
+            first_row = first_row == 0 ? row : first_row;
+            last_row = row;
+            first_col = std::min(first_col, changes.first[r]);
+            last_col = std::max(last_col, changes.last[r]);
         }
-    }
-    fonts_drawn_ = font_version_;
-    if (last_col == 0) {
-        return;
     }
     // 0xFFRRGGBB to the canvas's R, G, B, A bytes.
     const int x0 = (first_col - 1) * window::CELL_WIDTH;
@@ -238,7 +181,7 @@ void BrowserBackend::present() {
     for (int y = (first_row - 1) * window::CELL_HEIGHT; y < last_row * window::CELL_HEIGHT; ++y) {
         for (int x = x0; x < x1; ++x) {
             const auto i = static_cast<std::size_t>(y * window::IMAGE_WIDTH + x);
-            const std::uint32_t p = image_[i];
+            const std::uint32_t p = painter_.image()[i];
             rgba_[i * 4] = static_cast<std::uint8_t>(p >> 16);
             rgba_[i * 4 + 1] = static_cast<std::uint8_t>(p >> 8);
             rgba_[i * 4 + 2] = static_cast<std::uint8_t>(p);
@@ -248,14 +191,6 @@ void BrowserBackend::present() {
     page_draw(rgba_.data(), x0, (first_row - 1) * window::CELL_HEIGHT, x1 - x0,
               (last_row - first_row + 1) * window::CELL_HEIGHT);
     ++frames_;
-}
-
-// Milliseconds from `elapsed` (since the blink clock started) until a blink
-// cycle of `half` frames on and `half` off next changes.
-double until_blink_change(double elapsed, int half) {
-    const auto frame = static_cast<std::uint64_t>(elapsed) * window::VGA_FRAMES_PER_SECOND / 1000;
-    const std::uint64_t next = (frame / static_cast<std::uint64_t>(half) + 1) * static_cast<std::uint64_t>(half);
-    return std::ceil(static_cast<double>(next) * 1000.0 / window::VGA_FRAMES_PER_SECOND) - elapsed;
 }
 
 void BrowserBackend::pump_input(int timeout_ms, PumpReason) {
@@ -269,12 +204,13 @@ void BrowserBackend::pump_input(int timeout_ms, PumpReason) {
     double wait = timeout_ms;
     if (timeout_ms == WAIT_FOR_CHANGE) {
         const double now = emscripten_get_now();
-        wait = 1000.0 - std::fmod(emscripten_date_now(), 1000.0) + 1.0;
-        if (shown_.cursor_shape != CURSOR_HIDDEN) {
-            wait = std::min(wait, until_blink_change(now - blink_start_ms_, window::CURSOR_BLINK_FRAMES / 2));
+        const auto blink_ms = static_cast<std::uint64_t>(now - blink_start_ms_);
+        wait = ms_to_next_second();
+        if (painter_.cursor_shown()) {
+            wait = std::min(wait, static_cast<double>(window::ms_to_blink_change(blink_ms, true)));
         }
-        if (blinking_) {
-            wait = std::min(wait, until_blink_change(now - blink_start_ms_, window::CHARACTER_BLINK_FRAMES / 2));
+        if (painter_.blinking()) {
+            wait = std::min(wait, static_cast<double>(window::ms_to_blink_change(blink_ms, false)));
         }
     }
     page_wait(std::max(1, static_cast<int>(std::ceil(wait))));

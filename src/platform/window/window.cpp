@@ -23,6 +23,7 @@
 
 #include "platform/host/signals.h"
 #include "platform/window/keymap.h"
+#include "platform/render/frame_painter.h"
 #include "platform/render/render.h"
 #include "platform/render/standard_font.h"
 #include "platform/wake.h"
@@ -34,7 +35,6 @@ int display_connection_fd(SDL_Window* window);
 
 namespace {
 
-constexpr int CELLS = SCREEN_COLS * SCREEN_ROWS;
 constexpr const char* WINDOW_TITLE = "Krontvix";
 // While nothing arrives, SDL's own bookkeeping still gets a pass this often.
 constexpr std::uint64_t IDLE_PUMP_INTERVAL_MS = 250;
@@ -181,27 +181,9 @@ private:
     int ms_to_change(std::uint64_t now) const;
 
     SDL_Window* window_;
-    SDL_Surface* image_surface_ = nullptr;  // wraps image_ for SDL's own scaling
+    SDL_Surface* image_surface_ = nullptr;  // wraps the painter's image for SDL's own scaling
     std::array<std::uint8_t, FONT_BYTES> font_{};
-    std::vector<std::uint32_t> image_ = std::vector<std::uint32_t>(IMAGE_PIXELS);
-    std::array<std::uint32_t, CELLS> drawn_{};  // cell_key of each cell in image_
-    // The inputs of the last frame, besides the font.
-    struct Shown {
-        int cursor_col = 0;
-        int cursor_row = 0;
-        CursorShape cursor_shape = CURSOR_HIDDEN;
-        bool cursor_on = false;
-        bool characters_on = false;
-        bool pointer_visible = false;
-        int pointer_col = 0;
-        int pointer_row = 0;
-        CellRect highlight;
-        bool operator==(const Shown&) const = default;
-    };
-    Shown shown_;
-    std::array<std::uint8_t, SCREEN_BYTES> shown_screen_{};
-    std::vector<int> blinking_cells_;  // cells of shown_screen_ whose attribute has bit 7
-    bool image_valid_ = false;   // false: every cell is redrawn
+    FramePainter painter_;  // the image of the screen, drawn cell by cell
     bool window_stale_ = true;   // the window needs the whole image
     std::uint64_t blink_start_ms_;
 
@@ -221,8 +203,9 @@ private:
 WindowBackend::WindowBackend(SDL_Window* window)
     : window_(window), blink_start_ms_(SDL_GetTicks64()), display_fd_(display_connection_fd(window)) {
     std::memcpy(font_.data(), STANDARD_FONT, FONT_BYTES);
-    image_surface_ = SDL_CreateRGBSurfaceWithFormatFrom(image_.data(), IMAGE_WIDTH, IMAGE_HEIGHT, 32,
-                                                        IMAGE_WIDTH * 4, SDL_PIXELFORMAT_ARGB8888);
+    // SDL only reads the painter's image, as the source of its blits.
+    image_surface_ = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(painter_.image()), IMAGE_WIDTH,
+                                                        IMAGE_HEIGHT, 32, IMAGE_WIDTH * 4, SDL_PIXELFORMAT_ARGB8888);
     SDL_SetSurfaceBlendMode(image_surface_, SDL_BLENDMODE_NONE);  // a copy, not a blend
     SDL_ShowCursor(SDL_DISABLE);  // the text-mode pointer takes its place over the window
     SDL_StartTextInput();
@@ -258,90 +241,22 @@ void WindowBackend::close() {
 // ------------------------------------------------------------- display ---
 
 void WindowBackend::present() {
-    FrameInput frame;
-    frame.screen = video_memory();
-    frame.font = font_.data();
-    frame.cursor_col = cursor_col();
-    frame.cursor_row = cursor_row();
-    frame.cursor_shape = cursor_shape();
-    frame.blink = blink_phase_at(SDL_GetTicks64() - blink_start_ms_);
-    frame.pointer_visible = mouse_pointer_visible();
-    frame.pointer_col = mouse_x() / 8 + 1;
-    frame.pointer_row = mouse_y() / 8 + 1;
-    frame.highlight = highlight();
-
-    // Most frames of an idle wait show nothing new: a glance at the inputs
-    // spares the look-up of every cell.  A blink phase counts only while
-    // something blinks, and then only the blinking cells need a look.
-    const bool same_screen = std::memcmp(shown_screen_.data(), frame.screen, SCREEN_BYTES) == 0;
-    if (!same_screen) {
-        std::memcpy(shown_screen_.data(), frame.screen, SCREEN_BYTES);
-        blinking_cells_.clear();
-        for (int cell = 0; cell < CELLS; ++cell) {
-            if ((frame.screen[cell * 2 + 1] & 0x80) != 0) {
-                blinking_cells_.push_back(cell);
-            }
-        }
-    }
-    Shown now{frame.cursor_col,
-              frame.cursor_row,
-              frame.cursor_shape,
-              frame.cursor_shape != CURSOR_HIDDEN && frame.blink.cursor_on,
-              !blinking_cells_.empty() && frame.blink.characters_on,
-              frame.pointer_visible,
-              frame.pointer_col,
-              frame.pointer_row,
-              frame.highlight};
-    const bool unchanged = image_valid_ && !window_stale_ && same_screen;
-    if (unchanged && now == shown_) {
+    const FrameInput frame = current_frame(font_.data(), blink_phase_at(SDL_GetTicks64() - blink_start_ms_));
+    FramePainter::Changes changes;
+    if (!painter_.paint(frame, changes) && !window_stale_) {
         return;
     }
-    Shown steady = now;
-    steady.cursor_on = shown_.cursor_on;
-    steady.characters_on = shown_.characters_on;
-    const bool only_blinking = unchanged && steady == shown_;
-    shown_ = now;
-
-    // Redraw the cells that changed; one rectangle per row spans them.
-    std::array<int, SCREEN_ROWS> first{};  // changed columns of each row, 0 for none
-    std::array<int, SCREEN_ROWS> last{};
-    auto look_at = [&](int cell) {
-        const int col = cell % SCREEN_COLS + 1;
-        const int row = cell / SCREEN_COLS + 1;
-        const std::uint32_t key = cell_key(frame, col, row);
-        std::uint32_t& drawn = drawn_[static_cast<std::size_t>(cell)];
-        if (image_valid_ && key == drawn) {
-            return;
-        }
-        render_cell(frame, col, row, image_.data());
-        drawn = key;
-        const auto r = static_cast<std::size_t>(row - 1);
-        first[r] = first[r] == 0 ? col : std::min(first[r], col);
-        last[r] = std::max(last[r], col);
-    };
-    if (only_blinking) {
-        for (const int cell : blinking_cells_) {
-            look_at(cell);
-        }
-        if (frame.cursor_col >= 1 && frame.cursor_col <= SCREEN_COLS && frame.cursor_row >= 1 &&
-            frame.cursor_row <= SCREEN_ROWS) {
-            look_at((frame.cursor_row - 1) * SCREEN_COLS + frame.cursor_col - 1);
-        }
-    } else {
-        for (int cell = 0; cell < CELLS; ++cell) {
-            look_at(cell);
-        }
-    }
+    // One rectangle per row spans the cells drawn again.
     std::array<SDL_Rect, SCREEN_ROWS> runs{};
     int run_count = 0;
     for (int row = 1; row <= SCREEN_ROWS; ++row) {
         const auto r = static_cast<std::size_t>(row - 1);
-        if (first[r] != 0) {
-            runs[static_cast<std::size_t>(run_count++)] = SDL_Rect{
-                (first[r] - 1) * CELL_WIDTH, (row - 1) * CELL_HEIGHT, (last[r] - first[r] + 1) * CELL_WIDTH, CELL_HEIGHT};
+        if (changes.first[r] != 0) {
+            runs[static_cast<std::size_t>(run_count++)] =
+                SDL_Rect{(changes.first[r] - 1) * CELL_WIDTH, (row - 1) * CELL_HEIGHT,
+                         (changes.last[r] - changes.first[r] + 1) * CELL_WIDTH, CELL_HEIGHT};
         }
     }
-    image_valid_ = true;
     if (window_stale_ || run_count > 0) {
         copy_to_window(runs.data(), run_count);
     }
@@ -390,7 +305,7 @@ void WindowBackend::scale_rect(SDL_Surface* surface, const Layout& layout, const
     const auto pitch = static_cast<std::size_t>(surface->pitch);
     const auto row_bytes = static_cast<std::size_t>(rect.w * s) * 4;
     for (int y = rect.y; y < rect.y + rect.h; ++y) {
-        const std::uint32_t* src = image_.data() + static_cast<std::size_t>(y * IMAGE_WIDTH + rect.x);
+        const std::uint32_t* src = painter_.image() + static_cast<std::size_t>(y * IMAGE_WIDTH + rect.x);
         std::uint8_t* first_line = base + static_cast<std::size_t>(layout.y + y * s) * pitch +
                                    static_cast<std::size_t>(layout.x + rect.x * s) * 4;
         auto* out = reinterpret_cast<std::uint32_t*>(first_line);
@@ -410,7 +325,7 @@ void WindowBackend::scale_rect(SDL_Surface* surface, const Layout& layout, const
 
 void WindowBackend::upload_font(const std::uint8_t* glyphs) {
     std::memcpy(font_.data(), glyphs, FONT_BYTES);
-    image_valid_ = false;
+    painter_.invalidate();
 }
 
 // --------------------------------------------------------------- input ---
@@ -420,10 +335,10 @@ void WindowBackend::upload_font(const std::uint8_t* glyphs) {
 int WindowBackend::ms_to_change(std::uint64_t now) const {
     int wait = ms_to_next_second();
     const std::uint64_t blink_ms = now - blink_start_ms_;
-    if (shown_.cursor_shape != CURSOR_HIDDEN) {
+    if (painter_.cursor_shown()) {
         wait = sooner(wait, ms_to_blink_change(blink_ms, true));
     }
-    if (!blinking_cells_.empty()) {
+    if (painter_.blinking()) {
         wait = sooner(wait, ms_to_blink_change(blink_ms, false));
     }
     return wait;
