@@ -6,14 +6,24 @@
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/deps.sh"
-krontvix_install $krontvix_packages_web $krontvix_packages_web_test
-# npm comes with Node.js from some sources and as Debian's own package otherwise.
-command -v npm >/dev/null || krontvix_install npm
+krontvix_install $krontvix_packages_build $krontvix_packages_web $krontvix_packages_web_test
 build="${1:-$root/build-tests-normal}"
-cmake --build "$build" -j"$(nproc)" --target krontvix_web_reference >/dev/null
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    mkdir -p "$build"
+    krontvix_step "configuring $build" "$build/configure.log" quiet cmake -S "$root" -B "$build"
+    rm -f "$build/configure.log"
+fi
+krontvix_step "building the reference" "$build/reference.log" quiet \
+    cmake --build "$build" -j"$(nproc)" --target krontvix_web_reference
+rm -f "$build/reference.log"
 "$root/scripts/web.sh" --build-only
 cd "$root/tests/browser"
-# The test driver only; it never downloads a browser of its own.
-PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error >/dev/null
+# The test driver only; it never downloads a browser of its own.  npm's
+# warnings (an engine it does not support, say) are shown.
+krontvix_log_dir
+krontvix_step "npm ci" "$krontvix_logs/npm.log" show env PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 \
+    npm ci --no-audit --no-fund --loglevel=warn
+rm -f "$krontvix_logs/npm.log"
+echo "== browser tests with Node.js $(node --version)"
 KRONTVIX_WEB_REFERENCE="$build/tests/browser/krontvix_web_reference" \
     node --test --test-concurrency=1 --test-reporter=spec .

@@ -10,10 +10,14 @@ krontvix_install $krontvix_packages_web
 NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
 export NODE_PATH
 build="$root/build-web"
+mkdir -p "$build"
 if [ ! -f "$build/CMakeCache.txt" ]; then
-    emcmake cmake -S "$root/src/platform/browser" -B "$build" -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
+    krontvix_step "web: configuring" "$build/configure.log" quiet \
+        emcmake cmake -S "$root/src/platform/browser" -B "$build" -DCMAKE_BUILD_TYPE=MinSizeRel
+    rm -f "$build/configure.log"
 fi
-cmake --build "$build" -j"$(nproc)" >/dev/null
+echo "Building the web version in $build (output in $build/build.log) ..."
+krontvix_step "web: building" "$build/build.log" quiet cmake --build "$build" -j"$(nproc)"
 [ "$1" = "--build-only" ] && exit 0
 port="${1:-8000}"
 echo "Krontvix is served on http://127.0.0.1:$port/ (Ctrl+C stops it)"

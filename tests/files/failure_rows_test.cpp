@@ -433,6 +433,9 @@ TEST_F(FailureSave, AWriteOnlyFileIsAskedAboutFirst) {
         EXPECT_EQ(dir.entries(), std::vector<std::string>{"LEVELS.DAT"});
     });
     if (!IsSkipped()) {
+        // Its owner (nobody, or this user when not root) may not read it
+        // either: opened up to be read back.
+        ASSERT_EQ(chmod(dir.file("LEVELS.DAT").c_str(), 0600), 0);
         EXPECT_EQ(dir.read("LEVELS.DAT"), saved);
     }
 }

@@ -32,20 +32,28 @@ constexpr int CANNOT_SWITCH = 100;
 
 class HostSaves : public HostTempDir {
 protected:
-    // Runs `body` in a child that has become `uid` (with `gid` and the extra
-    // groups); its exit status, CANNOT_SWITCH when the switch failed.
-    static int as_user(uid_t uid, gid_t gid, std::vector<gid_t> groups, const std::function<int()>& body) {
+    // Runs `body` in a child (so that its limits and signal dispositions
+    // stay there); its exit status, 200 when it ended by a signal.
+    static int in_child(const std::function<int()>& body) {
         const pid_t pid = fork();
         if (pid == 0) {
-            if (setgroups(groups.size(), groups.data()) != 0 || setgid(gid) != 0 || setuid(uid) != 0 ||
-                geteuid() != uid) {
-                _exit(CANNOT_SWITCH);
-            }
             _exit(body());
         }
         int status = 0;
         waitpid(pid, &status, 0);
         return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
+    }
+
+    // Runs `body` in a child that has become `uid` (with `gid` and the extra
+    // groups); CANNOT_SWITCH when the switch failed (only root may switch).
+    static int as_user(uid_t uid, gid_t gid, std::vector<gid_t> groups, const std::function<int()>& body) {
+        return in_child([&] {
+            if (setgroups(groups.size(), groups.data()) != 0 || setgid(gid) != 0 || setuid(uid) != 0 ||
+                geteuid() != uid) {
+                return CANNOT_SWITCH;
+            }
+            return body();
+        });
     }
 
     // Writes the whole of `content` through a handle that opens `name`
@@ -99,8 +107,10 @@ TEST_F(HostSaves, NoWriteBitIsReadOnlyForEveryone) {
 // the save asks before replacing it), a save that rewrites it whole keeps
 // the mode, and one that would need its old bytes fails and leaves it.
 TEST_F(HostSaves, AWriteOnlyFileIsAskedAboutAndKeepsItsMode) {
+    // Root ignores permission bits: as root the check runs as nobody, as
+    // anyone else as that user.
     ASSERT_EQ(chmod(base_.c_str(), 0777), 0);
-    const int status = as_user(65534, 65534, {}, [] {
+    const auto check = [] {
         umask(022);
         std::ofstream("wo.dat") << "0123456789";
         if (chmod("wo.dat", 0200) != 0) {
@@ -121,11 +131,13 @@ TEST_F(HostSaves, AWriteOnlyFileIsAskedAboutAndKeepsItsMode) {
             return 5;
         }
         return 0;
-    });
+    };
+    const int status = geteuid() == 0 ? as_user(65534, 65534, {}, check) : in_child(check);
     if (status == CANNOT_SWITCH) {
         GTEST_SKIP() << "cannot become an unprivileged user";
     }
     ASSERT_EQ(status, 0) << "failed check";
+    ASSERT_EQ(chmod((base_ + "/wo.dat").c_str(), 0600), 0);  // to be read back by its owner
     EXPECT_EQ(get("wo.dat"), "whole");
     EXPECT_TRUE(save_files().empty());
 }
@@ -217,7 +229,7 @@ TEST_F(HostSaves, AFailedSaveInPlaceLeavesTheOldFile) {
     const std::string old_content(4000, 'o');
     put("levels.dat", old_content);
     ASSERT_EQ(link("levels.dat", "second.dat"), 0);
-    const int status = as_user(geteuid(), getegid(), {getegid()}, [&] {
+    const int status = in_child([&] {
         std::signal(SIGXFSZ, SIG_IGN);
         const std::string longer(9000, 'n');
         const std::int16_t h = file_open("LEVELS.DAT", OPEN_WRITE);
@@ -255,7 +267,7 @@ TEST_F(HostSaves, AnInterruptedSaveInPlaceIsRepairedByTheNextOpen) {
     const int locked = open(name, O_RDONLY);
     ASSERT_GE(locked, 0);
     ASSERT_EQ(flock(locked, LOCK_EX), 0);
-    const int status = as_user(geteuid(), getegid(), {getegid()}, [] {
+    const int status = in_child([] {
         return file_open("LEVELS.DAT", OPEN_READ) == -1 && file_open("LEVELS.DAT", OPEN_WRITE) == -1 ? 0 : 1;
     });
     EXPECT_EQ(status, 0) << "a file under a save in place was opened";
