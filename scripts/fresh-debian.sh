@@ -73,7 +73,7 @@ EOF
     cp /etc/resolv.conf "$machine/etc/resolv.conf"
     mkdir -p "$machine$2"
     (cd "$root" && git ls-files -z --cached --others --exclude-standard) |
-        tar -C "$root" --null -T - --no-recursion -cf - | tar -C "$machine$2" -xf -
+        tar -C "$root" --no-recursion --null -T - -cf - | tar -C "$machine$2" -xf -
 }
 
 # step NAME LOG COMMAND...: runs a step, notes PASS or FAIL with its log.

@@ -38,16 +38,18 @@ struct RecordChange {
 constexpr std::uint16_t STEP_FILE_NAME = 0x01;  // old and new file name follow the records
 
 // A step's block: this header, its byte changes, its record changes, then
-// the two file names when STEP_FILE_NAME is set.
+// the two file names when STEP_FILE_NAME is set.  Small, since a stroke of
+// one cell is this header and one byte change.
 struct UndoStep {
     UndoStep* older;
     UndoStep* newer;
     std::uint32_t byte_count;
-    std::uint32_t record_count;
+    std::uint32_t held;  // the bytes the heap gives up for the block
     std::int16_t level;  // the level the step changed, or SEVERAL_LEVELS
-    std::uint16_t flags;
-    std::size_t size;  // of the whole block
+    std::uint8_t record_count;
+    std::uint8_t flags;
 };
+static_assert(LEVEL_COUNT <= 255, "record counts fit a byte");
 static_assert(sizeof(UndoStep) % alignof(ByteChange) == 0);
 static_assert(sizeof(ByteChange) % alignof(RecordChange) == 0);
 
@@ -55,7 +57,8 @@ struct History {
     UndoStep* oldest = nullptr;
     UndoStep* newest = nullptr;
     UndoStep* applied = nullptr;  // the newest step the levels show; null: none
-    std::size_t bytes = 0;
+    std::size_t bytes = 0;        // held by the steps' blocks
+    std::size_t steps = 0;
 };
 
 // The step being gathered.
@@ -91,7 +94,8 @@ RecordChange* records_of(UndoStep* step) {
 char* names_of(UndoStep* step) { return reinterpret_cast<char*>(records_of(step) + step->record_count); }
 
 void release_step(UndoStep* step) {
-    history.bytes -= step->size;
+    history.bytes -= step->held;
+    --history.steps;
     platform::memory_release(step);
 }
 
@@ -202,8 +206,14 @@ void close_open_step() {
         release_all_steps();
         return;
     }
-    auto* step = new (block) UndoStep{history.newest, nullptr, byte_count, record_count, level,
-                                      static_cast<std::uint16_t>(with_name ? STEP_FILE_NAME : 0), size};
+    const std::size_t held = platform::memory_held(block);
+    auto* step = new (block) UndoStep{history.newest,
+                                      nullptr,
+                                      byte_count,
+                                      static_cast<std::uint32_t>(held),
+                                      level,
+                                      static_cast<std::uint8_t>(record_count),
+                                      static_cast<std::uint8_t>(with_name ? STEP_FILE_NAME : 0)};
     std::memcpy(bytes_of(step), gathered_bytes, byte_count * sizeof(ByteChange));
     std::memcpy(records_of(step), gathered_records, record_count * sizeof(RecordChange));
     if (with_name) {
@@ -216,7 +226,8 @@ void close_open_step() {
         history.oldest = step;
     }
     history.newest = history.applied = step;
-    history.bytes += size;
+    history.bytes += held;
+    ++history.steps;
     while (history.bytes > UNDO_HISTORY_LIMIT && history.oldest != history.newest) {
         drop_oldest_step();
     }
@@ -390,3 +401,4 @@ void clear_undo_history() {
 }
 
 std::size_t undo_history_bytes() { return history.bytes; }
+std::size_t undo_history_steps() { return history.steps; }

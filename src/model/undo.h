@@ -46,6 +46,9 @@ void apply_border_ring_to_history();
 // Forgets every step and releases the history; the saved levels are empty,
 // as at the start of a run.
 void clear_undo_history();
-// Bytes the steps of the history take, at most UNDO_HISTORY_LIMIT.
+// Bytes of the heap that the steps of the history hold (what the allocator
+// gives up for them, its size classes and headers included), at most
+// UNDO_HISTORY_LIMIT; the oldest steps go first.  And how many steps it keeps.
 constexpr std::size_t UNDO_HISTORY_LIMIT = 32u * 1024u * 1024u;
 std::size_t undo_history_bytes();
+std::size_t undo_history_steps();

@@ -2,6 +2,8 @@
 // buffer, the mouse driver and the memory counter.  The backend in use shows
 // the screen and feeds input; this file keeps the DOS machine's rules.
 
+#include <malloc.h>
+
 #include <array>
 #include <csignal>
 #include <cstdio>
@@ -373,6 +375,12 @@ void memory_release(void* block) {
         --state.live_allocations;
         std::free(block);
     }
+}
+
+// The C library's allocator puts one size word before each block (the
+// heap's chunk is the usable size and that word).
+std::size_t memory_held(const void* block) {
+    return block == nullptr ? 0 : malloc_usable_size(const_cast<void*>(block)) + sizeof(std::size_t);
 }
 
 // ------------------------------------------------------------ front end ---

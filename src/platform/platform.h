@@ -164,6 +164,9 @@ void report_line(const char* text);
 
 void* memory_allocate(std::size_t size);  // null when there is no memory
 void memory_release(void* block);
+// What the heap gives up for a block of memory_allocate: its usable size,
+// rounded up to the allocator's size class, and the allocator's header.
+std::size_t memory_held(const void* block);
 
 // ------------------------------------------------------------ front end ---
 

@@ -1,6 +1,8 @@
 // The undo history on its own: what a step holds, what the history keeps,
 // and when the levels count as saved.
 
+#include <malloc.h>
+
 #include <cstddef>
 #include <cstring>
 
@@ -224,6 +226,31 @@ TEST_F(UndoHistory, TheHistoryStaysWithinItsLimitDroppingTheOldestSteps) {
     EXPECT_EQ(level_store.levels[0]->infotrons_needed, STEPS - kept) << "back to the oldest step kept";
     clear_undo_history();
     EXPECT_EQ(undo_history_bytes(), 0u);
+}
+
+// The history counts what the heap gives up for its steps, the allocator's
+// size classes and headers included, so that its bound is the memory used:
+// a stroke of one cell is a small block, rounded up by the allocator.
+TEST_F(UndoHistory, TheHistoryCountsWhatTheHeapHolds) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator keeps its own books";
+#else
+    clear_undo_history();
+    const std::size_t before = mallinfo2().uordblks;
+    for (int i = 0; i < 3000; ++i) {  // strokes of 1 to 3 cells, each a change
+        const int x = 1 + i % 56;
+        const int y = 1 + (i / 56) % 22;
+        stroke(x, y, 1 + i % 3, static_cast<std::uint8_t>(tile(0, x, y) % 39 + 1));
+    }
+    begin_undo_step();
+    note_level_record(5);
+    level_store.levels[5]->gravity = 1;
+    end_undo_step();
+    const std::size_t heap = mallinfo2().uordblks - before;
+    EXPECT_EQ(undo_history_steps(), 3001u);
+    EXPECT_GE(undo_history_bytes(), heap);
+    EXPECT_LE(undo_history_bytes(), heap + heap / 100);
+#endif
 }
 
 TEST_F(UndoHistory, NoUndoOrRedoBringsBackABorderTheSaveReplaced) {

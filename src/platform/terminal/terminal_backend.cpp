@@ -217,19 +217,25 @@ void install_handlers() {
 }
 
 // The notice of a terminal smaller than 80 x 25, in the longest wording that
-// fits its width.
+// fits its width: what it needs and how to leave.
 std::string small_terminal_notice(int cols, int rows) {
     const std::string size = std::to_string(cols) + " x " + std::to_string(rows);
-    for (const std::string& text : {"Krontvix needs a terminal of at least 80 x 25 (this one is " + size + ").",
-                                    "Krontvix needs at least 80 x 25 (this is " + size + ").",
-                                    "Needs 80 x 25, has " + size + ".", std::string("Needs 80 x 25"),
-                                    std::string("80x25")}) {
+    for (const std::string& text :
+         {"Krontvix needs a terminal of at least 80 x 25 (this one is " + size +
+              "): make it larger, or press Ctrl+C to leave.",
+          "Krontvix needs at least 80 x 25 (this is " + size + "): make it larger, or Ctrl+C to leave.",
+          "Krontvix needs 80 x 25 (this is " + size + "): make it larger, or Ctrl+C to leave.",
+          "Needs 80 x 25, has " + size + ". Ctrl+C leaves.", std::string("Needs 80 x 25. Ctrl+C leaves."),
+          std::string("Needs 80 x 25"), std::string("80x25")}) {
         if (static_cast<int>(text.size()) <= cols) {
             return text;
         }
     }
     return "";
 }
+
+// Ctrl+C's character, the one key that acts while the notice shows.
+constexpr std::uint8_t CTRL_C = 0x03;
 
 // ----------------------------------------------------------- the backend ---
 
@@ -510,7 +516,14 @@ void TerminalBackend::pump_input(int timeout_ms, PumpReason reason) {
     }
     if (too_small()) {
         // While the notice shows nothing reaches the program: the user cannot
-        // see what a key would do.
+        // see what a key would do.  Only Ctrl+C, which the notice names, acts:
+        // it ends the program its own way, as SIGINT does (the terminal is
+        // restored and unsaved work kept in a recovery copy).
+        for (const InputEvent& e : events_) {
+            if (e.kind == InputEvent::Kind::KEY && e.key.ch == CTRL_C) {
+                request_end();
+            }
+        }
         events_.clear();
         keys_.clear();
     }

@@ -288,7 +288,7 @@ TEST(TerminalPty, ASmallTerminalShowsANoticeActsOnNothingAndAResizeRedrawsAll) {
     ASSERT_TRUE(child.wait_for([&] { return child.screen.mismatch(s).empty(); }));
     // The notice fits the width it has, whole.
     child.resize(20, 60);
-    ASSERT_TRUE(child.wait_for([&] { return child.screen.contains("Krontvix needs at least 80 x 25 (this is 60 x 20)."); }));
+    ASSERT_TRUE(child.wait_for([&] { return child.screen.contains("Needs 80 x 25, has 60 x 20. Ctrl+C leaves."); }));
     child.resize(20, 14);
     ASSERT_TRUE(child.wait_for([&] { return child.screen.row_text(1).rfind("Needs 80 x 25", 0) == 0; }));
     // Keys typed meanwhile are dropped: the user cannot see what they would do.
@@ -303,6 +303,29 @@ TEST(TerminalPty, ASmallTerminalShowsANoticeActsOnNothingAndAResizeRedrawsAll) {
     ASSERT_TRUE(wait_records(child, report, "scene", 2));
     const scenes::Scene next = scenes::scene(1);
     EXPECT_TRUE(child.wait_for([&] { return child.screen.mismatch(next).empty(); })) << child.screen.mismatch(next);
+}
+
+// At 80 x 24, a common default, the notice says how to leave: Ctrl+C ends
+// the program its own way (here the demo's plain end); Escape and every
+// other key stay dropped.
+TEST(TerminalPty, ASmallTerminalIsLeftWithCtrlC) {
+    ReportFile report;
+    PtyChild child({DEMO, "--scenes", "--report", report.path()}, 24, 80);
+    type_shell_line(child);
+    ASSERT_TRUE(child.wait_for([&] {
+        return child.screen.row_text(1).rfind(
+                   "Krontvix needs 80 x 25 (this is 80 x 24): make it larger, or Ctrl+C to leave.", 0) == 0;
+    })) << child.screen.row_text(1);
+    child.send("n");
+    child.send("\x1b");
+    usleep(300 * 1000);
+    EXPECT_TRUE(child.screen.alt_screen) << "a dropped Escape ended the program";
+    child.send("\x03");
+    const int status = child.wait_exit();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(handed_back(child));
+    EXPECT_TRUE(report.records("key").empty()) << "a key reached the program while the notice showed";
 }
 
 }  // namespace
