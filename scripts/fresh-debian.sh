@@ -46,8 +46,9 @@ if [ ! -x "$base/bin/sh" ]; then
     mv "$base.new" "$base"
 fi
 
-# Runs a command in the machine $1 as root, with /dev, /proc and /sys
-# mounted in a mount namespace of its own (so that they go with it).
+# Runs a command in the machine $1 as root, in a fresh environment, with
+# /dev, /proc and /sys mounted in a mount namespace of its own (so that
+# they go with it).
 in_machine() {
     machine=$1
     shift
@@ -55,12 +56,15 @@ in_machine() {
         machine=$1
         shift
         mount --rbind /dev "$machine/dev" && mount -t proc proc "$machine/proc" &&
-            mount --rbind /sys "$machine/sys" && exec chroot "$machine" "$@"' sh "$machine" "$@"
+            mount --rbind /sys "$machine/sys" &&
+            exec chroot "$machine" env -i HOME=/root LANG=C.UTF-8 \
+                PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"' sh "$machine" "$@"
 }
 
 # A new machine $1 from the debootstrap root, with the security and update
-# suites that an installed Debian 12 has, and this source tree in $2 (the
-# files a clone of it holds: what git tracks and what it does not ignore).
+# suites that an installed Debian 12 has.  A network that inspects TLS
+# names its certificate authority in NODE_EXTRA_CA_CERTS: that file goes
+# along for npm (the machine's own certificates are Debian's).
 new_machine() {
     machine=$1
     rm -rf "$machine"
@@ -71,9 +75,18 @@ deb $mirror bookworm-updates main
 deb http://deb.debian.org/debian-security bookworm-security main
 EOF
     cp /etc/resolv.conf "$machine/etc/resolv.conf"
-    mkdir -p "$machine$2"
+    if [ -n "${NODE_EXTRA_CA_CERTS:-}" ] && [ -f "$NODE_EXTRA_CA_CERTS" ]; then
+        install -m 644 "$NODE_EXTRA_CA_CERTS" "$machine/etc/krontvix-network-ca.crt"
+        extra_ca="NODE_EXTRA_CA_CERTS=/etc/krontvix-network-ca.crt"
+    fi
+}
+
+# This source tree in the machine $1 at $2: the files a clone of it holds
+# (what git tracks and what it does not ignore).
+copy_tree() {
+    mkdir -p "$1$2"
     (cd "$root" && git ls-files -z --cached --others --exclude-standard) |
-        tar -C "$root" --no-recursion --null -T - -cf - | tar -C "$machine$2" -xf -
+        tar -C "$root" --no-recursion --null -T - -cf - | tar -C "$1$2" -xf -
 }
 
 # step NAME LOG COMMAND...: runs a step, notes PASS or FAIL with its log.
@@ -91,14 +104,16 @@ step() {
     return 1
 }
 
+extra_ca=""
 as_user() {
-    in_machine "$work/user" runuser -l tester -c "cd ~/krontvix && $1"
+    in_machine "$work/user" runuser -l tester -c "cd ~/krontvix && $extra_ca $1"
 }
 
 if [ "$only" != root ]; then
     machine="$work/user"
-    new_machine "$machine" /home/tester/krontvix
+    new_machine "$machine"
     in_machine "$machine" useradd -m -s /bin/bash tester
+    copy_tree "$machine" /home/tester/krontvix
     in_machine "$machine" chown -R tester:tester /home/tester/krontvix
     log="$work/user-first-test.log"
     echo "== as a user: ./scripts/test.sh on the fresh machine prints what to install"
@@ -121,11 +136,12 @@ fi
 
 if [ "$only" != user ]; then
     machine="$work/root"
-    new_machine "$machine" /root/krontvix
+    new_machine "$machine"
+    copy_tree "$machine" /root/krontvix
     step "as root: ./scripts/run.sh --version" "$work/root-run.log" \
-        in_machine "$machine" sh -c 'cd /root/krontvix && ./scripts/run.sh --version' || true
+        in_machine "$machine" sh -c "cd /root/krontvix && $extra_ca ./scripts/run.sh --version" || true
     step "as root: ./scripts/test.sh" "$work/root-test.log" \
-        in_machine "$machine" sh -c 'cd /root/krontvix && ./scripts/test.sh' || true
+        in_machine "$machine" sh -c "cd /root/krontvix && $extra_ca ./scripts/test.sh" || true
 fi
 
 echo "== results (also in $results)"

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #ifndef KRONTVIX_MODULE_FROM_BIN
-#define KRONTVIX_MODULE_FROM_BIN "../lib/krontvix"
+#define KRONTVIX_MODULE_FROM_BIN "../lib/krontvix/modules"
 #endif
 
 namespace launcher {
