@@ -220,6 +220,33 @@ constexpr KeyEvent pc_key(Scan scan, std::uint16_t flags = 0) {
     return KeyEvent{static_cast<std::uint8_t>(ch == NO_KEY ? 0 : ch), scan, flags};
 }
 
+// Presses of the keys that have a name rather than a character.
+namespace keys {
+inline constexpr KeyEvent ESCAPE = pc_key(SCAN_ESCAPE);
+inline constexpr KeyEvent ENTER = pc_key(SCAN_ENTER);
+inline constexpr KeyEvent CTRL_ENTER = pc_key(SCAN_ENTER, KBD_CTRL);
+inline constexpr KeyEvent TAB = pc_key(SCAN_TAB);
+inline constexpr KeyEvent BACKSPACE = pc_key(SCAN_BACKSPACE);
+inline constexpr KeyEvent SPACE = pc_key(SCAN_SPACE);
+inline constexpr KeyEvent UP = pc_key(SCAN_UP);
+inline constexpr KeyEvent DOWN = pc_key(SCAN_DOWN);
+inline constexpr KeyEvent LEFT = pc_key(SCAN_LEFT);
+inline constexpr KeyEvent RIGHT = pc_key(SCAN_RIGHT);
+inline constexpr KeyEvent HOME = pc_key(SCAN_HOME);
+inline constexpr KeyEvent END = pc_key(SCAN_END);
+inline constexpr KeyEvent PGUP = pc_key(SCAN_PGUP);
+inline constexpr KeyEvent PGDN = pc_key(SCAN_PGDN);
+inline constexpr KeyEvent INSERT = pc_key(SCAN_INSERT);
+inline constexpr KeyEvent DEL = pc_key(SCAN_DEL);
+inline constexpr KeyEvent F1 = pc_key(SCAN_F1);
+inline constexpr KeyEvent F2 = pc_key(SCAN_F2);
+inline constexpr KeyEvent F3 = pc_key(SCAN_F3);
+inline constexpr KeyEvent F4 = pc_key(SCAN_F4);
+inline constexpr KeyEvent F5 = pc_key(SCAN_F5);
+inline constexpr KeyEvent F10 = pc_key(SCAN_F10);
+inline constexpr KeyEvent F12 = pc_key(SCAN_F12);
+}  // namespace keys
+
 // The key, and whether Shift is held, that types a character on the US
 // layout: the first by make code; scan SCAN_NONE when no key types it.
 struct TypedKey {
