@@ -23,6 +23,7 @@
 
 #include "platform/host/host.h"
 #include "platform/host/signals.h"
+#include "platform/pc_keyboard.h"
 #include "platform/terminal/input_decoder.h"
 #include "platform/terminal/screen_painter.h"
 #include "platform/terminal/terminal.h"
@@ -233,9 +234,6 @@ std::string small_terminal_notice(int cols, int rows) {
     }
     return "";
 }
-
-// Ctrl+C's character, the one key that acts while the notice shows.
-constexpr std::uint8_t CTRL_C = 0x03;
 
 // ----------------------------------------------------------- the backend ---
 
@@ -520,7 +518,7 @@ void TerminalBackend::pump_input(int timeout_ms, PumpReason reason) {
         // it ends the program its own way, as SIGINT does (the terminal is
         // restored and unsaved work kept in a recovery copy).
         for (const InputEvent& e : events_) {
-            if (e.kind == InputEvent::Kind::KEY && e.key.ch == CTRL_C) {
+            if (e.kind == InputEvent::Kind::KEY && e.key.ch == CH_CTRL_C) {
                 request_end();
             }
         }
