@@ -84,7 +84,8 @@ krontvix_step() {
     shift 3
     touch "$_k_log"
     : >"$_k_log.running"
-    krontvix_ticker "$_k_stage" "$_k_log" "$_k_show" "$_k_log.running" &
+    _k_lines=$(wc -l <"$_k_log")
+    krontvix_ticker "$_k_stage" "$_k_log" "$_k_show" "$_k_log.running" $$ "$_k_lines" &
     _k_ticker=$!
     _k_status=0
     "$@" >>"$_k_log" 2>&1 || _k_status=$?
@@ -97,14 +98,15 @@ krontvix_step() {
     return "$_k_status"
 }
 
-# The progress side of krontvix_step: runs until the file $4 is gone, then
-# prints what is left of the log.
+# The progress side of krontvix_step: prints the log's lines after the
+# first $6 and the seconds, until the file $4 is gone (or the script, $5,
+# has ended: interrupted), then what is left of the log.
 krontvix_ticker() {
     start=$(date +%s)
     quiet_since=$start
-    shown=$(wc -l <"$2")
+    shown=$6
     while :; do
-        [ -e "$4" ] && running=1 || running=0
+        [ -e "$4" ] && kill -0 "$5" 2>/dev/null && running=1 || running=0
         if [ "$3" = show ]; then
             lines=$(wc -l <"$2")
             if [ "$lines" -gt "$shown" ]; then
