@@ -25,26 +25,31 @@ report_skips() {
 }
 
 # Configures, builds and tests the tree $1 ($2: its name, then CMake's
-# options); the command prefix $as runs each step (empty, or as the user).
+# options), with the steps' logs in $logs (by default the tree); the
+# command prefix $as runs each step (empty, or as the user).
 build_and_test() {
     dir=$1
     name=$2
     shift 2
+    log_dir=${logs:-$dir}
     echo "== $name build"
-    krontvix_step "$name: configuring" "$dir/configure.log" quiet $as cmake -S "$src" -B "$dir" "$@" || return 1
-    krontvix_step "$name: building" "$dir/build.log" show $as cmake --build "$dir" -j"$jobs" || return 1
+    krontvix_step "$name: configuring" "$log_dir/configure.log" quiet $as cmake -S "$src" -B "$dir" "$@" ||
+        return 1
+    krontvix_step "$name: building" "$log_dir/build.log" show $as cmake --build "$dir" -j"$jobs" || return 1
     echo "== $name tests"
-    rm -f "$dir/configure.log" "$dir/build.log"
-    if krontvix_step "$name: testing" "$dir/test.log" show \
+    rm -f "$log_dir/configure.log" "$log_dir/build.log"
+    if krontvix_step "$name: testing" "$log_dir/test.log" show \
         $as ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 300; then
-        rm -f "$dir/test.log"
+        rm -f "$log_dir/test.log"
     else
+        cp "$dir/Testing/Temporary/LastTest.log" "$log_dir/LastTest.log" 2>/dev/null || true
         status=1
     fi
     report_skips "$dir/Testing/Temporary/LastTest.log"
 }
 
 as=""
+logs=""
 src=$root
 for config in normal sanitize release; do
     type=RelWithDebInfo
@@ -78,6 +83,7 @@ if [ "$(id -u)" -eq 0 ]; then
             tar -C "$copy" -xf - --no-same-owner
         mkdir -p "$copy/build-tests-user/home"
         chown -R $uid:$uid "$copy/build-tests-user"
+        logs="$user"
         user="$copy/build-tests-user"
         as="setpriv --reuid=$uid --regid=$uid --clear-groups env -i HOME=$user/home PATH=/usr/local/bin:/usr/bin:/bin LANG=C.UTF-8"
         echo "== (other users cannot read $root: the user's build is made from a copy in $copy)"
@@ -85,6 +91,7 @@ if [ "$(id -u)" -eq 0 ]; then
     src=${copy:-$root}
     build_and_test "$user" "as user $uid (normal)" -DKRONTVIX_WERROR=ON || status=1
     as=""
+    logs=""
     src=$root
 fi
 

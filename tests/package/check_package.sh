@@ -79,7 +79,12 @@ db="$out/dpkg"
 mkdir -p "$db/var/lib/dpkg/info" "$db/var/lib/dpkg/updates" "$db/var/lib/dpkg/triggers"
 : >"$db/var/lib/dpkg/status"
 : >"$db/var/lib/dpkg/available"
-inroot() { dpkg --root="$db" --force-not-root --force-depends --log=/dev/null "$@" >>"$out/dpkg.log" 2>&1; }
+# dpkg looks for ldconfig and start-stop-daemon, which an ordinary user's
+# PATH does not name.
+inroot() {
+    PATH="$PATH:/usr/sbin:/sbin" dpkg --root="$db" --force-not-root --force-depends --log=/dev/null "$@" \
+        >>"$out/dpkg.log" 2>&1
+}
 if ! inroot -i "$deb"; then
     cat "$out/dpkg.log"
     problem "dpkg -i failed"
