@@ -19,8 +19,6 @@
 
 namespace {
 
-std::int16_t c16(int v) { return static_cast<std::int16_t>(v); }
-
 std::uint8_t map_cell(std::int16_t x, std::int16_t y) { return current_record().tiles[y * LEVEL_WIDTH + x]; }
 
 // Each keyboard change is one cell and one undo step.
@@ -210,7 +208,7 @@ const CommandKey* find_command_key(std::uint8_t ch, std::uint8_t scan, std::uint
 
 void handle_command_key(std::uint8_t ch) {
     const InputState& in = input_state;
-    const bool drawing = key_mode == 1;
+    const bool drawing = key_mode == KEY_MODE_KEYBOARD;
     const CommandKey* key = find_command_key(ch, in.scan_code, held_modifiers(), drawing);
     if (ch == 0 && drawing) {
         // In keyboard drawing mode a map key acts first; then any extended

@@ -100,7 +100,7 @@ TEST_F(MenuCommands, ClickOnEditOpensItAndAClickOutsideClosesBoth) {
 
 TEST_F(MenuCommands, PressesOffTheBarsItemsDoNotOpenIt) {
     backend.click(56, 25).click(60, 25).click(80, 25).key(CH_NONE, SCAN_F5);
-    quit_after([&] { EXPECT_EQ(key_mode, 1) << "F5 reached the editor, so no menu was open"; });
+    quit_after([&] { EXPECT_EQ(key_mode, KEY_MODE_KEYBOARD) << "F5 reached the editor, so no menu was open"; });
 }
 
 TEST_F(MenuCommands, EditMenuCommandsOnTheLevel) {
@@ -112,7 +112,7 @@ TEST_F(MenuCommands, EditMenuCommandsOnTheLevel) {
         EXPECT_STREQ(level_store.levels[0]->name, "Gems");
         EXPECT_EQ(text(3, 71, 73), "ON ");
         EXPECT_EQ(text(1, 19, 22), "Gems");
-        EXPECT_EQ(key_mode, 1);
+        EXPECT_EQ(key_mode, KEY_MODE_KEYBOARD);
     });
 }
 
