@@ -13,7 +13,6 @@ namespace {
 
 using platform::KBD_CTRL;
 
-constexpr std::uint8_t SCAN_K = 0x25;
 
 class LevelCheckBox : public test::EditorMachine {
 protected:
