@@ -70,23 +70,7 @@ void show_level_check() {
     for (int i = 0; i < lines; ++i) {
         print_at_xy(c16(col + 1 + TEXT_MARGIN), c16(row + 2 + i), check_lines[i]);
     }
-    // Enter, Escape, the Ok button's hot letter or any click closes the box;
-    // a click ends only when the button is let go, so that the release
-    // reaches nothing under the box.
-    for (;;) {
-        const std::uint8_t key = wait_event(0);
-        if (input_state.mouse_buttons != 0) {
-            if (input_state.mouse_buttons == 1) {
-                dialog_mouse(check_dialog);
-            }
-            while (input_state.mouse_buttons != 0) {
-                wait_event(WAIT_POLL_ONCE);
-            }
-            break;
-        }
-        if (key == CH_ENTER || key == CH_ESCAPE || input_state.scan_code == SCAN_O) {
-            break;
-        }
-    }
+    // Enter, Escape, the Ok button's hot letter or any click closes the box.
+    wait_for_ok(check_dialog, OkClick::ANYWHERE);
     restore_screen(&modal_save, 1);
 }

@@ -223,6 +223,17 @@ inline Dialog& question_dialog = dialog_state.question_dialog;
 // Fills the fixed dialog records at start-up, before anything is drawn.
 void init_dialog_records();
 
+// What a mouse press does to a box waiting for Ok.
+enum class OkClick : std::uint8_t {
+    ON_BUTTON,  // the Ok button or the close box, pressed and let go over it, ends the wait
+    ANYWHERE,   // any press ends it, once every button is let go
+};
+// Waits until the user acknowledges a box with an Ok button: Enter, Escape,
+// the O key, or a press as `click` says.  Tested after each event, so the
+// box always waits for one: the O key's code left over from a box just
+// closed must not close this one unseen.
+void wait_for_ok(Dialog& dialog, OkClick click);
+
 // Shows a message of error_table until the user acknowledges it.
 void error_box(std::int8_t index);
 // Asks a question of question_table: 0 Yes, 1 No, 2 Cancel.

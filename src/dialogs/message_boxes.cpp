@@ -32,16 +32,31 @@ void error_box(std::int8_t index) {
     dialog_draw(error_dialog);
     print_at(10, text, -1);
 
-    // Tested after each event, so the box always waits for one: the O key's
-    // code left over from a box just closed must not close this one unseen.
-    std::uint8_t result = 1;
-    do {
-        result = wait_event(0);
-        if (input_state.mouse_buttons == MOUSE_LEFT) {
-            result = dialog_mouse(error_dialog);
-        }
-    } while (result != CH_ENTER && result != CH_ESCAPE && input_state.scan_code != SCAN_O);
+    wait_for_ok(error_dialog, OkClick::ON_BUTTON);
     restore_screen(&modal_save, 1);
+}
+
+void wait_for_ok(Dialog& dialog, OkClick click) {
+    const InputState& in = input_state;
+    for (;;) {
+        std::uint8_t result = wait_event(0);
+        if (in.mouse_buttons != 0 && click == OkClick::ANYWHERE) {
+            // The release must reach nothing under the box.
+            if (in.mouse_buttons == MOUSE_LEFT) {
+                dialog_mouse(dialog);
+            }
+            while (in.mouse_buttons != 0) {
+                wait_event(WAIT_POLL_ONCE);
+            }
+            return;
+        }
+        if (in.mouse_buttons == MOUSE_LEFT) {
+            result = dialog_mouse(dialog);
+        }
+        if (result == CH_ENTER || result == CH_ESCAPE || in.scan_code == SCAN_O) {
+            return;
+        }
+    }
 }
 
 std::uint8_t question_box(std::int8_t index) {
