@@ -9,7 +9,14 @@ A file includes headers of its own layer and of the layers below it only.
 Of the platform the logic sees platform/platform.h and the keyboard's names
 (platform/pc_keyboard.h) alone; the platform
 (src/platform) includes nothing of the logic; the launcher, which puts the
-program on a backend, may include all of it.  Every include of our own is
+program on a backend, may include all of it.
+
+The platform's rooms: its shared part (the files directly in src/platform),
+the host's files (host), the renderer (render) and the backends (terminal,
+window, headless, browser).  The shared part and the host use each other;
+the renderer uses the shared part; a backend may use the shared part, the
+host, the renderer and itself, and the browser the window's key decoder,
+which it shares.  Every include of our own is
 written relative to src ("platform/platform.h"), and no header reaches
 itself again through the headers it includes.
 
@@ -26,7 +33,24 @@ import tempfile
 LAYERS = ["screen", "dialogs", "menus", "model", "files", "commands", "program", "launcher"]
 PLATFORM = "platform"
 LOGIC_SEES = {"platform/platform.h", "platform/pc_keyboard.h"}
+SHARED = "platform"
+ROOM_SEES = {
+    SHARED: {"platform/host"},
+    "platform/host": {SHARED},
+    "platform/render": {SHARED},
+    "platform/terminal": {SHARED, "platform/host", "platform/render"},
+    "platform/window": {SHARED, "platform/host", "platform/render"},
+    "platform/headless": {SHARED, "platform/host", "platform/render"},
+    "platform/browser": {SHARED, "platform/host", "platform/render"},
+}
+ROOM_ALSO_SEES = {"platform/browser": {"platform/window/keymap.h"}}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+
+
+def room_of(path):
+    """The platform's room of a path under platform/."""
+    parts = path.split("/")
+    return SHARED if len(parts) == 2 else "/".join(parts[:2])
 
 
 def layer_of(path):
@@ -63,6 +87,13 @@ def check(src):
                 if own == PLATFORM:
                     if target != PLATFORM:
                         faults.append(f'{where}: the platform includes "{name}" of the logic')
+                    else:
+                        room, other = room_of(path), room_of(name)
+                        sees = ROOM_SEES.get(room)
+                        if sees is None:
+                            faults.append(f"{path}: in no room of the platform")
+                        elif other != room and other not in sees and name not in ROOM_ALSO_SEES.get(room, set()):
+                            faults.append(f'{where}: {room} includes "{name}" of {other}')
                 elif target == PLATFORM:
                     if own != "launcher" and name not in LOGIC_SEES:
                         faults.append(f'{where}: the logic reaches "{name}"; it sees only {" and ".join(sorted(LOGIC_SEES))}')
@@ -108,6 +139,9 @@ def self_test():
         "program/program.h": "#pragma once\n",
         "platform/platform.h": "#pragma once\n",
         "platform/backend.h": '#include "platform/platform.h"\n',
+        "platform/render/render.h": '#include "platform/platform.h"\n',
+        "platform/window/keymap.h": '#include "platform/backend.h"\n',
+        "platform/browser/browser.cpp": '#include "platform/render/render.h"\n#include "platform/window/keymap.h"\n',
     }
     bad = {
         "files/files.cpp": '#include "program/program.h"\n',        # upward
@@ -116,10 +150,17 @@ def self_test():
         "screen/input.cpp": '#include "screen.h"\n',                # not relative to src
         "menus/a.h": '#include "menus/b.h"\n',                      # a circle
         "menus/b.h": '#include "menus/a.h"\n',
+        "platform/terminal/t.cpp": '#include "platform/window/keymap.h"\n',  # a backend in another
+        "platform/render/r.cpp": '#include "platform/terminal/t.h"\n',       # the renderer on a backend
+        "platform/terminal/t.h": "#pragma once\n",
+        "platform/wake.cpp": '#include "platform/render/render.h"\n',       # the shared part on a room
+        "platform/sound/s.cpp": '#include "platform/platform.h"\n',         # a room without rules
     }
     expected = ["files/files.cpp:1: files includes", "dialogs/dialog.cpp:1: the logic reaches",
                 "platform/host.cpp:1: the platform includes", 'screen/input.cpp:1: "screen.h" is not',
-                "menus/b.h:1: a circle: menus/a.h -> menus/b.h -> menus/a.h"]
+                "menus/b.h:1: a circle: menus/a.h -> menus/b.h -> menus/a.h",
+                "platform/terminal/t.cpp:1: platform/terminal includes", "platform/render/r.cpp:1: platform/render includes",
+                "platform/wake.cpp:1: platform includes", "platform/sound/s.cpp: in no room"]
     ok = True
     for files, want in ((good, []), ({**good, **bad}, expected)):
         with tempfile.TemporaryDirectory() as src:
