@@ -37,7 +37,7 @@ struct CommandState {
     char infotrons_text[22] = {};
     // The level check's box, sized and placed for what it shows.
     Dialog check_dialog;
-    DialogButton check_buttons[1] = {{0, 0, "  Ok  "}};
+    DialogButton check_buttons[1];  // placed and named when the box opens
     char check_title[24] = {};
     char check_lines[MAX_LEVEL_PROBLEMS][CHECK_LINE_SIZE] = {};
     bool operator==(const CommandState&) const = default;
