@@ -27,6 +27,11 @@ constexpr std::size_t KEY_BUFFER_SIZE = 15;
 // is taken, as a finger holds a real button for a moment: loops that look
 // at the button again after the press (a menu opened by it) still see it.
 constexpr int PRESS_HOLD_POLLS = 3;
+// While a button is held a loop is tracking it (a menu, a dialog button,
+// the colour bar, painting): its waits end at least this often, so that
+// what it draws for the held press shows at once, not at the clock's next
+// second.
+constexpr int HELD_BUTTON_WAKE_MS = 20;
 
 struct State {
     std::array<std::uint8_t, SCREEN_BYTES> screen{};
@@ -77,6 +82,10 @@ Backend& the_backend() {
 bool visible_key_waiting() {
     return !state.keys.empty() && state.keys.front().visible;
 }
+
+// How long a wait for input may last: until something changes, or briefly
+// while a button is held.
+int input_wait_ms() { return state.mouse_buttons != 0 ? HELD_BUTTON_WAKE_MS : WAIT_FOR_CHANGE; }
 
 // Hands a pending end request to the program's handler.
 void take_end_request() {
@@ -204,7 +213,7 @@ bool key_waiting() {
     if (waiting) {
         b.present();
     }
-    b.pump_input(waiting ? WAIT_FOR_CHANGE : 0, PumpReason::KEY_TEST);
+    b.pump_input(waiting ? input_wait_ms() : 0, PumpReason::KEY_TEST);
     take_end_request();
     return false;
 }
@@ -301,7 +310,7 @@ void mouse_interrupt(MouseRegs& regs) {
             const bool key_next = visible_key_waiting() && state.idle_mouse_polls == 0;
             Backend& b = the_backend();
             b.present();
-            b.pump_input(key_next ? 0 : WAIT_FOR_CHANGE, PumpReason::MOUSE_POLL);
+            b.pump_input(key_next ? 0 : input_wait_ms(), PumpReason::MOUSE_POLL);
         }
         ++state.idle_mouse_polls;
         take_end_request();
