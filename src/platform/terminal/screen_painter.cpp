@@ -156,6 +156,9 @@ void ScreenPainter::paint_beyond(std::string& out) {
 }
 
 void ScreenPainter::paint(const std::uint8_t* screen, const CursorView& cursor, std::string& out) {
+    // What the terminal is known to show in each cell: the screen last
+    // sent, or after a clear in black, black blanks, which need not be sent.
+    bool known = valid_;
     if (!valid_) {
         out += "\x1b[0m";
         fg_ = -1;
@@ -164,14 +167,18 @@ void ScreenPainter::paint(const std::uint8_t* screen, const CursorView& cursor, 
         bold_ = 0;
         // A terminal larger than the screen shows black (attribute 0)
         // around it, as a monitor does, whatever its own background.
-        const bool larger = area_cols_ > SCREEN_COLS || area_rows_ > SCREEN_ROWS;
-        if (larger && style_.erase_in_colour) {
+        if (style_.erase_in_colour) {
             set_colours(0x00, true, out);  // the clear fills with black
+            for (std::size_t i = 0; i < shown_.size(); i += 2) {
+                shown_[i] = 0x20;
+                shown_[i + 1] = 0x00;
+            }
+            known = true;
         }
         out += "\x1b[H\x1b[2J";
         col_ = 0;
         row_ = 0;
-        if (larger && !style_.erase_in_colour) {
+        if (!style_.erase_in_colour && (area_cols_ > SCREEN_COLS || area_rows_ > SCREEN_ROWS)) {
             paint_beyond(out);
         }
     }
@@ -179,7 +186,7 @@ void ScreenPainter::paint(const std::uint8_t* screen, const CursorView& cursor, 
     for (int row = 0; row < SCREEN_ROWS && !unchanged; ++row) {
         for (int col = 0; col < SCREEN_COLS; ++col) {
             const auto i = static_cast<std::size_t>((row * SCREEN_COLS + col) * 2);
-            if (valid_ && looks_same(&screen[i], &shown_[i])) {
+            if (known && looks_same(&screen[i], &shown_[i])) {
                 continue;
             }
             move_to(col, row, out);
