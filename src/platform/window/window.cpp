@@ -32,6 +32,11 @@ namespace platform::window {
 
 // The display connection's socket where the video driver has one (X11), or -1.
 int display_connection_fd(SDL_Window* window);
+// Sends rectangles of the window surface to an X11 window without waiting
+// for the server; false where it cannot (another driver, another visual).
+bool send_rects_without_waiting(SDL_Window* window, SDL_Surface* surface, const SDL_Rect* rects, int count);
+// Lets go of what send_rects_without_waiting keeps of the window.
+void forget_x_window();
 
 namespace {
 
@@ -233,6 +238,7 @@ void WindowBackend::close() {
     SDL_StopTextInput();
     SDL_FreeSurface(image_surface_);
     image_surface_ = nullptr;
+    forget_x_window();
     SDL_DestroyWindow(window_);
     window_ = nullptr;
     stop_video();
@@ -284,7 +290,9 @@ void WindowBackend::copy_to_window(const SDL_Rect* runs, int count) {
         shown[static_cast<std::size_t>(i)] = SDL_Rect{layout.x + r.x * layout.scale, layout.y + r.y * layout.scale,
                                                       r.w * layout.scale, r.h * layout.scale};
     }
-    SDL_UpdateWindowSurfaceRects(window_, shown.data(), count);
+    if (!send_rects_without_waiting(window_, surface, shown.data(), count)) {
+        SDL_UpdateWindowSurfaceRects(window_, shown.data(), count);
+    }
     events_may_wait_ = true;
 }
 
