@@ -41,8 +41,8 @@
 #include "platform/backend.h"
 #include "platform/cp437.h"
 #include "platform/host/host.h"
+#include "platform/pc_keyboard.h"
 #include "platform/platform.h"
-#include "screen/input.h"
 #include "support/samples.h"
 #include "support/scratch_dir.h"
 #include "support/scripted_machine.h"
@@ -57,103 +57,64 @@ std::string data_directory;  // the repository's data/, for `file NAME data X`
 
 // ----------------------------------------------------------- key names ---
 
+// The keys that have a name rather than a character, by their names.
 struct NamedKey {
     const char* name;
-    std::uint8_t ch;
-    std::uint8_t scan;
+    platform::Scan scan;
 };
 constexpr std::array named_keys{
-    NamedKey{"Enter", CH_ENTER, SCAN_ENTER},   NamedKey{"Escape", CH_ESCAPE, SCAN_ESCAPE},
-    NamedKey{"Tab", CH_TAB, 0x0F},             NamedKey{"Backspace", CH_BACKSPACE, 0x0E},
-    NamedKey{"Space", CH_SPACE, 0x39},         NamedKey{"Up", 0, SCAN_UP},
-    NamedKey{"Down", 0, SCAN_DOWN},            NamedKey{"Left", 0, SCAN_LEFT},
-    NamedKey{"Right", 0, SCAN_RIGHT},          NamedKey{"Home", 0, SCAN_HOME},
-    NamedKey{"End", 0, SCAN_END},              NamedKey{"PgUp", 0, SCAN_PGUP},
-    NamedKey{"PgDn", 0, SCAN_PGDN},            NamedKey{"Del", 0, SCAN_DEL},
-    NamedKey{"Ins", 0, 0x52},                  NamedKey{"F1", 0, SCAN_F1},
-    NamedKey{"F2", 0, SCAN_F2},                NamedKey{"F3", 0, SCAN_F3},
-    NamedKey{"F4", 0, SCAN_F4},                NamedKey{"F5", 0, SCAN_F5},
-    NamedKey{"F6", 0, 0x40},                   NamedKey{"F7", 0, 0x41},
-    NamedKey{"F8", 0, 0x42},                   NamedKey{"F9", 0, 0x43},
-    NamedKey{"F10", 0, SCAN_F10},
+    NamedKey{"Enter", platform::SCAN_ENTER},   NamedKey{"Escape", platform::SCAN_ESCAPE},
+    NamedKey{"Tab", platform::SCAN_TAB},       NamedKey{"Backspace", platform::SCAN_BACKSPACE},
+    NamedKey{"Space", platform::SCAN_SPACE},   NamedKey{"Up", platform::SCAN_UP},
+    NamedKey{"Down", platform::SCAN_DOWN},     NamedKey{"Left", platform::SCAN_LEFT},
+    NamedKey{"Right", platform::SCAN_RIGHT},   NamedKey{"Home", platform::SCAN_HOME},
+    NamedKey{"End", platform::SCAN_END},       NamedKey{"PgUp", platform::SCAN_PGUP},
+    NamedKey{"PgDn", platform::SCAN_PGDN},     NamedKey{"Del", platform::SCAN_DEL},
+    NamedKey{"Ins", platform::SCAN_INSERT},    NamedKey{"F1", platform::SCAN_F1},
+    NamedKey{"F2", platform::SCAN_F2},         NamedKey{"F3", platform::SCAN_F3},
+    NamedKey{"F4", platform::SCAN_F4},         NamedKey{"F5", platform::SCAN_F5},
+    NamedKey{"F6", platform::SCAN_F6},         NamedKey{"F7", platform::SCAN_F7},
+    NamedKey{"F8", platform::SCAN_F8},         NamedKey{"F9", platform::SCAN_F9},
+    NamedKey{"F10", platform::SCAN_F10},
 };
 
-// Set-1 make codes of the printable keys of a US keyboard, and the
-// characters that need Shift.
-std::uint8_t scan_of_char(char c, bool& shifted) {
-    static constexpr const char* plain[] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'`", "zxcvbnm,./"};
-    static constexpr const char* shift[] = {"!@#$%^&*()_+", "QWERTYUIOP{}", "ASDFGHJKL:\"~", "ZXCVBNM<>?"};
-    static constexpr std::uint8_t first[] = {0x02, 0x10, 0x1E, 0x2C};
-    shifted = false;
-    if (c == ' ') {
-        return 0x39;
-    }
-    if (c == '\\' || c == '|') {
-        shifted = c == '|';
-        return 0x2B;
-    }
-    for (int r = 0; r < 4; ++r) {
-        if (const char* p = std::strchr(plain[r], c); p != nullptr && c != 0) {
-            return static_cast<std::uint8_t>(first[r] + (p - plain[r]));
-        }
-        if (const char* p = std::strchr(shift[r], c); p != nullptr && c != 0) {
-            shifted = true;
-            return static_cast<std::uint8_t>(first[r] + (p - shift[r]));
-        }
-    }
-    return 0;
-}
-
+// The key that types a character on the US layout, with Shift where it needs it.
 KeyEvent char_key(char c) {
-    bool shifted = false;
-    const std::uint8_t scan = scan_of_char(c, shifted);
-    return KeyEvent{static_cast<std::uint8_t>(c), scan, shifted ? platform::KBD_LEFT_SHIFT : std::uint16_t{0}};
+    const platform::TypedKey k = platform::typed_key(static_cast<std::uint8_t>(c));
+    return platform::pc_key(k.scan, k.shift ? platform::KBD_LEFT_SHIFT : std::uint16_t{0});
 }
 
+// "Shift+F1", "Ctrl+Z", "Alt+F2", "y": the key with its shift flags.
 bool parse_key(const std::string& word, KeyEvent& out) {
     std::string rest = word;
     std::uint16_t flags = 0;
-    for (;;) {
-        if (rest.rfind("Shift+", 0) == 0 && rest.size() > 6) {
-            flags |= platform::KBD_LEFT_SHIFT;
-            rest = rest.substr(6);
-        } else if (rest.rfind("Ctrl+", 0) == 0 && rest.size() > 5) {
-            flags |= platform::KBD_CTRL;
-            rest = rest.substr(5);
-        } else if (rest.rfind("Alt+", 0) == 0 && rest.size() > 4) {
-            flags |= platform::KBD_ALT;
-            rest = rest.substr(4);
-        } else {
-            break;
+    static constexpr std::pair<const char*, std::uint16_t> prefixes[] = {
+        {"Shift+", platform::KBD_LEFT_SHIFT}, {"Ctrl+", platform::KBD_CTRL}, {"Alt+", platform::KBD_ALT}};
+    for (bool more = true; more;) {
+        more = false;
+        for (const auto& [prefix, flag] : prefixes) {
+            const std::size_t n = std::strlen(prefix);
+            if (rest.size() > n && rest.compare(0, n, prefix) == 0) {
+                flags |= flag;
+                rest = rest.substr(n);
+                more = true;
+            }
         }
     }
     for (const NamedKey& k : named_keys) {
         if (rest == k.name) {
-            std::uint8_t ch = k.ch;
-            if ((flags & platform::KBD_ALT) != 0) {
-                ch = 0;
-            } else if ((flags & platform::KBD_CTRL) != 0 && rest == "Enter") {
-                ch = CH_LINE_FEED;
-            }
-            out = KeyEvent{ch, k.scan, flags};
+            out = platform::pc_key(k.scan, flags);
             return true;
         }
     }
     if (rest.size() != 1) {
         return false;
     }
-    KeyEvent k = char_key(rest[0]);
-    if (k.scan == 0) {
+    const platform::TypedKey typed = platform::typed_key(static_cast<std::uint8_t>(rest[0]));
+    if (typed.scan == platform::SCAN_NONE) {
         return false;
     }
-    const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(rest[0])));
-    if ((flags & platform::KBD_ALT) != 0) {
-        k.ch = 0;
-    } else if ((flags & platform::KBD_CTRL) != 0 && lower >= 'a' && lower <= 'z') {
-        k.ch = static_cast<std::uint8_t>(lower - 'a' + 1);
-    }
-    k.flags = static_cast<std::uint16_t>(k.flags | flags);
-    out = k;
+    out = platform::pc_key(typed.scan, static_cast<std::uint16_t>(flags | (typed.shift ? platform::KBD_LEFT_SHIFT : 0)));
     return true;
 }
 
