@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -120,6 +122,47 @@ TEST_F(TerminalClients, AHeldPressOnTheMenuBarShowsItsHighlightAtOnce) {
         child.send(ESCAPE);
         ASSERT_TRUE(child.wait_for([&] { return child.screen.cell(31, 25).bg == idle_bg; }));
         sleep_ms(150 + 280 * k);  // another moment of the clock's second
+    }
+}
+
+// The CPU time a process has used, in clock ticks (user and system).
+long long cpu_ticks(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), {});
+    const std::size_t after_name = stat.rfind(')');
+    if (after_name == std::string::npos) {
+        return -1;
+    }
+    std::istringstream fields(stat.substr(after_name + 2));
+    std::string field;
+    long long utime = 0;
+    long long stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) {
+            utime = std::stoll(field);
+        } else if (i == 15) {
+            stime = std::stoll(field);
+        }
+    }
+    return utime + stime;
+}
+
+// An editor waiting for input sleeps: over two seconds it uses next to no
+// CPU, on the editing screen and with a menu open.
+TEST_F(TerminalClients, AnIdleEditorSleeps) {
+    PtyChild child({PROGRAM, "--terminal"}, 25, 80, "xterm-256color");
+    start(child);
+    for (const char* screen : {"editing", "menu"}) {
+        SCOPED_TRACE(screen);
+        if (std::string(screen) == "menu") {
+            child.send(left(true, 31, 25) + left(false, 31, 25));
+            child.settle(200);
+        }
+        const long long before = cpu_ticks(child.pid());
+        ASSERT_GE(before, 0);
+        child.settle(2000, 2500);
+        const long long used = cpu_ticks(child.pid()) - before;
+        EXPECT_LT(used, sysconf(_SC_CLK_TCK) / 5) << "ticks over two seconds idle";
     }
 }
 

@@ -493,11 +493,12 @@ void TerminalBackend::terminal_gone() {
 void TerminalBackend::pump_input(int timeout_ms, PumpReason reason) {
     std::int64_t now = monotonic_ms();
     keys_.hand_over(now);
-    // A mouse poll right behind a key test belongs to the same pass of the
-    // wait loop, which has just looked at the terminal and slept: looking
-    // again would only double the system calls and wake-ups.  Mouse polls
-    // one after another (a drag loop) do look and sleep.
-    const bool same_pass = reason == PumpReason::MOUSE_POLL && last_reason_ == PumpReason::KEY_TEST;
+    // A mouse poll right behind a key test that is not to wait has nothing
+    // to find that the key test did not just see: looking again would only
+    // double the system calls.  When it is to wait, it is the pass's sleep
+    // (the shared part asks for one a pass) and must take place.
+    const bool same_pass =
+        reason == PumpReason::MOUSE_POLL && last_reason_ == PumpReason::KEY_TEST && timeout_ms == 0;
     last_reason_ = reason;
     if (!same_pass) {
         // Until input, or the next thing that changes by itself: the clock
