@@ -492,7 +492,12 @@ void TerminalBackend::terminal_gone() {
 
 void TerminalBackend::pump_input(int timeout_ms, PumpReason reason) {
     std::int64_t now = monotonic_ms();
+    // A key handed over now is there to be read: no sleep before it is.
+    const int keys_before = pending_keys();
     keys_.hand_over(now);
+    if (pending_keys() > keys_before) {
+        timeout_ms = 0;
+    }
     // A mouse poll right behind a key test that is not to wait has nothing
     // to find that the key test did not just see: looking again would only
     // double the system calls.  When it is to wait, it is the pass's sleep

@@ -354,7 +354,12 @@ int WindowBackend::ms_to_change(std::uint64_t now) const {
 
 void WindowBackend::pump_input(int timeout_ms, PumpReason) {
     std::uint64_t now = SDL_GetTicks64();
+    // A key handed over now is there to be read: no sleep before it is.
+    const int keys_before = pending_keys();
     paced_.hand_over(static_cast<std::int64_t>(now));
+    if (pending_keys() > keys_before) {
+        timeout_ms = 0;
+    }
     int wait = timeout_ms == WAIT_FOR_CHANGE ? ms_to_change(now) : timeout_ms;
     wait = sooner(wait, paced_.wait_ms(static_cast<std::int64_t>(now)));
     wait = sooner(wait, keys_.wait_ms(static_cast<std::uint32_t>(now)));
