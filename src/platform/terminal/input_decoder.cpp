@@ -59,9 +59,8 @@ KeyEvent byte_key(std::uint8_t b) {
     case 0x1F: return KeyEvent{CH_CTRL_MINUS, SCAN_MINUS, KBD_CTRL};
     default: break;
     }
-    if (b < 0x20) {  // Ctrl+letter
-        const TypedKey t = typed_key(static_cast<std::uint8_t>(b + 'a' - 1));
-        return KeyEvent{b, t.scan, KBD_CTRL};
+    if (b < 0x20) {  // Ctrl+letter: the letter's key, as in every backend, whatever the layout
+        return layout_chord(static_cast<char32_t>(U'a' + b - 1), KBD_CTRL).key;
     }
     const TypedKey t = typed_key(static_cast<std::uint8_t>(b & 0x7F));
     return KeyEvent{b, t.scan, static_cast<std::uint16_t>(t.shift ? KBD_LEFT_SHIFT : 0)};
