@@ -182,6 +182,7 @@ private:
     void scale_rect(SDL_Surface* surface, const Layout& layout, const SDL_Rect& rect);
     void handle(const SDL_Event& event);
     void pointer_at(int x, int y, bool always);
+    bool on_screen(int x, int y) const;
     void deliver_decoded();
     int ms_to_change(std::uint64_t now) const;
 
@@ -201,6 +202,7 @@ private:
     KeyPacer paced_;  // keys of a burst, handed over one at a time
     Cell pointer_{0, 0};
     std::uint16_t buttons_ = 0;
+    std::uint16_t buttons_beyond_ = 0;  // pressed beside the screen: not reported
 
     std::array<struct sigaction, HANDLED_SIGNAL_COUNT> old_actions_{};
 };
@@ -447,10 +449,24 @@ void WindowBackend::handle(const SDL_Event& event) {
         if (bit == 0) {
             break;
         }
+        // Beside the letterboxed screen (a full-screen window) a press is
+        // nobody's, and so is its release; a button pressed on the screen
+        // and let go beside it is let go at the nearest cell.
+        const bool beyond = !on_screen(event.button.x, event.button.y);
         if (event.type == SDL_MOUSEBUTTONDOWN) {
+            if (beyond) {
+                buttons_beyond_ |= bit;
+                break;
+            }
             buttons_ |= bit;
+            buttons_beyond_ &= static_cast<std::uint16_t>(~bit);
         } else {
+            const bool held_on_screen = (buttons_ & bit) != 0;
             buttons_ &= static_cast<std::uint16_t>(~bit);
+            buttons_beyond_ &= static_cast<std::uint16_t>(~bit);
+            if (!held_on_screen && beyond) {
+                break;
+            }
         }
         pointer_at(event.button.x, event.button.y, true);
         break;
@@ -458,6 +474,15 @@ void WindowBackend::handle(const SDL_Event& event) {
     default:
         break;
     }
+}
+
+// The window pixel lies on the image of the screen, not on the black around it.
+bool WindowBackend::on_screen(int x, int y) const {
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window_, &width, &height);
+    const Layout layout = layout_for(width, height);
+    return x >= layout.x && x < layout.x + layout.width && y >= layout.y && y < layout.y + layout.height;
 }
 
 // Reports the pointer's cell when it changes, and every button change.

@@ -270,6 +270,22 @@ protected:
         return wrong;
     }
 
+    // The program in the test's directory, its state directory inside it.
+    pid_t start_program() const {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(dir_.c_str()) != 0) {
+                _exit(126);
+            }
+            setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, STDIN_FILENO);
+            execl(KRONTVIX_EXECUTABLE, KRONTVIX_EXECUTABLE, "--window", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        return pid;
+    }
+
     Xvfb xvfb_;
     std::filesystem::path dir_;
     Backend* backend_ = nullptr;
@@ -561,17 +577,7 @@ TEST_F(WindowSmoke, OtherKeyboardLayoutsGoByTheKeysLabels) {
             bytes.resize(1536);
             return bytes;
         };
-        const pid_t pid = fork();
-        if (pid == 0) {
-            if (chdir(dir_.c_str()) != 0) {
-                _exit(126);
-            }
-            setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
-            const int null = open("/dev/null", O_RDWR);
-            dup2(null, STDIN_FILENO);
-            execl(KRONTVIX_EXECUTABLE, KRONTVIX_EXECUTABLE, "--window", static_cast<char*>(nullptr));
-            _exit(127);
-        }
+        const pid_t pid = start_program();
         ASSERT_GT(pid, 0);
         const SDL_Rect area = wait_for_lit_area();
         ASSERT_GT(area.w, 0) << "nothing shown";
@@ -635,6 +641,38 @@ TEST_F(WindowSmoke, OtherKeyboardLayoutsGoByTheKeysLabels) {
         EXPECT_EQ(code, 0);
     }
     run({"setxkbmap", "us"});
+}
+
+// A window taller than the screen's image shows it letterboxed: a click on
+// the black below "ESC Exit" is nobody's, one on it ends the program.
+TEST_F(WindowSmoke, ClicksBesideTheLetterboxedScreenAreDropped) {
+    if (!on_path("xdotool")) {
+        GTEST_SKIP() << "xdotool not found: install Debian's xdotool to click into the window";
+    }
+    if (access(KRONTVIX_EXECUTABLE, X_OK) != 0) {
+        GTEST_SKIP() << "the program is not built";
+    }
+    std::ofstream(dir_ / "LEVELS.DAT", std::ios::binary) << std::string(170496, '\0');
+    const pid_t pid = start_program();
+    ASSERT_GT(pid, 0);
+    ASSERT_GT(wait_for_lit_area().w, 0) << "nothing shown";
+    // Without a window manager the window takes the size asked for: 2 x 400
+    // high for the image, 100 pixels of black above and below it.
+    ASSERT_EQ(run({"xdotool", "search", "--name", "^Krontvix$", "windowmove", "--sync", "0", "0", "windowsize",
+                   "--sync", "1280", "1000", "windowfocus", "--sync"}),
+              0);
+    std::this_thread::sleep_for(300ms);
+    const std::string exit_x = std::to_string((49 - 1) * CELL_WIDTH * 2 + 4);
+    const std::string menu_bar_y = std::to_string(100 + (25 - 1) * CELL_HEIGHT * 2 + 4);
+    ASSERT_EQ(run({"xdotool", "mousemove", "--sync", exit_x, "960", "click", "1"}), 0);
+    EXPECT_EQ(wait_for_exit(pid, 600ms), -1) << "a click beside the screen ended the program";
+    ASSERT_EQ(run({"xdotool", "mousemove", "--sync", exit_x, menu_bar_y, "click", "1"}), 0);
+    const int code = wait_for_exit(pid, 5s);
+    if (code < 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    EXPECT_EQ(code, 0) << "the click on ESC Exit";
 }
 
 }  // namespace
