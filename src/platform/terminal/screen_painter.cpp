@@ -80,7 +80,7 @@ void ScreenPainter::add_colour(int vga_colour, bool background, std::string& par
         params.push_back(';');
     }
     if (style_.direct_colour) {
-        const std::uint32_t rgb = window::VGA_PALETTE[static_cast<std::size_t>(vga_colour)];
+        const std::uint32_t rgb = render::VGA_PALETTE[static_cast<std::size_t>(vga_colour)];
         params += background ? "48;2;" : "38;2;";
         append_number(params, static_cast<int>((rgb >> 16) & 0xFF));
         params.push_back(';');

@@ -57,7 +57,7 @@ int palette_of_vga(int colour) {
 int rgb_colour(std::uint32_t rgb) { return 1000 + static_cast<int>(rgb & 0xFFFFFF); }
 
 int rgb_of_vga(int colour) {
-    return rgb_colour(platform::window::VGA_PALETTE[static_cast<std::size_t>(colour & 15)]);
+    return rgb_colour(platform::render::VGA_PALETTE[static_cast<std::size_t>(colour & 15)]);
 }
 
 long long monotonic_ms() {
