@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct Menu;
+struct LevelRecord;
 class Dialog;
 extern Menu colour_bar;
 extern Menu edit_menu;
@@ -70,5 +71,20 @@ bool read_number(const char* text, std::int16_t& number);
 std::int16_t ask_level_number();
 void edit_level_name();
 void edit_infotrons();
-// The checks of the current level in a box; closes on Enter, Escape or a click.
+// The checks of the current level in a box; closes on Enter, Escape or a
+// click.  Enter on a problem that names a cell puts the keyboard drawing
+// mode's cursor on it.
 void show_level_check();
+// Alt+L: the list of the 111 levels, and on the chosen one: copy, move or
+// swap it with another slot, clear it, or take a level of another file into
+// it.  Each is one undo step.
+void level_slots();
+// The slot operations on the store (levels 0-110), each one undo step,
+// drawing nothing.  Moving shifts the levels between by one.
+void copy_level_slot(std::int16_t from, std::int16_t to);
+void move_level_slot(std::int16_t from, std::int16_t to);
+void swap_level_slots(std::int16_t a, std::int16_t b);
+void clear_level_slot(std::int16_t level);
+void put_level_slot(std::int16_t level, const LevelRecord& record);
+// Alt+R: saves changed levels as F2 does and runs the user's play command.
+void play_levels();

@@ -45,6 +45,9 @@ enum FileDialogMode : std::uint8_t {
     FILE_DIALOG_OPEN = 1,  // opens a levels file
 };
 void file_dialog(std::uint8_t mode);
+// The open dialog, to choose a levels file without opening it: true with
+// the accepted name (uppercased, with a dot) in `name` (at least 13 bytes).
+bool pick_levels_file(char* name);
 // Puts the name list, the name field, the dialogs' screen save and their
 // directory texts back as at start.
 void reset_file_dialog_state();

@@ -36,9 +36,11 @@ struct RecordChange {
 
 // Step flags.
 constexpr std::uint16_t STEP_FILE_NAME = 0x01;  // old and new file name follow the records
+constexpr std::uint16_t STEP_LOOKS = 0x02;      // old and new tile looks follow the names
 
 // A step's block: this header, its byte changes, its record changes, then
-// the two file names when STEP_FILE_NAME is set.
+// the two file names when STEP_FILE_NAME is set, then the two look tables
+// when STEP_LOOKS is set.
 struct UndoStep {
     UndoStep* older;
     UndoStep* newer;
@@ -47,6 +49,7 @@ struct UndoStep {
     std::int16_t level;  // the level the step changed, or SEVERAL_LEVELS
     std::uint16_t flags;
     std::size_t size;  // of the whole block
+    std::uint32_t serial;
 };
 static_assert(sizeof(UndoStep) % alignof(ByteChange) == 0);
 static_assert(sizeof(ByteChange) % alignof(RecordChange) == 0);
@@ -56,6 +59,7 @@ struct History {
     UndoStep* newest = nullptr;
     UndoStep* applied = nullptr;  // the newest step the levels show; null: none
     std::size_t bytes = 0;
+    std::uint32_t serial = 0;  // of the last step made
 };
 
 // The step being gathered.
@@ -65,6 +69,8 @@ struct OpenStep {
     std::uint32_t record_count = 0;
     bool name_noted = false;
     char old_name[FILE_NAME_SIZE] = {};
+    bool looks_noted = false;
+    TileLookTable old_looks{};
 };
 
 History history;
@@ -89,6 +95,9 @@ RecordChange* records_of(UndoStep* step) {
                                            step->byte_count * sizeof(ByteChange));
 }
 char* names_of(UndoStep* step) { return reinterpret_cast<char*>(records_of(step) + step->record_count); }
+TileLook* looks_of(UndoStep* step) {
+    return reinterpret_cast<TileLook*>(names_of(step) + ((step->flags & STEP_FILE_NAME) != 0 ? 2 * FILE_NAME_SIZE : 0));
+}
 
 void release_step(UndoStep* step) {
     history.bytes -= step->size;
@@ -187,13 +196,15 @@ void close_open_step() {
     const std::uint32_t record_count = settle_gathered_records(level, byte_count != 0);
     open_step.byte_count = 0;
     open_step.record_count = 0;
-    if (byte_count == 0 && record_count == 0) {
+    const bool with_looks = open_step.looks_noted && open_step.old_looks != tile_looks;
+    if (byte_count == 0 && record_count == 0 && !with_looks) {
         return;
     }
     const bool with_name =
         open_step.name_noted && std::strcmp(open_step.old_name, level_store.current_file_name) != 0;
     const std::size_t size = sizeof(UndoStep) + byte_count * sizeof(ByteChange) +
-                             record_count * sizeof(RecordChange) + (with_name ? 2 * FILE_NAME_SIZE : 0);
+                             record_count * sizeof(RecordChange) + (with_name ? 2 * FILE_NAME_SIZE : 0) +
+                             (with_looks ? 2 * sizeof(TileLookTable) : 0);
     drop_redo_steps();
     void* block = platform::memory_allocate(size);
     if (block == nullptr) {
@@ -202,13 +213,18 @@ void close_open_step() {
         release_all_steps();
         return;
     }
-    auto* step = new (block) UndoStep{history.newest, nullptr, byte_count, record_count, level,
-                                      static_cast<std::uint16_t>(with_name ? STEP_FILE_NAME : 0), size};
+    const auto flags = static_cast<std::uint16_t>((with_name ? STEP_FILE_NAME : 0) | (with_looks ? STEP_LOOKS : 0));
+    auto* step = new (block)
+        UndoStep{history.newest, nullptr, byte_count, record_count, level, flags, size, ++history.serial};
     std::memcpy(bytes_of(step), gathered_bytes, byte_count * sizeof(ByteChange));
     std::memcpy(records_of(step), gathered_records, record_count * sizeof(RecordChange));
     if (with_name) {
         std::memcpy(names_of(step), open_step.old_name, FILE_NAME_SIZE);
         std::memcpy(names_of(step) + FILE_NAME_SIZE, level_store.current_file_name, FILE_NAME_SIZE);
+    }
+    if (with_looks) {
+        std::memcpy(looks_of(step), open_step.old_looks.data(), sizeof(TileLookTable));
+        std::memcpy(looks_of(step) + TILE_LOOK_COUNT, tile_looks.data(), sizeof(TileLookTable));
     }
     if (history.newest != nullptr) {
         history.newest->newer = step;
@@ -228,10 +244,15 @@ void show_level_of(const UndoStep* step) {
     }
 }
 
-void show_result() {
+void show_result(const UndoStep* step) {
     draw_map();
     draw_level_panel();
+    if ((step->flags & STEP_LOOKS) != 0) {
+        draw_palette();
+    }
 }
+
+void set_looks(const TileLook* looks) { std::memcpy(tile_looks.data(), looks, sizeof(TileLookTable)); }
 
 void set_file_name(const char* name) { std::memcpy(level_store.current_file_name, name, FILE_NAME_SIZE); }
 
@@ -242,6 +263,7 @@ void begin_undo_step() {
         open_step.byte_count = 0;
         open_step.record_count = 0;
         open_step.name_noted = false;
+        open_step.looks_noted = false;
     }
 }
 
@@ -297,6 +319,43 @@ void note_file_name() {
     open_step.name_noted = true;
 }
 
+void note_tile_looks() {
+    if (open_step.depth == 0 || open_step.looks_noted) {
+        return;
+    }
+    open_step.old_looks = tile_looks;
+    open_step.looks_noted = true;
+}
+
+std::uint32_t newest_undo_serial() { return history.applied != nullptr ? history.applied->serial : 0; }
+
+bool reopen_undo_step(std::uint32_t serial) {
+    UndoStep* step = history.newest;
+    if (open_step.depth != 0 || step == nullptr || step != history.applied || step->serial != serial ||
+        step->flags != 0) {
+        return false;
+    }
+    begin_undo_step();
+    const ByteChange* bytes = bytes_of(step);
+    for (std::uint32_t i = 0; i < step->byte_count; ++i) {
+        gathered_bytes[open_step.byte_count] = bytes[i];
+        byte_slot[bytes[i].level * LEVEL_RECORD_SIZE + bytes[i].offset] = ++open_step.byte_count;
+    }
+    const RecordChange* records = records_of(step);
+    for (std::uint32_t i = 0; i < step->record_count; ++i) {
+        std::memcpy(&gathered_records[open_step.record_count], &records[i], sizeof(RecordChange));
+        record_slot[static_cast<std::size_t>(records[i].level)] = static_cast<std::uint8_t>(++open_step.record_count);
+    }
+    history.newest = history.applied = step->older;
+    if (step->older != nullptr) {
+        step->older->newer = nullptr;
+    } else {
+        history.oldest = nullptr;
+    }
+    release_step(step);
+    return true;
+}
+
 bool undo_step() {
     UndoStep* step = history.applied;
     if (open_step.depth != 0 || step == nullptr) {
@@ -315,8 +374,11 @@ bool undo_step() {
     if ((step->flags & STEP_FILE_NAME) != 0) {
         set_file_name(names_of(step));
     }
+    if ((step->flags & STEP_LOOKS) != 0) {
+        set_looks(looks_of(step));
+    }
     history.applied = step->older;
-    show_result();
+    show_result(step);
     return true;
 }
 
@@ -338,8 +400,11 @@ bool redo_step() {
     if ((step->flags & STEP_FILE_NAME) != 0) {
         set_file_name(names_of(step) + FILE_NAME_SIZE);
     }
+    if ((step->flags & STEP_LOOKS) != 0) {
+        set_looks(looks_of(step) + TILE_LOOK_COUNT);
+    }
     history.applied = step;
-    show_result();
+    show_result(step);
     return true;
 }
 

@@ -28,6 +28,18 @@ void note_level_record(std::int16_t level);
 // undo of the step brings the name back with them.
 void note_file_name();
 
+// The looks of the tiles are about to change (the item colour and glyph
+// editors): an undo of the open step brings them back.
+void note_tile_looks();
+
+// Each step made gets a serial number, higher than any before it.  The
+// serial of the step the levels show now, 0 when none.
+std::uint32_t newest_undo_serial();
+// Opens the step with this serial again, so that the changes that follow
+// join it, when it is still the newest step shown and holds no open or
+// looks.  False (nothing opened) otherwise.
+bool reopen_undo_step(std::uint32_t serial);
+
 // Ctrl+Z and Ctrl+Y: show the step's level when it is another, change the
 // levels back or forth, draw the map and the level panel.  False when there
 // is nothing to undo or redo.

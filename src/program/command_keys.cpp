@@ -51,6 +51,11 @@ void open_current_level() { open_levels(0); }
 
 void open_edit_menu() { menu_bar_key(SCAN_F4); }
 
+void switch_status_line() {
+    toggle_status_line();
+    draw_status_line();
+}
+
 void undo_change() { undo_step(); }
 void redo_change() { redo_step(); }
 void open_menu_bar() { menu_bar_key(SCAN_F10); }
@@ -155,12 +160,19 @@ constexpr std::array<CommandKey, COMMAND_KEY_COUNT> command_keys = {{
     {CH_CTRL_Y, 0, 0, KEYS_ALWAYS, redo_change, "Ctrl-Y"},
     {CH_ENTER, 0, 0, KEYS_DRAWING, put_selected_item, "Enter"},
     {CH_SPACE, 0, 0, KEYS_DRAWING, clear_cursor_cell, "Space"},
-    {CH_CTRL_B, 0, 0, KEYS_DRAWING, toggle_block, "Ctrl-B"},
-    {CH_CTRL_C, 0, 0, KEYS_DRAWING, copy_block, "Ctrl-C"},
-    {CH_CTRL_X, 0, 0, KEYS_DRAWING, cut_block, "Ctrl-X"},
-    {CH_CTRL_V, 0, 0, KEYS_DRAWING, paste_clipboard, "Ctrl-V"},
-    {CH_CTRL_R, 0, 0, KEYS_DRAWING, fill_block, "Ctrl-R"},
-    {CH_CTRL_F, 0, 0, KEYS_DRAWING, flood_fill, "Ctrl-F"},
+    {CH_CTRL_S, 0, 0, KEYS_ALWAYS, save_levels_dialog, "Ctrl-S"},
+    {CH_CTRL_G, 0, 0, KEYS_ALWAYS, switch_status_line, "Ctrl-G"},
+    {CH_CTRL_B, 0, 0, KEYS_ALWAYS, toggle_block, "Ctrl-B"},
+    {CH_CTRL_C, 0, 0, KEYS_ALWAYS, copy_block, "Ctrl-C"},
+    {CH_CTRL_X, 0, 0, KEYS_ALWAYS, cut_block, "Ctrl-X"},
+    {CH_CTRL_V, 0, 0, KEYS_ALWAYS, paste_clipboard, "Ctrl-V"},
+    {CH_CTRL_P, 0, 0, KEYS_ALWAYS, paste_clipboard_over, "Ctrl-P"},
+    {CH_CTRL_R, 0, 0, KEYS_ALWAYS, fill_block, "Ctrl-R"},
+    {CH_CTRL_F, 0, 0, KEYS_ALWAYS, flood_fill, "Ctrl-F"},
+    {CH_CTRL_L, 0, 0, KEYS_ALWAYS, draw_block_line, "Ctrl-L"},
+    {CH_CTRL_E, 0, 0, KEYS_ALWAYS, draw_block_outline, "Ctrl-E"},
+    {CH_CTRL_O, 0, 0, KEYS_ALWAYS, turn_clipboard, "Ctrl-O"},
+    {CH_CTRL_U, 0, 0, KEYS_ALWAYS, mirror_clipboard, "Ctrl-U"},
 
     {0, SCAN_F1, HELD_SHIFT, KEYS_ALWAYS, show_information, "Shift-F1"},
     {0, SCAN_F1, 0, KEYS_ALWAYS, show_help, "F1"},
@@ -172,26 +184,28 @@ constexpr std::array<CommandKey, COMMAND_KEY_COUNT> command_keys = {{
     {0, SCAN_F4, 0, KEYS_ALWAYS, open_edit_menu, "F4"},
     {0, SCAN_F5, 0, KEYS_ALWAYS, toggle_key_mode, "F5"},
     {0, SCAN_F10, 0, KEYS_ALWAYS, open_menu_bar, "F10"},
+    {0, SCAN_L, HELD_ALT, KEYS_ALWAYS, level_slots, "Alt-L"},
+    {0, SCAN_R, HELD_ALT, KEYS_ALWAYS, play_levels, "Alt-R"},
 
     {0, SCAN_RIGHT, HELD_CTRL, KEYS_DRAWING, next_item, "Ctrl-→"},
-    {0, SCAN_RIGHT, HELD_SHIFT, KEYS_DRAWING, copy_right, "Shift-→"},
+    {0, SCAN_RIGHT, HELD_SHIFT, KEYS_DRAG, copy_right, "Shift-→"},
     {0, SCAN_RIGHT, 0, KEYS_DRAWING, move_right, "→"},
     {0, SCAN_LEFT, HELD_CTRL, KEYS_DRAWING, previous_item, "Ctrl-←"},
-    {0, SCAN_LEFT, HELD_SHIFT, KEYS_DRAWING, copy_left, "Shift-←"},
+    {0, SCAN_LEFT, HELD_SHIFT, KEYS_DRAG, copy_left, "Shift-←"},
     {0, SCAN_LEFT, 0, KEYS_DRAWING, move_left, "←"},
-    {0, SCAN_DOWN, HELD_SHIFT, KEYS_DRAWING, copy_down, "Shift-↓"},
+    {0, SCAN_DOWN, HELD_SHIFT, KEYS_DRAG, copy_down, "Shift-↓"},
     {0, SCAN_DOWN, 0, KEYS_DRAWING, move_down, "↓"},
-    {0, SCAN_UP, HELD_SHIFT, KEYS_DRAWING, copy_up, "Shift-↑"},
+    {0, SCAN_UP, HELD_SHIFT, KEYS_DRAG, copy_up, "Shift-↑"},
     {0, SCAN_UP, 0, KEYS_DRAWING, move_up, "↑"},
     {0, SCAN_HOME, HELD_CTRL, KEYS_DRAWING, first_item, "Ctrl-Home"},
-    {0, SCAN_HOME, HELD_SHIFT, KEYS_DRAWING, copy_up_left, "Shift-Home"},
+    {0, SCAN_HOME, HELD_SHIFT, KEYS_DRAG, copy_up_left, "Shift-Home"},
     {0, SCAN_HOME, 0, KEYS_DRAWING, move_first_col, "Home"},
     {0, SCAN_END, HELD_CTRL, KEYS_DRAWING, last_item, "Ctrl-End"},
-    {0, SCAN_END, HELD_SHIFT, KEYS_DRAWING, copy_down_left, "Shift-End"},
+    {0, SCAN_END, HELD_SHIFT, KEYS_DRAG, copy_down_left, "Shift-End"},
     {0, SCAN_END, 0, KEYS_DRAWING, move_last_col, "End"},
-    {0, SCAN_PGUP, HELD_SHIFT, KEYS_DRAWING, copy_up_right, "Shift-PgUp"},
+    {0, SCAN_PGUP, HELD_SHIFT, KEYS_DRAG, copy_up_right, "Shift-PgUp"},
     {0, SCAN_PGUP, 0, KEYS_DRAWING, move_first_row, "PgUp"},
-    {0, SCAN_PGDN, HELD_SHIFT, KEYS_DRAWING, copy_down_right, "Shift-PgDn"},
+    {0, SCAN_PGDN, HELD_SHIFT, KEYS_DRAG, copy_down_right, "Shift-PgDn"},
     {0, SCAN_PGDN, 0, KEYS_DRAWING, move_last_row, "PgDn"},
 }};
 
@@ -208,6 +222,28 @@ const CommandKey* find_command_key(std::uint8_t ch, std::uint8_t scan, std::uint
     return nullptr;
 }
 
+namespace {
+
+// The undo step of the Shift moves made one after another, which the next
+// Shift move continues; 0 after any other event.
+std::uint32_t drag_step = 0;
+
+void run_drag(const CommandKey& key) {
+    const std::uint32_t before = newest_undo_serial();
+    const bool continued = drag_step != 0 && reopen_undo_step(drag_step);
+    if (!continued) {
+        begin_undo_step();
+    }
+    key.run();
+    end_undo_step();
+    const std::uint32_t after = newest_undo_serial();
+    drag_step = after > before ? after : (continued ? 0 : drag_step);
+}
+
+}  // namespace
+
+void reset_command_key_state() { drag_step = 0; }
+
 void handle_command_key(std::uint8_t ch) {
     const InputState& in = input_state;
     const bool drawing = key_mode == 1;
@@ -215,9 +251,14 @@ void handle_command_key(std::uint8_t ch) {
     if (ch == 0 && drawing) {
         // In keyboard drawing mode a map key acts first; then any extended
         // key held with Shift draws the map again, showing a Shift move's copy.
-        const bool map_key = key != nullptr && key->when == KEYS_DRAWING;
-        if (map_key) {
+        const bool map_key = key != nullptr && key->when != KEYS_ALWAYS;
+        if (map_key && key->when == KEYS_DRAG) {
+            run_drag(*key);
+        } else if (map_key) {
             key->run();
+        }
+        if (!map_key || key->when != KEYS_DRAG) {
+            drag_step = 0;
         }
         if (in.shift_down == 1) {
             draw_map();
@@ -226,6 +267,7 @@ void handle_command_key(std::uint8_t ch) {
             return;
         }
     }
+    drag_step = 0;
     if (key != nullptr) {
         key->run();
     }

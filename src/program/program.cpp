@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "commands/commands.h"
+#include "program/command_keys.h"
 #include "program/editor.h"
 #include "model/block.h"
 #include "model/level_store.h"
@@ -38,6 +39,7 @@ void reset_program_state() {
     reset_level_store();
     reset_map_view_state();
     reset_block_state();
+    reset_command_key_state();
     clear_undo_history();
     reset_file_dialog_state();
     reset_item_editor_state();

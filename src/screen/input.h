@@ -23,6 +23,7 @@ struct InputState {
     std::int16_t edit_cursor_col = 0;     // where a cursor flag places the text cursor
     std::int16_t edit_cursor_row = 0;
     std::int16_t clock_last_second = 66;  // second the clock shows; 66 forces the first draw
+    std::int16_t pointer_moved = 0;       // 1 when a wait with WAIT_POINTER_MOVES ended on a move
 };
 
 extern InputState input_state;
@@ -31,20 +32,29 @@ constexpr std::uint16_t WAIT_NORMAL_CURSOR = 0x01;
 constexpr std::uint16_t WAIT_CURSOR_OFFSET = 0x04;
 constexpr std::uint16_t WAIT_REFRESH_ONLY = 0x10;
 constexpr std::uint16_t WAIT_POLL_ONCE = 0x20;
+// The wait also ends, with 0 and pointer_moved set, when the pointer enters
+// another cell with no button held.
+constexpr std::uint16_t WAIT_POINTER_MOVES = 0x40;
 
 // Characters of the keys the editor tests, as the keyboard gives them.
 constexpr std::uint8_t CH_CTRL_B = 2;
 constexpr std::uint8_t CH_CTRL_C = 3;
 constexpr std::uint8_t CH_CTRL_D = 4;
+constexpr std::uint8_t CH_CTRL_E = 5;
 constexpr std::uint8_t CH_CTRL_F = 6;
+constexpr std::uint8_t CH_CTRL_G = 7;
 constexpr std::uint8_t CH_BELL = 7;
 constexpr std::uint8_t CH_BACKSPACE = 8;
 constexpr std::uint8_t CH_TAB = 9;
 constexpr std::uint8_t CH_LINE_FEED = 10;  // Ctrl+Enter
 constexpr std::uint8_t CH_CTRL_K = 11;
+constexpr std::uint8_t CH_CTRL_L = 12;
 constexpr std::uint8_t CH_ENTER = 13;
+constexpr std::uint8_t CH_CTRL_O = 15;
 constexpr std::uint8_t CH_CTRL_P = 16;
 constexpr std::uint8_t CH_CTRL_R = 18;
+constexpr std::uint8_t CH_CTRL_S = 19;
+constexpr std::uint8_t CH_CTRL_U = 21;
 constexpr std::uint8_t CH_CTRL_V = 22;
 constexpr std::uint8_t CH_CTRL_X = 24;
 constexpr std::uint8_t CH_CTRL_Y = 25;
@@ -75,6 +85,8 @@ constexpr std::uint8_t SCAN_N = 0x31;
 constexpr std::uint8_t SCAN_O = 0x18;
 constexpr std::uint8_t SCAN_C = 0x2E;
 constexpr std::uint8_t SCAN_D = 0x20;
+constexpr std::uint8_t SCAN_L = 0x26;
+constexpr std::uint8_t SCAN_R = 0x13;
 
 // The INT 33h register block shared by the mouse calls.
 extern platform::MouseRegs mouse_regs;

@@ -25,6 +25,7 @@ protected:
         make_levels();
         tile_looks = builtin_tile_looks;
         selected_item = ITEM_INFOTRON;
+        key_mode = 1;  // blocks from the map cursor
         level_store.current_level = 0;
         block = Block{};
         clipboard = Clipboard{};
