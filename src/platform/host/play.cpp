@@ -13,6 +13,7 @@
 
 #include "platform/backend.h"
 #include "platform/host/dos_names.h"
+#include "platform/host/host.h"
 #include "platform/platform.h"
 
 #ifndef __EMSCRIPTEN__
