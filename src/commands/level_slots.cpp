@@ -115,12 +115,6 @@ constexpr std::uint8_t DIALOG_STYLE = FRAME_DOUBLE | BOX_SHADOW | BOX_FILL | BOX
 
 enum SlotAction : std::uint8_t { ACTION_NONE, ACTION_COPY, ACTION_MOVE, ACTION_SWAP, ACTION_TAKE };
 
-// Scan codes of the operation letters.
-constexpr std::uint8_t SCAN_LETTER_C = 0x2E;
-constexpr std::uint8_t SCAN_LETTER_M = 0x32;
-constexpr std::uint8_t SCAN_LETTER_S = 0x1F;
-constexpr std::uint8_t SCAN_LETTER_L = 0x26;
-constexpr std::uint8_t SCAN_LETTER_T = 0x14;
 
 struct SlotList {
     const LevelRecord* levels = nullptr;  // the store's (null) or another file's
@@ -319,11 +313,11 @@ void level_slots() {
             continue;
         }
         switch (in.scan_code) {
-        case SCAN_LETTER_C: list.action = ACTION_COPY; break;
-        case SCAN_LETTER_M: list.action = ACTION_MOVE; break;
-        case SCAN_LETTER_S: list.action = ACTION_SWAP; break;
-        case SCAN_LETTER_L: clear_level_slot(list.cursor); break;
-        case SCAN_LETTER_T: start_take(list); break;
+        case SCAN_C: list.action = ACTION_COPY; break;
+        case SCAN_M: list.action = ACTION_MOVE; break;
+        case SCAN_S: list.action = ACTION_SWAP; break;
+        case SCAN_L: clear_level_slot(list.cursor); break;
+        case SCAN_T: start_take(list); break;
         default: break;
         }
         if (list.action != ACTION_NONE && list.action != ACTION_TAKE) {

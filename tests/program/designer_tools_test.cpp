@@ -27,8 +27,6 @@ using platform::KBD_ALT;
 using platform::KBD_CTRL;
 using platform::KBD_LEFT_SHIFT;
 
-constexpr std::uint8_t SCAN_K = 0x25, SCAN_Z = 0x2C, SCAN_B = 0x30, SCAN_V = 0x2F, SCAN_G = 0x22;
-constexpr std::uint8_t SCAN_S = 0x1F, SCAN_M = 0x32, SCAN_T = 0x14;
 
 class DesignerTools : public test::EditorMachine {
 protected:
@@ -116,7 +114,7 @@ TEST_F(DesignerTools, AMouseBlockFollowsThePointerAndIsCopiedAndPastedThere) {
         EXPECT_EQ(platform::highlight(), (platform::CellRect{5, 5, 6, 6}));
         EXPECT_EQ(tile(0, 5, 5), 26);
     });
-    ctrl(CH_CTRL_C, 0x2E);
+    ctrl(CH_CTRL_C, SCAN_C);
     ctrl(CH_CTRL_V, SCAN_V);  // at the pointer, cell (19, 9)
     run_then_quit([&] {
         EXPECT_EQ(clipboard.width, 2);
@@ -241,7 +239,7 @@ TEST_F(DesignerTools, ALookChangeIsAnUndoStepAndTheAttributeFileWaitsForAltF2) {
         EXPECT_EQ(tile_looks[0].attr, original);
         EXPECT_EQ(attr(64, 6), original) << "the palette shows it";
     });
-    ctrl(CH_CTRL_Y, 0x15);
+    ctrl(CH_CTRL_Y, SCAN_Y);
     run_then_quit([&] {
         EXPECT_NE(tile_looks[0].attr, original);
         EXPECT_EQ(dir.read("KRONTVIX.ATR"), atr_before) << "only Alt+F2 writes it";
@@ -327,7 +325,7 @@ protected:
         other[20 * LEVEL_RECORD_SIZE + offsetof(LevelRecord, name)] = 'Q';
         dir.write("OTHER.DAT", other);
     }
-    void alt_l() { backend.key(0, 0x26, KBD_ALT); }
+    void alt_l() { backend.key(0, SCAN_L, KBD_ALT); }
 };
 
 TEST_F(SlotsInTheEditor, TheListCopiesMovesAndTakesFromAnotherFile) {
@@ -342,7 +340,7 @@ TEST_F(SlotsInTheEditor, TheListCopiesMovesAndTakesFromAnotherFile) {
         EXPECT_NE(text(5).find("  2  SECOND"), std::string::npos);
     });
     // Copy level 1 to 3, then move level 2 to 5.
-    backend.key('c', 0x2E).key(0, SCAN_DOWN).key(0, SCAN_DOWN).key(CH_ENTER, SCAN_ENTER);
+    backend.key('c', SCAN_C).key(0, SCAN_DOWN).key(0, SCAN_DOWN).key(CH_ENTER, SCAN_ENTER);
     backend.key(0, SCAN_UP).key('m', SCAN_M).key(0, SCAN_DOWN).key(0, SCAN_DOWN).key(0, SCAN_DOWN);
     backend.key(CH_ENTER, SCAN_ENTER);
     // Take level 21 of OTHER.DAT into slot 5 (the cursor is on it after the move).
@@ -370,7 +368,7 @@ protected:
         unsetenv("KRONTVIX_PLAY");
         unsetenv("XDG_CONFIG_HOME");
     }
-    void alt_r() { backend.key(0, 0x13, KBD_ALT); }
+    void alt_r() { backend.key(0, SCAN_R, KBD_ALT); }
     // A script that writes its arguments one a line, and exits with `code`.
     std::string recorder(int code) {
         const std::string script = dir.path() + "/record.sh";
