@@ -35,10 +35,11 @@ void play_levels() {
         const char* lines[] = {
             "No play command is set. Set one in KRONTVIX_PLAY or on the",
             "first line of ~/.config/krontvix/play, for example:",
-            "  dosbox -c \"mount c ~/game\" -c c: -c \"game %n\"",
-            "%f is the levels file, %n the level's number.",
+            "  /home/you/bin/play-level %f %n",
+            "%f is the levels file, %n the level's number; the README",
+            "shows a play-level script for a game under a DOS emulator.",
         };
-        notice_box("Play", lines, 4);
+        notice_box("Play", lines, 5);
         break;
     }
     case platform::PLAY_CANNOT_RUN: {

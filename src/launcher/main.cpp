@@ -59,11 +59,17 @@ constexpr std::array keys{
     KeyHelp{"right button", "erase"},
     KeyHelp{"middle button", "pick up the tile under the pointer"},
     KeyHelp{"F1", "help, eight pages (Shift+F1: information)"},
-    KeyHelp{"F2", "save the levels file"},
+    KeyHelp{"F2, Ctrl+S", "save the levels file"},
     KeyHelp{"F3", "open a levels file"},
     KeyHelp{"Ctrl+F3", "take the current level from another file"},
     KeyHelp{"F4", "the Edit menu"},
     KeyHelp{"F5", "keyboard drawing mode on or off"},
+    KeyHelp{"Ctrl+B", "mark a block at the cursor or the pointer; Ctrl+C/X/V/P/R/F act"},
+    KeyHelp{"Ctrl+L, Ctrl+E", "a line from the block's corner; the block's edges"},
+    KeyHelp{"Ctrl+O, Ctrl+U", "turn the copied block clockwise; mirror it"},
+    KeyHelp{"Ctrl+G", "where am I: cell, tile and infotrons on the map's bottom edge"},
+    KeyHelp{"Alt+L", "the levels as slots: copy, move, swap, clear, take from a file"},
+    KeyHelp{"Alt+R", "save and run the play command (KRONTVIX_PLAY)"},
     KeyHelp{"Escape", "leave at once, without saving"},
 };
 
