@@ -6,6 +6,7 @@
 
 #include "model/level_store.h"
 #include "model/map_view.h"
+#include "commands/commands.h"
 #include "model/undo.h"
 #include "support/scripted_machine.h"
 
@@ -67,3 +68,27 @@ BENCHMARK(BM_TenThousandSingleCellStrokes)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();
+
+namespace {
+
+// Alt+L's move of level 1 to slot 111: every level shifts by one, and the
+// step keeps each record that changed.
+void BM_MoveLevelOneToSlot111(benchmark::State& state) {
+    BenchMachine machine;
+    machine.make_levels();
+    for (int i = 0; i < LEVEL_COUNT; ++i) {
+        level_store.levels[static_cast<std::size_t>(i)]->name[0] = static_cast<char>('A' + i % 26);
+        level_store.levels[static_cast<std::size_t>(i)]->tiles[61] = static_cast<std::uint8_t>(i);
+    }
+    std::size_t step_bytes = 0;
+    for (auto _ : state) {
+        clear_undo_history();
+        move_level_slot(0, LEVEL_COUNT - 1);
+        step_bytes = undo_history_bytes();
+        benchmark::ClobberMemory();
+    }
+    state.counters["undo_bytes"] = static_cast<double>(step_bytes);
+}
+BENCHMARK(BM_MoveLevelOneToSlot111)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
