@@ -27,6 +27,7 @@ extern char** environ;
 namespace platform {
 namespace {
 
+#ifndef __EMSCRIPTEN__
 // KRONTVIX_PLAY, else the first line of the config file; empty for none.
 std::string play_command_line() {
     const char* set = std::getenv("KRONTVIX_PLAY");
@@ -53,6 +54,7 @@ std::string play_command_line() {
     }
     return line;
 }
+#endif
 
 }  // namespace
 
