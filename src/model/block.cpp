@@ -228,9 +228,12 @@ void draw_block_line() {
     if (block.marked == 0) {
         return;
     }
+    // To the cursor, or to the pointer while it is on the map.
     std::int16_t col = 0;
     std::int16_t row = 0;
-    far_corner(col, row);
+    if (!target_cell(col, row)) {
+        far_corner(col, row);
+    }
     begin_undo_step();
     for_each_line_cell(block.anchor_col, block.anchor_row, col, row, plot_selected, nullptr);
     end_undo_step();

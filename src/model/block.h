@@ -71,8 +71,9 @@ void paste_clipboard_over();
 // right.  Tiles that point a way turn and mirror with it.
 void turn_clipboard();
 void mirror_clipboard();
-// Ctrl+L: a line of the selected item from the block's anchor to its far
-// corner; Ctrl+E: the block's edges in the selected item.  The block stays.
+// Ctrl+L: a line of the selected item from the block's anchor to the target
+// cell (the block's far corner when the pointer is off the map); Ctrl+E:
+// the block's edges in the selected item.  The block stays.
 void draw_block_line();
 void draw_block_outline();
 

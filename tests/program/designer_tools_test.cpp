@@ -126,6 +126,30 @@ TEST_F(DesignerTools, AMouseBlockFollowsThePointerAndIsCopiedAndPastedThere) {
     });
 }
 
+TEST_F(DesignerTools, WithTheMouseALineEndsAtThePointerAndTheOutlineIsTheBlocks) {
+    backend.click(68, 6);  // item 1, tile 3
+    backend.mouse(5, 5, 0);
+    ctrl(CH_CTRL_B, SCAN_B);
+    backend.idle();
+    backend.click(7, 7);       // block (4, 4) to (6, 6)
+    backend.mouse(5, 10, 0);   // the pointer over (4, 9)
+    ctrl(CH_CTRL_L, SCAN_L);
+    backend.then([&] {
+        for (int y = 4; y <= 9; ++y) {
+            EXPECT_EQ(tile(0, 4, y), 3) << y;
+        }
+        EXPECT_EQ(tile(0, 5, 5), 0);
+    });
+    ctrl(CH_CTRL_E, SCAN_E);
+    run_then_quit([&] {
+        EXPECT_EQ(tile(0, 6, 4), 3);
+        EXPECT_EQ(tile(0, 6, 6), 3);
+        EXPECT_EQ(tile(0, 5, 6), 3);
+        EXPECT_EQ(tile(0, 5, 5), 0) << "inside the outline";
+        EXPECT_EQ(block.marked, 1) << "the block stays";
+    });
+}
+
 TEST_F(DesignerTools, CtrlBAgainDropsAMouseBlockAndOffTheMapMarksNone) {
     backend.mouse(70, 10, 0);
     ctrl(CH_CTRL_B, SCAN_B);
