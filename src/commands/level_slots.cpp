@@ -21,8 +21,6 @@
 
 namespace {
 
-std::int16_t c16(int v) { return static_cast<std::int16_t>(v); }
-
 LevelRecord& record(std::int16_t level) { return *level_store.levels[static_cast<std::size_t>(level)]; }
 
 // The level being edited stays the one shown: it follows its record when a
@@ -111,7 +109,6 @@ constexpr std::int16_t HEADER_ROW = BOX_ROW + 2;
 constexpr std::int16_t FIRST_ROW = HEADER_ROW + 1;
 constexpr std::int16_t VISIBLE_ROWS = 15;
 constexpr std::int16_t PROMPT_ROW = FIRST_ROW + VISIBLE_ROWS + 1;
-constexpr std::uint8_t DIALOG_STYLE = FRAME_DOUBLE | BOX_SHADOW | BOX_FILL | BOX_CLOSE;
 
 enum SlotAction : std::uint8_t { ACTION_NONE, ACTION_COPY, ACTION_MOVE, ACTION_SWAP, ACTION_TAKE };
 

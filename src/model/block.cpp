@@ -6,6 +6,7 @@
 #include "model/undo.h"
 #include "platform/platform.h"
 #include "screen/input.h"
+#include "screen/screen.h"
 
 Block block;
 Clipboard clipboard;
@@ -16,8 +17,6 @@ void reset_block_state() {
 }
 
 namespace {
-
-std::int16_t c16(int v) { return static_cast<std::int16_t>(v); }
 
 std::uint8_t tile_at(int x, int y) { return current_record().tiles[y * LEVEL_WIDTH + x]; }
 
@@ -73,7 +72,7 @@ bool map_cell_at(std::int16_t screen_col, std::int16_t screen_row, std::int16_t&
 
 bool target_cell(std::int16_t& col, std::int16_t& row) {
     const InputState& in = input_state;
-    if (key_mode == 1) {
+    if (key_mode == KEY_MODE_KEYBOARD) {
         col = in.edit_cursor_col;
         row = in.edit_cursor_row;
         return true;
@@ -91,7 +90,7 @@ void toggle_block() {
     if (!target_cell(col, row)) {
         return;
     }
-    block = Block{1, col, row, c16(key_mode == 1 ? 0 : 1), c16(key_mode == 1 ? 0 : 1), col, row};
+    block = Block{1, col, row, c16(key_mode == KEY_MODE_KEYBOARD ? 0 : 1), c16(key_mode == KEY_MODE_KEYBOARD ? 0 : 1), col, row};
 }
 
 void remove_block() { block = Block{}; }

@@ -159,7 +159,7 @@ void draw_status_line() {
     const InputState& in = input_state;
     std::int16_t x = -1;
     std::int16_t y = -1;
-    if (key_mode == 1) {
+    if (key_mode == KEY_MODE_KEYBOARD) {
         x = in.edit_cursor_col;
         y = in.edit_cursor_row;
     } else if (!map_cell_at(in.mouse_col, in.mouse_row, x, y)) {
@@ -200,7 +200,7 @@ void highlight_hot_spot(std::int16_t k) {
 }
 
 void toggle_key_mode() {
-    key_mode = static_cast<std::int16_t>(1 - key_mode);
+    key_mode = key_mode == KEY_MODE_KEYBOARD ? KEY_MODE_MOUSE : KEY_MODE_KEYBOARD;
     remove_block();  // a block belongs to the mode it was marked in
 }
 

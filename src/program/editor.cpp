@@ -200,13 +200,14 @@ void run_editor() {
     for (;;) {
         // A mouse block and the where-am-I line follow the pointer: the wait
         // then also ends when the pointer enters another cell.
-        const bool follow = block.follows == 1 || (status_line == 1 && key_mode == 0);
+        const bool follow = block.follows == 1 || (status_line == 1 && key_mode == KEY_MODE_MOUSE);
         platform::track_pointer_moves(follow);
         follow_pointer();
         draw_status_line();
         show_block();
         const std::uint8_t ch = wait_event(static_cast<std::uint16_t>(
-            (key_mode == 1 ? WAIT_NORMAL_CURSOR | WAIT_CURSOR_OFFSET : 0) | (follow ? WAIT_POINTER_MOVES : 0)));
+            (key_mode == KEY_MODE_KEYBOARD ? WAIT_NORMAL_CURSOR | WAIT_CURSOR_OFFSET : 0) |
+            (follow ? WAIT_POINTER_MOVES : 0)));
         hide_block();
         if (in.pointer_moved == 1) {
             continue;

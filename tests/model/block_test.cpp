@@ -25,7 +25,7 @@ protected:
         make_levels();
         tile_looks = builtin_tile_looks;
         selected_item = ITEM_INFOTRON;
-        key_mode = 1;  // blocks from the map cursor
+        key_mode = KEY_MODE_KEYBOARD;  // blocks from the map cursor
         level_store.current_level = 0;
         block = Block{};
         clipboard = Clipboard{};
@@ -132,7 +132,7 @@ TEST_F(Blocks, CtrlBAgainAndLeavingTheModeRemoveTheBlock) {
     mark(2, 2, 6, 6);
     toggle_block();
     EXPECT_EQ(block.marked, 0);
-    key_mode = 1;
+    key_mode = KEY_MODE_KEYBOARD;
     mark(2, 2, 6, 6);
     toggle_key_mode();
     EXPECT_EQ(block.marked, 0);
