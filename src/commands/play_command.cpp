@@ -11,10 +11,14 @@
 #include "platform/platform.h"
 
 void play_levels() {
-    // Levels that differ from the file are saved first, as F2 saves them
-    // (the overwrite question included); without the save nothing runs,
-    // since the game would play an older file.
-    if (levels_changed()) {
+    // Levels that differ from the file, or a file not written yet, are
+    // saved first, as F2 saves them (the overwrite question included);
+    // without the save nothing runs, since the game would play an older file.
+    const std::int16_t existing = platform::file_open(level_store.current_file_name, platform::OPEN_READ);
+    if (existing >= 0) {
+        platform::file_close(existing);
+    }
+    if (existing < 0 || levels_changed()) {
         if (!save_levels(level_store.current_file_name)) {
             return;
         }

@@ -464,6 +464,21 @@ TEST(PlayCommandWords, SplitAsAShellWouldAndThePathPutInWhole) {
     }
 }
 
+TEST_F(PlayCommand, AFileNotWrittenYetIsSavedFirstAndADeclinedSavePlaysNothing) {
+    setenv("KRONTVIX_PLAY", (recorder(0) + " %f").c_str(), 1);
+    backend.then([&] { std::remove((dir.path() + "/LEVELS.DAT").c_str()); });
+    alt_r();  // no question: the file is new
+    backend.then([&] {
+        EXPECT_EQ(dir.read("LEVELS.DAT").size(), static_cast<std::size_t>(LEVELS_FILE_SIZE));
+        EXPECT_EQ(args(), dir.path() + "/LEVELS.DAT\n");
+        std::remove((dir.path() + "/args").c_str());
+        level_store.levels[0]->tiles[LEVEL_WIDTH + 1] = 4;
+    });
+    alt_r();
+    backend.key('n', SCAN_N);  // not over the file: the command does not run
+    run_then_quit([&] { EXPECT_EQ(args(), ""); });
+}
+
 TEST_F(PlayCommand, WithoutOneABoxSaysHowToSetOne) {
     setenv("XDG_CONFIG_HOME", (dir.path() + "/nothing").c_str(), 1);
     alt_r();
