@@ -39,13 +39,9 @@ void follow_current(std::int16_t from, std::int16_t to) {
 }  // namespace
 
 void copy_level_slot(std::int16_t from, std::int16_t to) {
-    if (from == to) {
-        return;
+    if (from != to) {
+        change_level_record(to, record(from));
     }
-    begin_undo_step();
-    note_level_record(to);
-    std::memcpy(&record(to), &record(from), LEVEL_RECORD_SIZE);
-    end_undo_step();
 }
 
 void move_level_slot(std::int16_t from, std::int16_t to) {
@@ -57,11 +53,9 @@ void move_level_slot(std::int16_t from, std::int16_t to) {
     const int step = from < to ? 1 : -1;
     begin_undo_step();
     for (int i = from; i != to; i += step) {
-        note_level_record(c16(i));
-        std::memcpy(&record(c16(i)), &record(c16(i + step)), LEVEL_RECORD_SIZE);
+        change_level_record(c16(i), record(c16(i + step)));
     }
-    note_level_record(to);
-    std::memcpy(&record(to), &moved, LEVEL_RECORD_SIZE);
+    change_level_record(to, moved);
     end_undo_step();
     follow_current(from, to);
 }
@@ -71,30 +65,21 @@ void swap_level_slots(std::int16_t a, std::int16_t b) {
         return;
     }
     static LevelRecord kept;
-    begin_undo_step();
-    note_level_record(a);
-    note_level_record(b);
     std::memcpy(&kept, &record(a), LEVEL_RECORD_SIZE);
-    std::memcpy(&record(a), &record(b), LEVEL_RECORD_SIZE);
-    std::memcpy(&record(b), &kept, LEVEL_RECORD_SIZE);
+    begin_undo_step();
+    change_level_record(a, record(b));
+    change_level_record(b, kept);
     end_undo_step();
     std::int16_t& current = level_store.current_level;
     current = current == a ? b : (current == b ? a : current);
 }
 
 void clear_level_slot(std::int16_t level) {
-    begin_undo_step();
-    note_level_record(level);
-    std::memset(&record(level), 0, LEVEL_RECORD_SIZE);
-    end_undo_step();
+    static const LevelRecord empty{};
+    change_level_record(level, empty);
 }
 
-void put_level_slot(std::int16_t level, const LevelRecord& from) {
-    begin_undo_step();
-    note_level_record(level);
-    std::memcpy(&record(level), &from, LEVEL_RECORD_SIZE);
-    end_undo_step();
-}
+void put_level_slot(std::int16_t level, const LevelRecord& from) { change_level_record(level, from); }
 
 namespace {
 

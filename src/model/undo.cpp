@@ -311,6 +311,30 @@ void note_level_record(std::int16_t level) {
     record_slot[index] = static_cast<std::uint8_t>(++open_step.record_count);
 }
 
+void change_level_record(std::int16_t level, const LevelRecord& record) {
+    const auto index = static_cast<std::size_t>(level);
+    std::uint8_t* bytes = record_bytes(index);
+    const auto* to = reinterpret_cast<const std::uint8_t*>(&record);
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < LEVEL_RECORD_SIZE; ++i) {
+        differing += bytes[i] != to[i] ? 1 : 0;
+    }
+    begin_undo_step();
+    if (differing * sizeof(ByteChange) < sizeof(RecordChange) || record_slot[index] != 0) {
+        for (std::size_t i = 0; i < LEVEL_RECORD_SIZE; ++i) {
+            if (bytes[i] != to[i]) {
+                const std::uint8_t old_value = bytes[i];
+                bytes[i] = to[i];
+                note_byte(index, i, old_value, to[i]);
+            }
+        }
+    } else {
+        note_level_record(level);
+        std::memcpy(bytes, to, LEVEL_RECORD_SIZE);
+    }
+    end_undo_step();
+}
+
 void note_file_name() {
     if (open_step.depth == 0 || open_step.name_noted) {
         return;

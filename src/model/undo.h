@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct LevelRecord;
+
 // Opens a step.  Steps nest: only the outermost pair makes a step, so a
 // command may be built from smaller ones.  A step that changed nothing is
 // no step.
@@ -24,6 +26,10 @@ void change_level_byte(std::size_t offset, std::uint8_t value);
 // open step brings back what it holds now.  Outside a step (the start-up's
 // load) nothing is noted.
 void note_level_record(std::int16_t level);
+// Replaces the whole record of a level (0-110) and notes the change in the
+// open step (outside a step: a step of its own), as the bytes that differ
+// when they are few, as the whole record otherwise.
+void change_level_record(std::int16_t level, const LevelRecord& record);
 // The current file name is about to change with the levels (an open): an
 // undo of the step brings the name back with them.
 void note_file_name();
