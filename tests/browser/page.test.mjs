@@ -127,6 +127,16 @@ test('a quick stroke paints every cell between the moves the page reports', asyn
   });
 });
 
+test('Ctrl+G\'s line follows the pointer with no button held', async () => {
+  await withPage(async (page) => {
+    await playInPage(page, [{ key: 'Control+g' }]);
+    const box = await page.locator('#screen').boundingBox();
+    await page.mouse.move(box.x + ((21 - 0.5) * box.width) / 80, box.y + ((6 - 0.5) * box.height) / 25);
+    await settle(page);
+    assert.match(rowText(await screenBytes(page), 24), /^. x 20, y 5: .* infotrons \d+ of \d+ /);
+  });
+});
+
 test('a file the page creates can be saved over again', async () => {
   const steps = [...PAINT, { key: 'F2' }, ...[...'new.dat'].map((key) => ({ key })), { key: 'Enter' }, ...SAVE];
   const reference = runReference(steps);
