@@ -9,6 +9,8 @@
 #include "model/undo.h"
 #include "screen/input.h"
 #include "support/scripted_machine.h"
+#include "screen/screen_state.h"
+#include "model/model_state.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "model/undo.h"
 #include "support/samples.h"
 #include "support/scripted_machine.h"
+#include "model/model_state.h"
 
 namespace {
 

@@ -15,9 +15,11 @@
 #include "model/level_checks.h"
 #include "model/level_store.h"
 #include "model/map_view.h"
+#include "model/model_state.h"
 #include "model/undo.h"
 #include "screen/input.h"
 #include "screen/screen.h"
+#include "screen/screen_state.h"
 
 namespace {
 
@@ -106,12 +108,10 @@ struct SlotList {
     std::int16_t chosen = 0;              // the level the operation started on
 };
 
-Dialog slots_dialog;
-// The screen under the list: its own, since the file dialog and the boxes
-// of a take open over it.
-ScreenSave slots_save;
-char slots_title[40];
-// Another file's levels, for a take.
+Dialog& slots_dialog = command_state.slots_dialog;
+ScreenSave& slots_save = command_state.slots_save;
+auto& slots_title = command_state.slots_title;
+// Another file's levels, for a take: scratch, read afresh for each.
 LevelRecord other_levels[LEVEL_COUNT];
 
 const LevelRecord& level_of(const SlotList& list, std::int16_t i) {

@@ -26,12 +26,12 @@ void play_levels() {
     }
     const platform::PlayResult result =
         platform::run_play_command(level_store.current_file_name, level_store.current_level + 1);
-    static char status_line[40];
+    char status_text[40];
     switch (result.outcome) {
     case platform::PLAY_RAN:
         if (result.status != 0) {
-            std::snprintf(status_line, sizeof status_line, "It ended with exit status %d.", result.status);
-            const char* lines[] = {"The play command did not end well.", status_line};
+            std::snprintf(status_text, sizeof status_text, "It ended with exit status %d.", result.status);
+            const char* lines[] = {"The play command did not end well.", status_text};
             notice_box("Play", lines, 2);
         }
         break;

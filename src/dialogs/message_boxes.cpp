@@ -4,9 +4,11 @@
 
 #include "screen/input.h"
 #include "screen/screen.h"
+#include "screen/screen_state.h"
 
-Dialog error_dialog;
-Dialog question_dialog;
+DialogState dialog_state;
+
+void reset_dialog_state() { dialog_state = {}; }
 
 namespace {
 
@@ -98,10 +100,9 @@ std::uint8_t question_box(std::int8_t index) {
     return answer;
 }
 
-Dialog notice_dialog;
-
 void notice_box(const char* title, const char* const* lines, int count) {
-    static DialogButton ok_button[1] = {{0, 0, "  Ok  "}};
+    Dialog& notice_dialog = dialog_state.notice_dialog;
+    DialogButton (&ok_button)[1] = dialog_state.notice_button;
     count = count < 0 ? 0 : (count > NOTICE_LINES ? NOTICE_LINES : count);
     int width = 30;
     for (int i = 0; i < count; ++i) {

@@ -7,14 +7,9 @@
 #include "platform/platform.h"
 #include "screen/input.h"
 #include "screen/screen.h"
+#include "screen/screen_state.h"
+#include "model/model_state.h"
 
-Block block;
-Clipboard clipboard;
-
-void reset_block_state() {
-    block = Block{};
-    clipboard = Clipboard{};
-}
 
 namespace {
 
@@ -49,8 +44,8 @@ void set_cells(const BlockBounds& b, std::uint8_t code) {
 
 // The block's far corner: the map cursor, or a mouse block's end.
 void far_corner(std::int16_t& col, std::int16_t& row) {
-    col = block.by_mouse == 1 ? block.end_col : input_state.edit_cursor_col;
-    row = block.by_mouse == 1 ? block.end_row : input_state.edit_cursor_row;
+    col = block.by_mouse == 1 ? block.end_col : model_state.map_cursor_col;
+    row = block.by_mouse == 1 ? block.end_row : model_state.map_cursor_row;
 }
 
 BlockBounds block_bounds() {
@@ -73,8 +68,8 @@ bool map_cell_at(std::int16_t screen_col, std::int16_t screen_row, std::int16_t&
 bool target_cell(std::int16_t& col, std::int16_t& row) {
     const InputState& in = input_state;
     if (key_mode == KEY_MODE_KEYBOARD) {
-        col = in.edit_cursor_col;
-        row = in.edit_cursor_row;
+        col = model_state.map_cursor_col;
+        row = model_state.map_cursor_row;
         return true;
     }
     return map_cell_at(in.mouse_col, in.mouse_row, col, row);

@@ -17,8 +17,8 @@ struct Block {
     std::int16_t follows = 0;     // 1 while the far corner of a mouse block follows the pointer
     std::int16_t end_col = 0;     // the far corner of a mouse block
     std::int16_t end_row = 0;
+    bool operator==(const Block&) const = default;
 };
-extern Block block;
 
 // The rectangle between the anchor and the far corner (the map cursor, or a
 // mouse block's end), level cells.
@@ -34,10 +34,8 @@ struct Clipboard {
     std::int16_t width = 0;  // 0 while nothing was copied
     std::int16_t height = 0;
     std::array<std::uint8_t, MAP_COLS * MAP_ROWS> tiles{};  // row after row, `width` a row
+    bool operator==(const Clipboard&) const = default;
 };
-extern Clipboard clipboard;
-// Puts block and clipboard back as at start.
-void reset_block_state();
 
 // The map cell the block keys aim at: the map cursor in keyboard drawing
 // mode, the cell under the pointer outside it (false when the pointer is off

@@ -8,6 +8,8 @@
 #include "model/undo.h"
 #include "screen/input.h"
 #include "screen/screen.h"
+#include "screen/screen_state.h"
+#include "model/model_state.h"
 
 // clang-format off
 const TileLookTable builtin_tile_looks = {{
@@ -53,17 +55,6 @@ const std::array<PanelHotSpot, PANEL_SPOT_COUNT> panel_hot_spots = {{
 }};
 // clang-format on
 
-TileLookTable tile_looks = builtin_tile_looks;
-std::int16_t selected_item = -1;
-std::int16_t key_mode = 0;
-std::int16_t status_line = 0;
-
-void reset_map_view_state() {
-    tile_looks = builtin_tile_looks;
-    selected_item = -1;
-    key_mode = 0;
-    status_line = 0;
-}
 
 std::uint8_t turned_tile(std::uint8_t code) { return code < TILE_LOOK_COUNT ? tile_turned[code] : code; }
 std::uint8_t mirrored_tile(std::uint8_t code) { return code < TILE_LOOK_COUNT ? tile_mirrored[code] : code; }
@@ -145,6 +136,7 @@ constexpr std::uint8_t FRAME_EDGE = 0xCD;
 }  // namespace
 
 void toggle_status_line() {
+    std::int16_t& status_line = model_state.status_line;
     status_line = static_cast<std::int16_t>(1 - status_line);
     if (status_line == 0) {
         draw_level_panel();  // the frame's edge again
@@ -152,7 +144,7 @@ void toggle_status_line() {
 }
 
 void draw_status_line() {
-    if (status_line == 0) {
+    if (model_state.status_line == 0) {
         return;
     }
     const LevelRecord& level = current_record();
@@ -160,8 +152,8 @@ void draw_status_line() {
     std::int16_t x = -1;
     std::int16_t y = -1;
     if (key_mode == KEY_MODE_KEYBOARD) {
-        x = in.edit_cursor_col;
-        y = in.edit_cursor_row;
+        x = model_state.map_cursor_col;
+        y = model_state.map_cursor_row;
     } else if (!map_cell_at(in.mouse_col, in.mouse_row, x, y)) {
         x = -1;
     }

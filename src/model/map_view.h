@@ -23,7 +23,6 @@ static_assert(sizeof(TileLook) == 2);
 
 using TileLookTable = std::array<TileLook, TILE_LOOK_COUNT>;
 
-extern TileLookTable tile_looks;
 extern const TileLookTable builtin_tile_looks;
 // Beside the looks, for the tiles that point a way (ports, the two halves of
 // the wide and tall chips): the code of the tile turned a quarter turn
@@ -37,8 +36,6 @@ extern const std::array<const char*, TILE_LOOK_COUNT> tile_names;
 
 // The tile codes of the palette, in display order.
 extern const std::array<std::uint8_t, PALETTE_SIZE> palette_order;
-// Palette index that painting uses; -1 before the first selection.
-extern std::int16_t selected_item;
 
 // Drawn for tile codes that have no look (40 and above): a white-on-red
 // inverted question mark, so that such cells stand out.
@@ -76,23 +73,19 @@ void select_palette_item(std::int16_t i);
 void draw_level_panel();
 void highlight_hot_spot(std::int16_t k);
 
-// Keyboard drawing mode: KEY_MODE_KEYBOARD while the map cursor draws.
+// Keyboard drawing mode (model_state.key_mode): KEY_MODE_KEYBOARD while the
+// map cursor draws.
 constexpr std::int16_t KEY_MODE_MOUSE = 0;
 constexpr std::int16_t KEY_MODE_KEYBOARD = 1;
-extern std::int16_t key_mode;
 void toggle_key_mode();
 
-// Ctrl+G: the where-am-I line inside the map frame's bottom border, 1 while
-// it shows.
-extern std::int16_t status_line;
+// Ctrl+G: the where-am-I line inside the map frame's bottom border
+// (model_state.status_line 1 while it shows).
 void toggle_status_line();
 // Draws the line when it shows: the cell (x, y) under the pointer, or the
 // map cursor in keyboard drawing mode, its tile, and the infotrons on the
 // map against those needed.
 void draw_status_line();
-
-// Puts tile_looks, selected_item, key_mode and status_line back as at start.
-void reset_map_view_state();
 // Fills the 58 x 22 interior of the current level with a palette item (-1:
 // the selected one) as one undo step and redraws the map.
 void fill_map(std::int16_t index);

@@ -17,6 +17,8 @@
 #include "model/undo.h"
 #include "program/program.h"
 #include "screen/input.h"
+#include "screen/screen_state.h"
+#include "model/model_state.h"
 
 namespace {
 
@@ -61,15 +63,17 @@ void open_menu_bar() { menu_bar_key(SCAN_F10); }
 
 // --------------------------------------------- keyboard drawing mode keys ---
 
+// The map cursor's column and row, 1-58 and 1-22.
+std::int16_t& cursor_col() { return model_state.map_cursor_col; }
+std::int16_t& cursor_row() { return model_state.map_cursor_row; }
+
 void put_selected_item() {
-    const InputState& in = input_state;
-    change_cell(in.edit_cursor_col, in.edit_cursor_row, palette_order[static_cast<std::size_t>(selected_item)]);
+    change_cell(cursor_col(), cursor_row(), palette_order[static_cast<std::size_t>(selected_item)]);
     draw_map();
 }
 
 void clear_cursor_cell() {
-    const InputState& in = input_state;
-    change_cell(in.edit_cursor_col, in.edit_cursor_row, 0);
+    change_cell(cursor_col(), cursor_row(), 0);
     draw_map();
 }
 
@@ -82,9 +86,6 @@ void previous_item() {
 void first_item() { select_palette_item(0); }
 void last_item() { select_palette_item(PALETTE_SIZE - 1); }
 
-// The map cursor's column and row, 1-58 and 1-22.
-std::int16_t& cursor_col() { return input_state.edit_cursor_col; }
-std::int16_t& cursor_row() { return input_state.edit_cursor_row; }
 
 void move_right() {
     if (cursor_col() < MAP_COLS) ++cursor_col();
@@ -253,11 +254,8 @@ const CommandKey* find_command_key(std::uint8_t ch, std::uint8_t scan, std::uint
 
 namespace {
 
-// The undo step of the Shift moves made one after another, which the next
-// Shift move continues; 0 after any other event.
-std::uint32_t drag_step = 0;
-
 void run_drag(const CommandKey& key) {
+    std::uint32_t& drag_step = program_state.drag_step;
     const std::uint32_t before = newest_undo_serial();
     const bool continued = drag_step != 0 && reopen_undo_step(drag_step);
     if (!continued) {
@@ -270,8 +268,6 @@ void run_drag(const CommandKey& key) {
 }
 
 }  // namespace
-
-void reset_command_key_state() { drag_step = 0; }
 
 void handle_command_key(std::uint8_t ch) {
     const InputState& in = input_state;
@@ -287,7 +283,7 @@ void handle_command_key(std::uint8_t ch) {
             key->run();
         }
         if (!map_key || key->when != KEYS_DRAG) {
-            drag_step = 0;
+            program_state.drag_step = 0;
         }
         if (in.shift_down == 1) {
             draw_map();
@@ -296,7 +292,7 @@ void handle_command_key(std::uint8_t ch) {
             return;
         }
     }
-    drag_step = 0;
+    program_state.drag_step = 0;
     if (key != nullptr) {
         key->run();
     }

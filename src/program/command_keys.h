@@ -42,8 +42,6 @@ KeyText key_text(const CommandKey& key);
 const CommandKey* find_command_key(std::uint8_t ch, std::uint8_t scan, std::uint8_t held, bool drawing);
 // Runs the command of the key just read by the event wait (ch as it gave it).
 void handle_command_key(std::uint8_t ch);
-// Forgets the Shift moves made so far: the next one starts an undo step.
-void reset_command_key_state();
 
 // The panel's dialog spots (level number, name, infotrons).
 void panel_command(std::int16_t spot);

@@ -10,6 +10,8 @@
 #include "program/command_keys.h"
 #include "screen/input.h"
 #include "screen/screen.h"
+#include "screen/screen_state.h"
+#include "model/model_state.h"
 
 namespace {
 
@@ -190,8 +192,8 @@ void handle_mouse() {
 
 void run_editor() {
     InputState& in = input_state;
-    in.edit_cursor_col = 1;
-    in.edit_cursor_row = 1;
+    model_state.map_cursor_col = 1;
+    model_state.map_cursor_row = 1;
     set_current_level(0);
     draw_box(61, 1, 18, 22, 0, 14, "", FRAME_DOUBLE | BOX_FILL);
     draw_level_panel();
@@ -200,11 +202,14 @@ void run_editor() {
     for (;;) {
         // A mouse block and the where-am-I line follow the pointer: the wait
         // then also ends when the pointer enters another cell.
-        const bool follow = block.follows == 1 || (status_line == 1 && key_mode == KEY_MODE_MOUSE);
+        const bool follow = block.follows == 1 || (model_state.status_line == 1 && key_mode == KEY_MODE_MOUSE);
         platform::track_pointer_moves(follow);
         follow_pointer();
         draw_status_line();
         show_block();
+        // In keyboard drawing mode the text cursor stands on the map cursor's cell.
+        in.edit_cursor_col = model_state.map_cursor_col;
+        in.edit_cursor_row = model_state.map_cursor_row;
         const std::uint8_t ch = wait_event(static_cast<std::uint16_t>(
             (key_mode == KEY_MODE_KEYBOARD ? WAIT_NORMAL_CURSOR | WAIT_CURSOR_OFFSET : 0) |
             (follow ? WAIT_POINTER_MOVES : 0)));

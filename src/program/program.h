@@ -2,11 +2,20 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "screen/screen.h"
 
-// The DOS screen as it was when the program started.
-extern ScreenSave start_screen;
+// The program layer's state: the DOS screen as it was when the program
+// started, and the undo step that Shift moves made one after another join
+// (its serial; 0 after any other event).
+struct ProgramState {
+    ScreenSave start_screen;
+    std::uint32_t drag_step = 0;
+    bool operator==(const ProgramState&) const = default;
+};
+extern ProgramState program_state;
+inline ScreenSave& start_screen = program_state.start_screen;
 
 // The initialisers of the fixed dialog and menu records, in the order they
 // run: the message boxes, the help viewer and information box, the level

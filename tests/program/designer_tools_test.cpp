@@ -233,8 +233,8 @@ TEST_F(DesignerTools, EnterOnAProblemGoesToItsCell) {
     backend.key(CH_ENTER, SCAN_ENTER);
     run_then_quit([&] {
         EXPECT_EQ(key_mode, 1) << "keyboard drawing mode on";
-        EXPECT_EQ(input_state.edit_cursor_col, 30);
-        EXPECT_EQ(input_state.edit_cursor_row, 3);
+        EXPECT_EQ(model_state.map_cursor_col, 30);
+        EXPECT_EQ(model_state.map_cursor_row, 3);
     });
 }
 
