@@ -17,7 +17,6 @@
 #include "screen/input.h"
 #include "screen/screen.h"
 #include "screen/screen_state.h"
-#include "model/model_state.h"
 
 
 namespace {
