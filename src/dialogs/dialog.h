@@ -213,7 +213,7 @@ struct DialogState {
     Dialog error_dialog;
     Dialog question_dialog;
     Dialog notice_dialog;  // sized for each notice_box
-    DialogButton notice_button[1] = {{0, 0, "  Ok  "}};
+    DialogButton notice_button;  // placed and named for each notice
     bool operator==(const DialogState&) const = default;
 };
 extern DialogState dialog_state;

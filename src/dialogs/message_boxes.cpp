@@ -102,7 +102,7 @@ std::uint8_t question_box(std::int8_t index) {
 
 void notice_box(const char* title, const char* const* lines, int count) {
     Dialog& notice_dialog = dialog_state.notice_dialog;
-    DialogButton (&ok_button)[1] = dialog_state.notice_button;
+    DialogButton& ok_button = dialog_state.notice_button;
     count = count < 0 ? 0 : (count > NOTICE_LINES ? NOTICE_LINES : count);
     int width = 30;
     for (int i = 0; i < count; ++i) {
@@ -114,10 +114,10 @@ void notice_box(const char* title, const char* const* lines, int count) {
     const int height = count + 4;
     const int col = (80 - (width + 4)) / 2 + 1;
     const int row = (24 - (height + 3)) / 2 + 1;
-    ok_button[0] = {static_cast<std::int16_t>(col + 1 + (width - 8) / 2), static_cast<std::int16_t>(row + height - 1),
+    ok_button = {static_cast<std::int16_t>(col + 1 + (width - 8) / 2), static_cast<std::int16_t>(row + height - 1),
                     "  Ok  "};
     dialog_init(notice_dialog, static_cast<std::int16_t>(col), static_cast<std::int16_t>(row),
-                static_cast<std::int16_t>(width), static_cast<std::int16_t>(height), 0, nullptr, 1, ok_button, title,
+                static_cast<std::int16_t>(width), static_cast<std::int16_t>(height), 0, nullptr, 1, &ok_button, title,
                 DIALOG_STYLE);
     save_screen(&modal_save);
     dialog_draw(notice_dialog);
