@@ -216,6 +216,8 @@ inline constexpr const char* question_table[] = {
 struct DialogState {
     Dialog error_dialog;
     Dialog question_dialog;
+    Dialog notice_dialog;  // sized for each notice_box
+    DialogButton notice_button;  // placed and named for each notice
     bool operator==(const DialogState&) const = default;
 };
 extern DialogState dialog_state;
@@ -231,3 +233,10 @@ void init_dialog_records();
 void error_box(std::int8_t index);
 // Asks a question of question_table: 0 Yes, 1 No, 2 Cancel.
 std::uint8_t question_box(std::int8_t index);
+
+// A box of a few lines of text (at most NOTICE_LINES of at most
+// NOTICE_WIDTH characters) with an Ok button, sized to them and centred;
+// closes as an error box does.
+constexpr int NOTICE_LINES = 8;
+constexpr int NOTICE_WIDTH = 70;
+void notice_box(const char* title, const char* const* lines, int count);
