@@ -40,7 +40,7 @@ void show_information() {
     char line[40];
     std::snprintf(line, sizeof line, "Current file: %s", level_store.current_file_name);
     print_at_xy(29, 14, line);
-    wait_for_ok(info_dialog, OkClick::ON_BUTTON);
+    wait_for_ok(info_dialog);
     restore_screen(&modal_save, 1);
 }
 
