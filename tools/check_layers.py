@@ -8,7 +8,10 @@ The logic's layers, lowest first:
 A file includes headers of its own layer and of the layers below it only.
 Of the platform the logic sees platform/platform.h alone; the platform
 (src/platform) includes nothing of the logic; the launcher, which puts the
-program on a backend, may include all of it.  Every include of our own is
+program on a backend, may include all of it.  The command-line tools
+(src/tools) stand beside the editor, above the files layer: they include
+the model and the files and any of the platform, but no command, the
+program or the launcher; of them, only the launcher includes the tools.  Every include of our own is
 written relative to src ("platform/platform.h"), and no header reaches
 itself again through the headers it includes.
 
@@ -24,13 +27,15 @@ import tempfile
 
 LAYERS = ["screen", "dialogs", "menus", "model", "files", "commands", "program", "launcher"]
 PLATFORM = "platform"
+TOOLS = "tools"
+TOOLS_ABOVE = "files"  # the highest layer of the logic the tools include
 LOGIC_SEES = {"platform/platform.h"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
 
 def layer_of(path):
     top = path.split("/", 1)[0]
-    return top if top in LAYERS or top == PLATFORM else None
+    return top if top in LAYERS or top in (PLATFORM, TOOLS) else None
 
 
 def check(src):
@@ -62,6 +67,12 @@ def check(src):
                 if own == PLATFORM:
                     if target != PLATFORM:
                         faults.append(f'{where}: the platform includes "{name}" of the logic')
+                elif own == TOOLS:
+                    if target in LAYERS and LAYERS.index(target) > LAYERS.index(TOOLS_ABOVE):
+                        faults.append(f'{where}: the tools include "{name}" of {target}, above the files')
+                elif target == TOOLS:
+                    if own != "launcher":
+                        faults.append(f'{where}: {own} includes "{name}" of the tools; only the launcher does')
                 elif target == PLATFORM:
                     if own != "launcher" and name not in LOGIC_SEES:
                         faults.append(f'{where}: the logic reaches "{name}"; it sees only platform/platform.h')
@@ -103,7 +114,8 @@ def self_test():
         "screen/screen.cpp": '#include "screen/screen.h"\n#include "platform/platform.h"\n',
         "files/files.h": '#include "screen/screen.h"\n',
         "program/program.cpp": '#include "files/files.h"\n#include "screen/screen.h"\n',
-        "launcher/main.cpp": '#include "program/program.h"\n#include "platform/backend.h"\n',
+        "launcher/main.cpp": '#include "program/program.h"\n#include "platform/backend.h"\n#include "tools/tools.h"\n',
+        "tools/tools.h": '#include "files/files.h"\n#include "platform/backend.h"\n',
         "program/program.h": "#pragma once\n",
         "platform/platform.h": "#pragma once\n",
         "platform/backend.h": '#include "platform/platform.h"\n',
@@ -115,10 +127,13 @@ def self_test():
         "screen/input.cpp": '#include "screen.h"\n',                # not relative to src
         "menus/a.h": '#include "menus/b.h"\n',                      # a circle
         "menus/b.h": '#include "menus/a.h"\n',
+        "tools/list.cpp": '#include "program/program.h"\n',     # tools above the files
+        "model/tool_use.cpp": '#include "tools/tools.h"\n',     # the logic on the tools
     }
     expected = ["files/files.cpp:1: files includes", "dialogs/dialog.cpp:1: the logic reaches",
                 "platform/host.cpp:1: the platform includes", 'screen/input.cpp:1: "screen.h" is not',
-                "menus/b.h:1: a circle: menus/a.h -> menus/b.h -> menus/a.h"]
+                "menus/b.h:1: a circle: menus/a.h -> menus/b.h -> menus/a.h",
+                "tools/list.cpp:1: the tools include", "model/tool_use.cpp:1: model includes"]
     ok = True
     for files, want in ((good, []), ({**good, **bad}, expected)):
         with tempfile.TemporaryDirectory() as src:

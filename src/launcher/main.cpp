@@ -18,9 +18,9 @@
 #include "platform/backend.h"
 #include "program/program.h"
 #include "platform/host/host.h"
-#include "launcher/level_tools.h"
 #include "launcher/window_loader.h"
 #include "platform/terminal/terminal.h"
+#include "tools/tools.h"
 
 #ifndef KRONTVIX_VERSION
 #define KRONTVIX_VERSION "0"
@@ -84,7 +84,7 @@ void print_usage(std::FILE* out) {
     std::fputs("  --                   end of options: a FILE that starts with - follows\n"
                "\n",
                out);
-    std::fputs(launcher::level_tools_usage, out);
+    std::fputs(tools::level_tools_usage, out);
     std::fputs("\nKeys:\n", out);
     for (const KeyHelp& k : keys) {
         std::fprintf(out, "  %-20s %s\n", k.key, k.help);
@@ -128,7 +128,7 @@ std::filesystem::path tools_data_directory() {
     const std::vector<std::filesystem::path> places = data_directory_candidates();
     std::error_code ec;
     for (const std::filesystem::path& dir : places) {
-        if (std::filesystem::is_regular_file(dir / "KRONTVIX.FNT", ec)) {
+        if (std::filesystem::is_regular_file(dir / platform::PROGRAM_FONT_FILE, ec)) {
             return dir;
         }
     }
@@ -214,9 +214,9 @@ int recover(bool list, std::vector<char*>& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (launcher::wants_level_tool(argc, argv)) {
+    if (tools::wants_level_tool(argc, argv)) {
         platform::set_data_directory(tools_data_directory().c_str());
-        return launcher::run_level_tool(argc, argv);
+        return tools::run_level_tool(argc, argv);
     }
     enum class Choice { AUTOMATIC, TERMINAL, WINDOW } choice = Choice::AUTOMATIC;
     std::vector<char*> args;
@@ -235,11 +235,11 @@ int main(int argc, char** argv) {
             continue;
         }
         const Option* o = find_option(a);
-        if (o == nullptr && launcher::is_level_tool_option(a)) {
+        if (o == nullptr && tools::is_level_tool_option(a)) {
             continue;  // beside --help or --version, which win
         }
         if (o == nullptr) {
-            std::fprintf(stderr, "krontvix: unknown option %s\nTry 'krontvix --help'.\n", a);
+            std::fprintf(stderr, "krontvix: unknown option %s\nTry 'krontvix --help'.\n", platform::shown_path(a).c_str());
             return 2;
         }
         switch (o->id) {

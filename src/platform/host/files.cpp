@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/host/dos_names.h"
@@ -644,8 +645,12 @@ std::int16_t open_for_writing(const HostFile& file, Kind kind, std::uint16_t att
 bool host::write_whole_file(const std::string& path, const void* data, std::size_t size) {
     const std::size_t slash = path.find_last_of('/');
     HostFile file;
-    file.directory = host::open_directory(AT_FDCWD, slash == 0 ? "/" : path.substr(0, slash).c_str());
-    file.leaf = path.substr(slash + 1);
+    const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    file.directory = host::open_directory(AT_FDCWD, directory.c_str());
+    file.leaf = slash == std::string::npos ? path : path.substr(slash + 1);
+    // An existing name is replaced through its links, keeping its mode and owner.
+    struct stat named {};
+    file.exists = file.directory.ok() && fstatat(file.directory.get(), file.leaf.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0;
     errno = 0;
     const std::int16_t handle = file.directory.ok() ? open_for_writing(file, Kind::CREATE, 0) : std::int16_t{-1};
     bool written = handle >= 0;
@@ -663,6 +668,44 @@ bool host::write_whole_file(const std::string& path, const void* data, std::size
         errno = error != 0 ? error : EIO;
     }
     return written;
+}
+
+const char* file_kind_text(unsigned mode) {
+    switch (mode & S_IFMT) {
+    case S_IFREG: return "";
+    case S_IFDIR: return "a directory";
+    case S_IFCHR: return "a character device";
+    case S_IFBLK: return "a block device";
+    case S_IFIFO: return "a FIFO";
+    case S_IFSOCK: return "a socket";
+    case S_IFLNK: return "a symbolic link";
+    default: return "not a file";
+    }
+}
+
+bool save_whole_file(const std::string& path, const void* data, std::size_t size, std::string& reason) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            reason = std::string("not a regular file: ") + file_kind_text(st.st_mode) + ", left as it is";
+            return false;
+        }
+    } else if (errno != ENOENT) {
+        reason = std::strerror(errno);
+        return false;
+    } else if (struct stat link {}; lstat(path.c_str(), &link) == 0) {
+        reason = "a symbolic link to nothing, left as it is";
+        return false;
+    }
+    // The handle table the save works through is the program's one; pictures
+    // written by several threads take turns at it.
+    static std::mutex turns;
+    const std::lock_guard<std::mutex> turn(turns);
+    if (!host::write_whole_file(path, data, size)) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 void remove_temporary_files() {
@@ -723,11 +766,16 @@ std::int16_t file_open(const char* name, OpenMode mode) {
     }
     Fd directory;
     std::string leaf;
-    if (mapped && file.exists) {
-        struct stat st {};
-        if (!existing_target(file, directory, leaf, st) || !recover_from_safety_copy(directory.get(), leaf)) {
+    struct stat st {};
+    // A program file here that is no regular file (a FIFO, a link to a
+    // device) is passed over for the data directory's.
+    const bool here = mapped && file.exists && existing_target(file, directory, leaf, st);
+    if (here) {
+        if (!recover_from_safety_copy(directory.get(), leaf)) {
             return -1;
         }
+    } else if (mapped && file.exists && !is_program_file(name)) {
+        return -1;
     } else if (is_program_file(name) && !data_dir().empty()) {
         directory = host::open_directory(AT_FDCWD, data_dir().c_str());
         if (!directory.ok() || !host::find_entry(directory.get(), name, leaf)) {
