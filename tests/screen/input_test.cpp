@@ -228,6 +228,27 @@ TEST_F(Wait, PollsSleepUnlessTheWaitIsAboutToTakeAKey) {
     EXPECT_EQ(backend.waiting_pumps(), waiting_before);
 }
 
+// A pass of the wait reads the clock and then may sleep once, until the next
+// second or input: were the mouse poll and the key test each to sleep, a pass
+// would span two seconds and the colon, one second a pass, would fall behind
+// and blink in the wrong phase.
+TEST_F(Wait, AnIdlePassSleepsOnceSoTheColonKeepsItsPhase) {
+    backend.set_time(9, 0, 20);
+    wait_event(WAIT_REFRESH_ONLY);
+    backend.idle(6).key('q', 0x10);
+    EXPECT_EQ(wait_event(0), 'q');
+    EXPECT_LE(backend.waiting_pumps(), 7) << "one sleep a pass, not two";
+
+    // Each sleep lasts to the next second, as on a real machine: after every
+    // pass the colon shows the second's own parity.
+    for (std::uint8_t s = 21; s < 27; ++s) {
+        backend.set_time(9, 0, s);
+        wait_event(WAIT_POLL_ONCE);
+        EXPECT_EQ(in.clock_last_second, s);
+        EXPECT_EQ(ch(77, 25), s % 2 == 0 ? ':' : ' ') << "second " << int{s};
+    }
+}
+
 TEST_F(Wait, EveryReportOfABurstIsKeptAndMotionGivesWayPastTheBound) {
     platform::deliver_mouse({0, 0, 0, 0});
     for (int i = 0; i < 10000; ++i) {
