@@ -35,7 +35,8 @@ bool prepare_directory(const std::string& dir) {
     struct stat st {};
     if (stat(dir.c_str(), &st) == 0) {
         if (!S_ISDIR(st.st_mode)) {
-            fail_file(dir, std::string("not a directory: ") + platform::file_kind_text(st.st_mode));
+            const std::string kind = platform::file_kind_text(st.st_mode);
+            fail_file(dir, kind.empty() ? "not a directory" : "not a directory: " + kind);
             return false;
         }
         return true;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -133,7 +134,7 @@ bool read_levels(const std::string& path, Levels& levels) {
     }
     const bool regular = S_ISREG(st.st_mode) && !standard;
     if (got != LEVELS_FILE_SIZE || (regular && st.st_size != LEVELS_FILE_SIZE)) {
-        const long long size = regular ? static_cast<long long>(st.st_size) : got;
+        const long long size = regular ? static_cast<long long>(st.st_size) : std::min<long long>(got, LEVELS_FILE_SIZE);
         return fail_file(shown, "not a levels file: " + size_text(size, !regular && got > LEVELS_FILE_SIZE) +
                                     ", a levels file has " + std::to_string(LEVELS_FILE_SIZE)) == 0;
     }

@@ -650,9 +650,12 @@ bool host::write_whole_file(const std::string& path, const void* data, std::size
     file.leaf = slash == std::string::npos ? path : path.substr(slash + 1);
     // An existing name is replaced through its links, keeping its mode and owner.
     struct stat named {};
-    file.exists = file.directory.ok() && fstatat(file.directory.get(), file.leaf.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!file.directory.ok()) {
+        return false;  // errno says why
+    }
+    file.exists = fstatat(file.directory.get(), file.leaf.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0;
     errno = 0;
-    const std::int16_t handle = file.directory.ok() ? open_for_writing(file, Kind::CREATE, 0) : std::int16_t{-1};
+    const std::int16_t handle = open_for_writing(file, Kind::CREATE, 0);
     bool written = handle >= 0;
     const auto* bytes = static_cast<const char*>(data);
     constexpr std::size_t CHUNK = 32768;
@@ -688,6 +691,11 @@ bool save_whole_file(const std::string& path, const void* data, std::size_t size
     if (stat(path.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) {
             reason = std::string("not a regular file: ") + file_kind_text(st.st_mode) + ", left as it is";
+            return false;
+        }
+        // No write bit is DOS's read-only attribute, for root too, as in a save.
+        if ((st.st_mode & 0222) == 0) {
+            reason = "read-only, left as it is";
             return false;
         }
     } else if (errno != ENOENT) {
