@@ -6,13 +6,14 @@ The logic's layers, lowest first:
     screen < dialogs < menus < model < files < commands < program < launcher
 
 A file includes headers of its own layer and of the layers below it only.
-Of the platform the logic sees platform/platform.h alone; the platform
+Of the platform the logic sees platform/platform.h and the keyboard's names
+(platform/pc_keyboard.h) alone; the platform
 (src/platform) includes nothing of the logic; the launcher, which puts the
 program on a backend, may include all of it.  The command-line tools
 (src/tools) stand beside the editor, above the files layer: they include
 the model and the files and any of the platform, but no command, the
-program or the launcher; of them, only the launcher includes the tools.  Every include of our own is
-written relative to src ("platform/platform.h"), and no header reaches
+program or the launcher; of them, only the launcher includes the tools.
+Every include of our own is written relative to src ("platform/platform.h"), and no header reaches
 itself again through the headers it includes.
 
 Prints each fault with its file and line, and exits with 1 if there is any.
@@ -29,7 +30,7 @@ LAYERS = ["screen", "dialogs", "menus", "model", "files", "commands", "program",
 PLATFORM = "platform"
 TOOLS = "tools"
 TOOLS_ABOVE = "files"  # the highest layer of the logic the tools include
-LOGIC_SEES = {"platform/platform.h"}
+LOGIC_SEES = {"platform/platform.h", "platform/pc_keyboard.h"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
 
@@ -75,7 +76,7 @@ def check(src):
                         faults.append(f'{where}: {own} includes "{name}" of the tools; only the launcher does')
                 elif target == PLATFORM:
                     if own != "launcher" and name not in LOGIC_SEES:
-                        faults.append(f'{where}: the logic reaches "{name}"; it sees only platform/platform.h')
+                        faults.append(f'{where}: the logic reaches "{name}"; it sees only {" and ".join(sorted(LOGIC_SEES))}')
                 elif LAYERS.index(target) > LAYERS.index(own):
                     faults.append(f'{where}: {own} includes "{name}" of {target}, a higher layer')
                 edges.setdefault(name, where)
