@@ -14,7 +14,7 @@ bool display_named() {
 const platform::window::WindowModule* load_window_module(std::string& error) {
     using platform::window::WindowModule;
     using Entry = const WindowModule* (*)();
-    void* address = platform::load_program_module(platform::window::MODULE_FILE, platform::window::MODULE_ENTRY, error);
+    void* address = platform::load_program_module("window module", platform::window::MODULE_FILE, platform::window::MODULE_ENTRY, error);
     if (address == nullptr) {
         return nullptr;
     }

@@ -100,6 +100,7 @@ protected:
         bool terminal = false;      // standard output is a terminal
         std::string env;            // NAME=VALUE set for the run
         std::string cwd;            // below the work directory
+        std::string program = KRONTVIX_PROGRAM;
     };
 
     // Runs krontvix with the arguments in the work directory; standard
@@ -127,10 +128,10 @@ protected:
             close(out[0]);
             if (!how.env.empty()) putenv(const_cast<char*>(how.env.c_str()));
             std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(KRONTVIX_PROGRAM));
+            argv.push_back(const_cast<char*>(how.program.c_str()));
             for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
-            execv(KRONTVIX_PROGRAM, argv.data());
+            execv(how.program.c_str(), argv.data());
             _exit(127);
         }
         close(in[0]);
@@ -805,6 +806,19 @@ TEST_F(LevelTools, ThePngLibraryIsLoadedOnlyForAPicture) {
         EXPECT_EQ(r.err.find("libpng") != std::string::npos, c.loads) << c.args[0];
         EXPECT_EQ(r.err.find("libz.so") != std::string::npos, c.loads) << c.args[0];
     }
+}
+
+TEST_F(LevelTools, WithoutThePngModuleAPictureFailsAndNothingIsWritten) {
+    Run alone;
+    alone.program = root_ + "/bin/krontvix";
+    fs::create_directory(root_ + "/bin");
+    fs::copy_file(KRONTVIX_PROGRAM, alone.program);
+    const Result r = run({"--render", "1", "LEVELS.DAT", "--output", "one.png"}, alone);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err.rfind("krontvix: cannot write PNG pictures: the PNG module ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("krontvix-png.so is not installed"), std::string::npos) << r.err;
+    EXPECT_EQ(entries(), std::vector<std::string>{"LEVELS.DAT"});
+    EXPECT_EQ(run({"--check", "LEVELS.DAT"}, alone).code, 1) << "the other tools need no module";
 }
 
 TEST_F(LevelTools, HelpWinsOverATool) {

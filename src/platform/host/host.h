@@ -65,8 +65,9 @@ const char* file_kind_text(unsigned mode);
 
 // Loads a module of the program (a shared library beside the executable in
 // a build, in its module directory once installed) and gives the address
-// of its entry, or null and the reason.  The module stays loaded.
-void* load_program_module(const char* file_name, const char* entry, std::string& error);
+// of its entry, or null and the reason, which names the module as `what`
+// ("window module").  The module stays loaded.
+void* load_program_module(const char* what, const char* file_name, const char* entry, std::string& error);
 
 // The user's state directory for recovery copies: $XDG_STATE_HOME/krontvix
 // when XDG_STATE_HOME is an absolute path, else ~/.local/state/krontvix;

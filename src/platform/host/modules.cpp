@@ -16,9 +16,10 @@
 
 namespace platform {
 
-void* load_program_module(const char* file_name, const char* entry, std::string& error) {
+void* load_program_module(const char* what, const char* file_name, const char* entry, std::string& error) {
 #ifdef __EMSCRIPTEN__
     // The page is one module; it loads no others.
+    (void)what;
     (void)file_name;
     (void)entry;
     error = "the page loads no modules";
@@ -36,7 +37,7 @@ void* load_program_module(const char* file_name, const char* entry, std::string&
         file = (dir / KRONTVIX_MODULE_FROM_BIN / file_name).lexically_normal();
     }
     if (!std::filesystem::exists(file, ec)) {
-        error = "the module " + file.string() + " is not installed";
+        error = std::string("the ") + what + " " + file.string() + " is not installed";
         return nullptr;
     }
     // An absolute path: dlopen searches nothing else.
