@@ -2,6 +2,8 @@
 // written back as a save writes it (a temporary, flushed, renamed over the
 // file; its mode, owner and other names kept).
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -20,10 +22,16 @@ std::string level_range(int first, int last) {
     return first == last ? "level " + std::to_string(first) : "levels " + std::to_string(first) + "-" + std::to_string(last);
 }
 
-// The file to be written must be one: not standard input.
+// The file to be written must be a regular file: not standard input, nor
+// a FIFO that reading it first would wait on.
 bool writable_name(const std::string& path) {
     if (is_standard_input(path)) {
         fail_file("-", "a levels file to write must be a file");
+        return false;
+    }
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        fail_file(path, std::string("not a regular file: ") + platform::file_kind_text(st.st_mode) + ", left as it is");
         return false;
     }
     return true;

@@ -700,10 +700,14 @@ TEST_F(LevelTools, SlotToolsRefuseHostileNumbersAndFiles) {
          "krontvix: short.dat: not a levels file: 1000 bytes, a levels file has 170496\n"},
         {{"--move-level", "missing.dat", "1", "2"}, "krontvix: missing.dat: No such file or directory\n"},
         {{"--move-level", "folder", "1", "2"}, "krontvix: folder: not a levels file: a directory\n"},
-        {{"--move-level", "/dev/zero", "1", "2"}, "krontvix: /dev/zero: not a levels file: a character device\n"},
+        {{"--move-level", "/dev/zero", "1", "2"}, "krontvix: /dev/zero: not a regular file: a character device, left as it is\n"},
+        {{"--copy-level", "/dev/zero", "1", "LEVELS.DAT", "2"}, "krontvix: /dev/zero: not a levels file: a character device\n"},
         {{"--copy-level", "LEVELS.DAT", "1", "short.dat", "2"},
          "krontvix: short.dat: not a levels file: 1000 bytes, a levels file has 170496\n"},
         {{"--swap-levels", "ro.dat", "1", "2"}, "krontvix: ro.dat: cannot write: read-only, left as it is\n"},
+        {{"--swap-levels", "fifo.dat", "1", "2"}, "krontvix: fifo.dat: not a regular file: a FIFO, left as it is\n"},
+        {{"--copy-level", "LEVELS.DAT", "1", "/dev/null", "2"},
+         "krontvix: /dev/null: not a regular file: a character device, left as it is\n"},
     };
     const auto before = entries();
     const std::string levels_before = slurp(path("LEVELS.DAT"));
