@@ -464,10 +464,18 @@ TEST_F(LevelTools, APictureReplacingAFileKeepsItsModeAndLinks) {
     ASSERT_EQ(chmod(path("old.png").c_str(), 0640), 0);
     ASSERT_EQ(link(path("old.png").c_str(), path("other-name.png").c_str()), 0);
     ASSERT_EQ(symlink("old.png", path("via-link.png").c_str()), 0);
+    // Root can give the file to another owner, which it must keep.
+    const bool root = getuid() == 0;
+    if (root) {
+        ASSERT_EQ(chown(path("old.png").c_str(), 4321, 4321), 0);
+    }
     ASSERT_EQ(run({"--render", "1", "LEVELS.DAT", "--output", "via-link.png"}).code, 0);
     struct stat st {};
     ASSERT_EQ(lstat(path("old.png").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 4321u);
+    }
     EXPECT_EQ(st.st_nlink, 2u) << "the other name still names the file";
     EXPECT_TRUE(fs::is_symlink(path("via-link.png"))) << "the link still a link";
     Image picture;
