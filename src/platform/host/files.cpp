@@ -123,13 +123,23 @@ Temporary& temporary_of(const Handle& h) {
     return temporaries[static_cast<std::size_t>(&h - table.slots.data())];
 }
 
-std::int16_t free_slot() {
+// The logic uses the handles from one thread; the level tools save files
+// from several at once, so a slot is taken and given back under this lock
+// (each handle is then used by the thread that holds it alone).
+std::mutex slots_lock;
+
+std::int16_t free_slot_locked() {
     for (int i = FIRST_HANDLE; i < HANDLE_LIMIT; ++i) {
         if (!table.slots[static_cast<std::size_t>(i)].used) {
             return static_cast<std::int16_t>(i);
         }
     }
     return -1;
+}
+
+std::int16_t free_slot() {
+    const std::lock_guard<std::mutex> lock(slots_lock);
+    return free_slot_locked();
 }
 
 bool is_program_file(const char* name) {
@@ -204,6 +214,9 @@ bool existing_target(const HostFile& file, Fd& directory, std::string& leaf, str
 }
 
 mode_t new_file_mode() {
+    // Reading the mask sets it: two threads at once could leave it at 0.
+    static std::mutex mask_lock;
+    const std::lock_guard<std::mutex> lock(mask_lock);
     const mode_t mask = umask(0);
     umask(mask);
     return static_cast<mode_t>(0666 & ~mask);
@@ -417,6 +430,7 @@ bool ensure_temp(Handle& h) {
 void release(Handle& h) {
     close_fd(h.fd);
     close_fd(h.original_fd);
+    const std::lock_guard<std::mutex> lock(slots_lock);
     h = Handle{};
 }
 
@@ -587,7 +601,8 @@ bool recover_from_safety_copy(int directory, const std::string& leaf) {
 }
 
 std::int16_t install(Handle&& h) {
-    const std::int16_t handle = free_slot();
+    const std::lock_guard<std::mutex> lock(slots_lock);
+    const std::int16_t handle = free_slot_locked();
     if (handle < 0) {
         close_fd(h.fd);
         close_fd(h.original_fd);
@@ -705,10 +720,6 @@ bool save_whole_file(const std::string& path, const void* data, std::size_t size
         reason = "a symbolic link to nothing, left as it is";
         return false;
     }
-    // The handle table the save works through is the program's one; pictures
-    // written by several threads take turns at it.
-    static std::mutex turns;
-    const std::lock_guard<std::mutex> turn(turns);
     if (!host::write_whole_file(path, data, size)) {
         reason = std::strerror(errno);
         return false;
