@@ -122,7 +122,7 @@ TEST_F(Editor, KeyboardDrawingMode) {
         .key(CH_NONE, SCAN_END)                             // End: col 58
         .key(CH_NONE, SCAN_PGUP, KBD_CTRL);                  // Ctrl+PgUp without Shift: row 1
     run([&] {
-        EXPECT_EQ(key_mode, 1);
+        EXPECT_EQ(key_mode, KEY_MODE_KEYBOARD);
         EXPECT_EQ(selected_item, 2);
         EXPECT_EQ(tile(0, 1, 1), 2);
         EXPECT_EQ(tile(0, 2, 1), 2);
@@ -190,7 +190,7 @@ TEST_F(Editor, MovesAtTheTopRowAndTheLastItem) {
 TEST_F(Editor, KeyWhileAButtonIsHeldWaitsForTheRelease) {
     backend.click(72, 6).mouse(10, 5, 1).key(CH_NONE, SCAN_F5).mouse(11, 5, 1).mouse(11, 5, 0);
     run([&] {
-        EXPECT_EQ(key_mode, 1) << "F5 was handled after the paint";
+        EXPECT_EQ(key_mode, KEY_MODE_KEYBOARD) << "F5 was handled after the paint";
         EXPECT_EQ(tile(0, 9, 4), 2) << "the press painted item 2";
         EXPECT_EQ(tile(0, 10, 4), 2) << "the drag went on painting while F5 waited";
     });
