@@ -14,7 +14,7 @@ struct ToolRow {
     Tool tool;
     const char* name;
     std::uint16_t options;
-    std::uint8_t least, most;  // words besides the options
+    std::uint16_t least, most;  // words besides the options
     const char* takes;         // for the message when they do not fit
 };
 
@@ -22,7 +22,7 @@ constexpr std::uint16_t PICTURE_OPTIONS = OPT_OUTPUT | OPT_SCALE | OPT_CELL | OP
 
 constexpr std::array tool_rows{
     ToolRow{Tool::LIST, "--list", OPT_JSON, 1, 1, "one FILE and --json"},
-    ToolRow{Tool::CHECK, "--check", OPT_JSON, 1, 255, "a FILE, level numbers and --json"},
+    ToolRow{Tool::CHECK, "--check", OPT_JSON, 1, 0xFFFF, "a FILE, level numbers and --json"},
     ToolRow{Tool::RENDER, "--render", PICTURE_OPTIONS, 2, 2, "a LEVEL or all and a FILE"},
     ToolRow{Tool::DIFF, "--diff", OPT_JSON | OPT_MAX, 2, 2, "two FILEs, --max N and --json"},
     ToolRow{Tool::COPY_LEVEL, "--copy-level", 0, 4, 4, "FROM N INTO M"},
