@@ -9,6 +9,7 @@
 #include "platform/host/host.h"
 #include "tools/json.h"
 #include "tools/runs.h"
+#include "tools/texts.h"
 #include "tools/tool_files.h"
 
 namespace tools {
@@ -17,7 +18,6 @@ namespace {
 constexpr int CELL_COUNT = LEVEL_WIDTH * LEVEL_HEIGHT;
 
 const std::uint8_t* bytes_of(const LevelRecord& level) { return reinterpret_cast<const std::uint8_t*>(&level); }
-const std::uint8_t* name_bytes(const LevelRecord& level) { return reinterpret_cast<const std::uint8_t*>(level.name); }
 
 // The name's glyphs in double quotes, a quote or backslash in it escaped.
 std::string quoted_name(const LevelRecord& level) {
@@ -42,8 +42,6 @@ bool is_carried_byte(std::size_t i) {
            i != offsetof(LevelRecord, infotrons_needed) &&
            !(i >= offsetof(LevelRecord, name) && i < offsetof(LevelRecord, name) + LEVEL_NAME_LENGTH);
 }
-
-std::string plural(int n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
 
 // The differences of one level, one a line; empty when the levels are equal.
 std::string level_lines(int number, const LevelRecord& a, const LevelRecord& b, int max_cells) {

@@ -7,27 +7,13 @@
 
 #include "model/level_checks.h"
 #include "model/map_view.h"
-#include "platform/cp437.h"
 #include "tools/json.h"
 #include "tools/runs.h"
+#include "tools/texts.h"
 #include "tools/tool_files.h"
 
 namespace tools {
 namespace {
-
-const std::uint8_t* name_bytes(const LevelRecord& level) { return reinterpret_cast<const std::uint8_t*>(level.name); }
-
-// The name as the UTF-8 of its glyphs: control bytes show as their pictures.
-std::string name_glyphs(const LevelRecord& level) {
-    std::string out;
-    const int n = level_name_length(level);
-    for (int i = 0; i < n; ++i) {
-        platform::append_glyph(out, name_bytes(level)[i]);
-    }
-    return out;
-}
-
-std::string plural(int n, const char* one, const char* many) { return std::to_string(n) + " " + (n == 1 ? one : many); }
 
 std::string problem_text(const LevelProblem& p) {
     char text[96];
