@@ -1,21 +1,17 @@
-// --diff: what differs between the levels of two files, field by field and
-// cell by cell, as lines or as JSON.
+// The comparison: what differs between the levels of two files, field by
+// field and cell by cell, as lines or as JSON.
 
 #include <cstddef>
 #include <cstring>
 #include <string>
 
 #include "platform/cp437.h"
-#include "platform/host/host.h"
 #include "tools/json.h"
-#include "tools/runs.h"
+#include "tools/outputs.h"
 #include "tools/texts.h"
-#include "tools/tool_files.h"
 
 namespace tools {
 namespace {
-
-constexpr int CELL_COUNT = LEVEL_WIDTH * LEVEL_HEIGHT;
 
 const std::uint8_t* bytes_of(const LevelRecord& level) { return reinterpret_cast<const std::uint8_t*>(&level); }
 
@@ -148,23 +144,9 @@ std::string level_json(int number, const LevelRecord& a, const LevelRecord& b, i
 
 }  // namespace
 
-int run_diff(const Arguments& args) {
-    int max_cells = CELL_COUNT;
-    if (args.has(OPT_MAX) && !parse_number(args.max, 0, CELL_COUNT, max_cells)) {
-        return fail("--max " + platform::shown_path(args.max) + ": not a count of cells (0-" +
-                    std::to_string(CELL_COUNT) + ")");
-    }
-    if (is_standard_input(args.positional[0]) && is_standard_input(args.positional[1])) {
-        return fail("standard input named twice");
-    }
-    Levels first;
-    Levels second;
-    if (!read_levels(args.positional[0], first) || !read_levels(args.positional[1], second)) {
-        return 2;
-    }
-    const bool json = args.has(OPT_JSON);
+std::string diff_output(const Levels& first, const Levels& second, int max_cells, bool json, int& differing) {
     std::string out = json ? "{\"tool\": \"diff\", \"levels\": [\n" : "";
-    int differing = 0;
+    differing = 0;
     for (int i = 0; i < LEVEL_COUNT; ++i) {
         const LevelRecord& a = first[static_cast<std::size_t>(i)];
         const LevelRecord& b = second[static_cast<std::size_t>(i)];
@@ -180,10 +162,7 @@ int run_diff(const Arguments& args) {
         out += differing == 0 ? std::string("the files hold the same levels\n")
                               : plural(differing, "level differs", "levels differ") + "\n";
     }
-    if (!write_output(out)) {
-        return 2;
-    }
-    return differing == 0 ? 0 : 1;
+    return out;
 }
 
 }  // namespace tools

@@ -1,5 +1,5 @@
-// --list and --check: a line or a JSON object for each level, and the
-// problems that the editor's check finds.
+// The listing and the checks: a line or a JSON object for each level, and
+// the problems that the editor's check finds.
 
 #include <cstdio>
 #include <string>
@@ -8,9 +8,8 @@
 #include "model/level_checks.h"
 #include "model/map_view.h"
 #include "tools/json.h"
-#include "tools/runs.h"
+#include "tools/outputs.h"
 #include "tools/texts.h"
-#include "tools/tool_files.h"
 
 namespace tools {
 namespace {
@@ -152,18 +151,14 @@ void append_json_level(std::string& out, int number, const LevelRecord& level, c
 
 }  // namespace
 
-int run_list(const Arguments& args) {
-    Levels levels;
-    if (!read_levels(args.positional[0], levels)) {
-        return 2;
-    }
-    std::string out = args.has(OPT_JSON) ? "{\"tool\": \"list\", \"levels\": [\n"
-                                         : "LEVEL  NAME                     GRAVITY  NEEDED  ON MAP  PROBLEMS\n";
+std::string list_output(const Levels& levels, bool json) {
+    std::string out = json ? "{\"tool\": \"list\", \"levels\": [\n"
+                           : "LEVEL  NAME                     GRAVITY  NEEDED  ON MAP  PROBLEMS\n";
     LevelCheck check;
     for (int i = 0; i < LEVEL_COUNT; ++i) {
         const LevelRecord& level = levels[static_cast<std::size_t>(i)];
         check_level(level, check);
-        if (args.has(OPT_JSON)) {
+        if (json) {
             out += "  ";
             append_json_level(out, i + 1, level, check, false);
             out += i + 1 < LEVEL_COUNT ? ",\n" : "\n";
@@ -179,39 +174,16 @@ int run_list(const Arguments& args) {
                       level.infotrons_needed, check.infotrons_on_map, check.total);
         out += rest;
     }
-    if (args.has(OPT_JSON)) {
+    if (json) {
         out += "]}\n";
     }
-    return write_output(out) ? 0 : 2;
+    return out;
 }
 
-int run_check(const Arguments& args) {
-    // The levels named, each once, in the order first named.
-    std::vector<int> chosen;
-    bool named[LEVEL_COUNT + 1] = {};
-    for (std::size_t i = 1; i < args.positional.size(); ++i) {
-        int n = 0;
-        if (!parse_level(args.positional[i], n)) {
-            return 2;
-        }
-        if (!named[n]) {
-            named[n] = true;
-            chosen.push_back(n);
-        }
-    }
-    Levels levels;
-    if (!read_levels(args.positional[0], levels)) {
-        return 2;
-    }
-    if (chosen.empty()) {
-        for (int n = 1; n <= LEVEL_COUNT; ++n) {
-            chosen.push_back(n);
-        }
-    }
-    const bool json = args.has(OPT_JSON);
+std::string check_output(const Levels& levels, const std::vector<int>& chosen, bool json, int& problems) {
     std::string out = json ? "{\"tool\": \"check\", \"levels\": [\n" : "";
     LevelCheck check;
-    int problems = 0;
+    problems = 0;
     int levels_with_problems = 0;
     for (std::size_t k = 0; k < chosen.size(); ++k) {
         const int number = chosen[k];
@@ -240,10 +212,7 @@ int run_check(const Arguments& args) {
         out += plural(problems, "problem", "problems") + " in " + plural(levels_with_problems, "level", "levels") +
                " of " + std::to_string(checked) + " checked\n";
     }
-    if (!write_output(out)) {
-        return 2;
-    }
-    return problems == 0 ? 0 : 1;
+    return out;
 }
 
 }  // namespace tools

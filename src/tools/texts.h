@@ -4,10 +4,13 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/level_store.h"
 
 namespace tools {
+
+using Levels = std::vector<LevelRecord>;
 
 // "1 level", "3 levels".
 std::string plural(int n, const char* one, const char* many);

@@ -9,10 +9,9 @@
 #include <vector>
 
 #include "model/level_store.h"
+#include "tools/texts.h"
 
 namespace tools {
-
-using Levels = std::vector<LevelRecord>;
 
 // "-" and "/dev/stdin" stand for standard input.
 bool is_standard_input(const std::string& path);
