@@ -12,7 +12,7 @@
 namespace tools {
 namespace {
 
-namespace w = platform::window;
+namespace w = platform::render;
 
 constexpr int MAP_WIDTH = LEVEL_WIDTH * w::CELL_WIDTH;    // 480
 constexpr int MAP_HEIGHT = LEVEL_HEIGHT * w::CELL_HEIGHT;  // 384

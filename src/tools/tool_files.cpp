@@ -13,6 +13,7 @@
 
 #include "files/tile_looks.h"
 #include "model/map_view.h"
+#include "model/model_state.h"
 #include "platform/host/host.h"
 #include "platform/platform.h"
 #include "platform/render/standard_font.h"
@@ -218,7 +219,7 @@ void load_tile_font(const std::string& levels_path, std::uint8_t* glyphs) {
         }
     }
     warn_file(platform::PROGRAM_FONT_FILE, "not found; drawing with the standard font");
-    std::memcpy(glyphs, platform::window::STANDARD_FONT, platform::FONT_BYTES);
+    std::memcpy(glyphs, platform::render::STANDARD_FONT, platform::FONT_BYTES);
 }
 
 }  // namespace tools

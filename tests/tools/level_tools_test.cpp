@@ -31,11 +31,12 @@
 #include "platform/render/render.h"
 #include "platform/render/standard_font.h"
 #include "support/scratch_dir.h"
+#include "model/model_state.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-namespace w = platform::window;
+namespace w = platform::render;
 
 using Levels = std::vector<LevelRecord>;
 
