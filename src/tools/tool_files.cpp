@@ -109,8 +109,10 @@ bool read_levels(const std::string& path, Levels& levels) {
         if (!standard) close(fd);
         return fail_file(shown, std::strerror(error)) == 0;
     }
-    const bool stream = S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISCHR(st.st_mode);
-    if (S_ISDIR(st.st_mode) || (!S_ISREG(st.st_mode) && !(standard && stream) && !S_ISFIFO(st.st_mode))) {
+    // A file or a pipe by name; standard input also from a socket or a terminal.
+    const bool readable = S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode) ||
+                          (standard && (S_ISSOCK(st.st_mode) || S_ISCHR(st.st_mode)));
+    if (!readable) {
         if (!standard) close(fd);
         return fail_file(shown, std::string("not a levels file: ") + platform::file_kind_text(st.st_mode)) == 0;
     }
