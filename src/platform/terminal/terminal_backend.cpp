@@ -250,6 +250,8 @@ public:
     void upload_font(const std::uint8_t*) override {}  // a terminal keeps its own glyph shapes
     void pump_input(int timeout_ms, PumpReason reason) override;
     TimeOfDay time_of_day() override;
+    void track_pointer_moves(bool on) override;
+    void hand_over(bool give) override;
     [[noreturn]] void end(int exit_code) override;
 
 private:
@@ -264,6 +266,8 @@ private:
     int out_fd_ = STDOUT_FILENO;
     bool gone_ = false;           // the terminal hung up: nothing more to read
     bool on_console_ = false;     // a Linux virtual console: real shift state by ioctl
+    bool tracking_moves_ = false; // any-motion mouse reports are on
+    int pipe_stderr_ = -1;        // our stderr pipe while the terminal is handed over
     ScreenPainter painter_;
     std::array<std::uint8_t, SCREEN_BYTES> presented_{};  // the screen with its highlight
     InputDecoder decoder_;
@@ -336,7 +340,7 @@ bool TerminalBackend::start(std::string& error) {
     }
     enter += modes.cursor_hide;
     // Cancel a sequence that a signal may have cut short, then undo.
-    leave += "\x18\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+    leave += "\x18\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
     leave += linux_like ? "\x1b[?0c" : "\x1b[0 q";
     leave += "\x1b[0m";
     leave += modes.keypad_off;
@@ -561,6 +565,46 @@ void TerminalBackend::pump_input(int timeout_ms, PumpReason reason) {
 }
 
 TimeOfDay TerminalBackend::time_of_day() { return local_time_of_day(); }
+
+// Any-motion reports (1003) on top of the drag reports, while asked for.
+constexpr const char* MOVES_ON = "\x1b[?1003h";
+constexpr const char* MOVES_OFF = "\x1b[?1003l";
+
+void TerminalBackend::track_pointer_moves(bool on) {
+    tracking_moves_ = on;
+    write_all(out_fd_, on ? MOVES_ON : MOVES_OFF, std::strlen(MOVES_ON));
+}
+
+// As a stop signal does: the terminal's own modes and stderr while another
+// program runs in it, then ours again and the whole screen redrawn.
+void TerminalBackend::hand_over(bool give) {
+    sigset_t all;
+    sigset_t old;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &old);
+    if (give && restore.armed) {
+        write_all(out_fd_, restore.leave, restore.leave_size);
+        tcsetattr(in_fd_, TCSADRAIN, &restore.saved);
+        if (restore.real_stderr >= 0) {
+            pipe_stderr_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+            dup2(restore.real_stderr, STDERR_FILENO);
+        }
+    } else if (!give && restore.armed) {
+        if (pipe_stderr_ >= 0) {
+            dup2(pipe_stderr_, STDERR_FILENO);
+            close(pipe_stderr_);
+            pipe_stderr_ = -1;
+        }
+        // What was typed for the other program is not for us.
+        tcsetattr(in_fd_, TCSAFLUSH, &restore.raw);
+        write_all(out_fd_, restore.enter, restore.enter_size);
+        if (tracking_moves_) {
+            write_all(out_fd_, MOVES_ON, std::strlen(MOVES_ON));
+        }
+        read_size();
+    }
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+}
 
 void TerminalBackend::end(int exit_code) {
     // A signal now would cut the restore short.
