@@ -27,7 +27,7 @@ for f in ./usr/bin/krontvix \
          ./usr/share/doc/krontvix/copyright ./usr/share/doc/krontvix/changelog.Debian.gz \
          ./usr/share/applications/krontvix.desktop \
          ./usr/share/icons/hicolor/64x64/apps/krontvix.png \
-         ./usr/lib/krontvix/modules/krontvix-window.so; do
+         ./usr/lib/krontvix/modules/krontvix-window.so ./usr/lib/krontvix/modules/krontvix-png.so; do
     grep -qx "$f" "$out/files" || problem "the package has no $f"
 done
 grep -v -e '^\./usr/bin/' -e '^\./usr/share/' -e '^\./usr/lib/$' -e '^\./usr/lib/krontvix/' -e '^\./usr/$' \
