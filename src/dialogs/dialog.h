@@ -156,18 +156,29 @@ constexpr std::int8_t QUESTION_SAVE = 1;
 constexpr std::int8_t QUESTION_BUILTIN_HELP = 2;
 constexpr std::int8_t QUESTION_NO_FONT = 3;
 constexpr std::int8_t QUESTION_OVERWRITE = 4;
+constexpr std::int8_t QUESTION_CHANGED_ON_DISK = 5;  // asked in a box of its own look
+
+// Messages of notice_box.
+constexpr std::int8_t NOTICE_OPEN_ELSEWHERE = 0;
 
 extern const char* const error_table[10];
-extern const char* const question_table[5];
+extern const char* const question_table[6];
+extern const char* const notice_table[1];
 
-// The records of the two boxes, filled by init_dialog_records.
+// The records of the boxes, filled by init_dialog_records.
 extern Dialog error_dialog;
 extern Dialog question_dialog;
+extern Dialog disk_question_dialog;
+extern Dialog notice_dialog;
 
 // Fills the fixed dialog records at start-up, before anything is drawn.
 void init_dialog_records();
 
 // Shows a message of error_table until the user acknowledges it.
 void error_box(std::int8_t index);
+// Shows a message of notice_table, as error_box does, in a wider box.
+void notice_box(std::int8_t index);
 // Asks a question of question_table: 0 Yes, 1 No, 2 Cancel.
 std::uint8_t question_box(std::int8_t index);
+// The same box with a question of the caller's (at most 38 characters).
+std::uint8_t question_box_text(const char* text);

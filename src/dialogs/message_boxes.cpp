@@ -9,16 +9,23 @@ const char* const error_table[10] = {
     "Command not found in line",
 };
 
-const char* const question_table[5] = {
+const char* const question_table[6] = {
     "Exit. Are you sure?",
     "not saved.  Save?",
     "KRONTVIX.HLP not found. Build-in help?",
     "Warning: KRONTVIX.FNT not found. Exit?",
     "The file already exist. Owerwrite?",
+    "The file changed on disk. Owerwrite?",
+};
+
+const char* const notice_table[1] = {
+    "The file is open in another editor.",
 };
 
 Dialog error_dialog;
 Dialog question_dialog;
+Dialog disk_question_dialog;
+Dialog notice_dialog;
 
 namespace {
 
@@ -26,6 +33,12 @@ constexpr std::uint8_t BOX_STYLE = FRAME_DOUBLE | BOX_SHADOW | BOX_FILL | BOX_CL
 
 DialogButton error_buttons[1] = {{37, 12, " Ok "}};
 DialogButton question_buttons[3] = {{24, 13, " Yes  "}, {36, 13, "  No  "}, {48, 13, "Cancel"}};
+DialogButton disk_question_buttons[3] = {{24, 13, " Yes  "}, {36, 13, "  No  "}, {48, 13, "Cancel"}};
+DialogButton notice_buttons[1] = {{37, 12, " Ok "}};
+// The question about a file that changed on disk stands out from the
+// usual ones: its band is white on red.
+constexpr std::uint8_t DISK_BAND_ATTR = 0x4F;
+constexpr std::uint8_t DISK_BAND_BACKGROUND = 4;
 
 // An index outside the table shows the box with no message.
 template <std::size_t N>
@@ -38,12 +51,16 @@ const char* table_text(const char* const (&table)[N], std::int8_t index) {
 void init_dialog_records() {
     dialog_init(error_dialog, 25, 8, 30, 5, 0, nullptr, 1, error_buttons, "ERROR", BOX_STYLE);
     dialog_init(question_dialog, 19, 7, 40, 7, 0, nullptr, 3, question_buttons, "Message", BOX_STYLE);
+    dialog_init(disk_question_dialog, 19, 7, 40, 7, 0, nullptr, 3, disk_question_buttons, "Warning", BOX_STYLE);
+    dialog_init(notice_dialog, 19, 8, 42, 5, 0, nullptr, 1, notice_buttons, "Notice", BOX_STYLE);
 }
 
-void error_box(std::int8_t index) {
-    const char* text = table_text(error_table, index);
+namespace {
+
+// A box with one message and its Ok button, until the user acknowledges it.
+void message_box(Dialog& box, const char* text) {
     save_screen(&modal_save);
-    dialog_draw(error_dialog);
+    dialog_draw(box);
     print_at(10, text, -1);
 
     // Tested after each event, so the box always waits for one: the O key's
@@ -52,30 +69,29 @@ void error_box(std::int8_t index) {
     do {
         result = wait_event(0);
         if (input_state.mouse_buttons == MOUSE_LEFT) {
-            result = dialog_mouse(error_dialog);
+            result = dialog_mouse(box);
         }
     } while (result != CH_ENTER && result != CH_ESCAPE && input_state.scan_code != SCAN_O);
     restore_screen(&modal_save, 1);
 }
 
-std::uint8_t question_box(std::int8_t index) {
-    const char* text = table_text(question_table, index);
+std::uint8_t ask(Dialog& box, const char* text, std::uint8_t band_attr, std::uint8_t band_background) {
     save_screen(&modal_save);
-    dialog_draw(question_dialog);
-    // A white-on-blue band behind the question.
+    dialog_draw(box);
+    // A band behind the question.
     for (std::int16_t row = 9; row <= 11; ++row) {
         for (std::int16_t col = 20; col <= 59; ++col) {
-            put_attr(col, row, QUESTION_BAND_ATTR);
+            put_attr(col, row, band_attr);
         }
     }
-    set_text_colours(QUESTION_BAND_BACKGROUND, QUESTION_BAND_FOREGROUND);
+    set_text_colours(band_background, QUESTION_BAND_FOREGROUND);
     print_at(10, text, -1);
 
     std::uint8_t answer = 0;
     for (;;) {
         std::uint8_t result = wait_event(0);
         if (input_state.mouse_buttons == MOUSE_LEFT) {
-            result = dialog_mouse(question_dialog);
+            result = dialog_mouse(box);
         }
         const std::uint8_t scan = input_state.scan_code;
         if (scan == SCAN_Y) {
@@ -93,20 +109,37 @@ std::uint8_t question_box(std::int8_t index) {
         // Every extended key moves the highlight on; Left moves it twice,
         // which with three buttons is one to the left.
         if (result == CH_TAB || result == 0) {
-            dialog_next_button(question_dialog);
+            dialog_next_button(box);
         }
         if (scan == SCAN_LEFT) {
-            dialog_next_button(question_dialog);
+            dialog_next_button(box);
         }
         if (result == CH_ESCAPE) {
             answer = 2;
             break;
         }
         if (result == CH_ENTER) {
-            answer = static_cast<std::uint8_t>(question_dialog.current_button);
+            answer = static_cast<std::uint8_t>(box.current_button);
             break;
         }
     }
     restore_screen(&modal_save, 1);
     return answer;
+}
+
+}  // namespace
+
+void error_box(std::int8_t index) { message_box(error_dialog, table_text(error_table, index)); }
+
+void notice_box(std::int8_t index) { message_box(notice_dialog, table_text(notice_table, index)); }
+
+std::uint8_t question_box(std::int8_t index) {
+    if (index == QUESTION_CHANGED_ON_DISK) {
+        return ask(disk_question_dialog, question_table[index], DISK_BAND_ATTR, DISK_BAND_BACKGROUND);
+    }
+    return ask(question_dialog, table_text(question_table, index), QUESTION_BAND_ATTR, QUESTION_BAND_BACKGROUND);
+}
+
+std::uint8_t question_box_text(const char* text) {
+    return ask(question_dialog, text, QUESTION_BAND_ATTR, QUESTION_BAND_BACKGROUND);
 }

@@ -1,6 +1,10 @@
 #include "files/levels_file.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "model/level_store.h"
+#include "model/map_view.h"
 #include "model/undo.h"
 #include "dialogs/dialog.h"
 #include "platform/platform.h"
@@ -51,7 +55,11 @@ void apply_border_rule() {
 bool save_levels(const char* name) {
     std::int16_t handle = platform::file_open(name, platform::OPEN_WRITE);
     if (handle >= 0) {
-        if (question_box(QUESTION_OVERWRITE) != 0) {
+        // A file that someone changed since it was read or written here is
+        // asked about in a box of its own.
+        const std::int8_t question =
+            platform::file_changed_on_disk(handle) ? QUESTION_CHANGED_ON_DISK : QUESTION_OVERWRITE;
+        if (question_box(question) != 0) {
             platform::file_close(handle);
             return false;
         }
@@ -82,11 +90,85 @@ bool save_levels(const char* name) {
     return true;
 }
 
-bool keep_recovery_copy(char* report, std::size_t report_size) {
-    static LevelRecord copy[LEVEL_COUNT];
+namespace {
+
+// The levels with the save's border (the copies of unsaved work), or kept
+// work read back.
+LevelRecord copied_levels[LEVEL_COUNT];
+
+const LevelRecord* levels_with_border() {
     for (std::size_t i = 0; i < LEVEL_COUNT; ++i) {
-        copy[i] = *level_store.levels[i];
-        apply_border_ring(copy[i]);
+        copied_levels[i] = *level_store.levels[i];
+        apply_border_ring(copied_levels[i]);
     }
-    return platform::write_recovery_file(level_store.current_file_name, copy, sizeof copy, report, report_size);
+    return copied_levels;
+}
+
+// Paths of the host run to 4095 characters.
+char copy_report[4200];
+char copy_line[4300];
+
+}  // namespace
+
+bool keep_recovery_copy(char* report, std::size_t report_size) {
+    return platform::write_recovery_file(level_store.current_file_name, levels_with_border(), sizeof copied_levels,
+                                         report, report_size);
+}
+
+void report_kept_copy(bool kept, const char* report) {
+    std::snprintf(copy_line, sizeof copy_line,
+                  kept ? "krontvix: unsaved changes kept in %s" : "krontvix: unsaved changes could not be kept: %s",
+                  report);
+    platform::report_line(copy_line);
+}
+
+void keep_unsaved_levels() {
+    if (levels_changed()) {
+        report_kept_copy(keep_recovery_copy(copy_report, sizeof copy_report), copy_report);
+    }
+}
+
+bool working_copy_levels(const void*& data, std::size_t& size, const char*& name) {
+    if (!levels_changed()) {
+        return false;
+    }
+    data = levels_with_border();
+    size = sizeof copied_levels;
+    name = level_store.current_file_name;
+    return true;
+}
+
+void offer_kept_work() {
+    const platform::KeptWork kept = platform::look_for_kept_work(level_store.current_file_name);
+    if ((kept.flags & platform::OPEN_ELSEWHERE) != 0) {
+        notice_box(NOTICE_OPEN_ELSEWHERE);
+    }
+    bool take = (kept.flags & platform::KEPT_RECOVERY) != 0;
+    if (!take && (kept.flags & platform::KEPT_WORK) != 0) {
+        char question[40];
+        std::snprintf(question, sizeof question, "Unsaved changes of %02u:%02u. Recover?",
+                      static_cast<unsigned>(kept.written.hour % 100), static_cast<unsigned>(kept.written.minute % 100));
+        take = question_box_text(question) == 0;
+        if (!take) {
+            // No or Cancel: the work stays, as a recovery copy.
+            report_kept_copy(platform::take_kept_work(nullptr, 0, copy_report, sizeof copy_report), copy_report);
+            return;
+        }
+    }
+    if (!take) {
+        return;
+    }
+    if (!platform::take_kept_work(copied_levels, sizeof copied_levels, copy_report, sizeof copy_report)) {
+        error_box(ERR_NOT_VALID_FILE);
+        return;
+    }
+    // The file's levels stay the saved ones: the work is unsaved changes of it.
+    begin_undo_step();
+    for (std::size_t i = 0; i < LEVEL_COUNT; ++i) {
+        note_level_record(static_cast<std::int16_t>(i));
+        std::memcpy(level_store.levels[i], &copied_levels[i], LEVEL_RECORD_SIZE);
+    }
+    end_undo_step();
+    draw_map();
+    draw_level_panel();
 }

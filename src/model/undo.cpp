@@ -190,6 +190,7 @@ void close_open_step() {
     if (byte_count == 0 && record_count == 0) {
         return;
     }
+    platform::note_levels_changed();
     const bool with_name =
         open_step.name_noted && std::strcmp(open_step.old_name, level_store.current_file_name) != 0;
     const std::size_t size = sizeof(UndoStep) + byte_count * sizeof(ByteChange) +
@@ -316,6 +317,7 @@ bool undo_step() {
         set_file_name(names_of(step));
     }
     history.applied = step->older;
+    platform::note_levels_changed();
     show_result();
     return true;
 }
@@ -339,6 +341,7 @@ bool redo_step() {
         set_file_name(names_of(step) + FILE_NAME_SIZE);
     }
     history.applied = step;
+    platform::note_levels_changed();
     show_result();
     return true;
 }
@@ -359,6 +362,7 @@ void mark_levels_saved() {
             std::memcpy(&saved_levels[i], level_store.levels[i], LEVEL_RECORD_SIZE);
         }
     }
+    platform::note_levels_saved();
 }
 
 void apply_border_ring_to_history() {

@@ -2,6 +2,7 @@
 
 #include "commands/commands.h"
 #include "files/file_dialogs.h"
+#include "files/levels_file.h"
 #include "model/block.h"
 #include "model/level_store.h"
 #include "model/map_view.h"
@@ -147,6 +148,7 @@ void run_editor() {
     draw_level_panel();
     draw_palette();
     select_palette_item(0);
+    offer_kept_work();
     for (;;) {
         show_block();
         const std::uint8_t ch = wait_event(key_mode == 1 ? WAIT_NORMAL_CURSOR | WAIT_CURSOR_OFFSET : 0);

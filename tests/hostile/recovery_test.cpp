@@ -103,12 +103,25 @@ TEST_F(RecoveryInTheTerminal, ASignalAfterAChangeLeavesACopyThatRecoverOpens) {
     EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 2) << listed;
     EXPECT_NE(listed.find("  170496  " + base_ + "/state/krontvix/"), std::string::npos) << listed;
 
+    // The newest copy opens as unsaved changes of the file it came from,
+    // from any directory: F2 asks about that file and writes it.
+    ASSERT_EQ(chdir(base_.c_str()), 0);
     PtyChild again({PROGRAM, "--terminal", "--recover"});
     EXPECT_TRUE(again.wait_for([&] { return shows_tile_two(again); })) << "the copy is open";
+    again.send("\x1bOQ\r");  // F2, Enter on the file's name
+    ASSERT_TRUE(again.wait_for([&] { return again.screen.contains("Owerwrite?"); }));
+    again.send("y");
+    ASSERT_TRUE(again.wait_for([&] { return again.screen.contains("Level"); }));
+    again.settle();
     again.send("\x1b");
     ASSERT_TRUE(WIFEXITED(again.wait_exit()));
-    EXPECT_EQ(again.output.find("unsaved changes"), std::string::npos) << "no change, nothing kept";
-    EXPECT_EQ(copies().size(), 2u);
+    EXPECT_EQ(again.output.find("unsaved changes"), std::string::npos) << "saved, nothing kept";
+    EXPECT_EQ(copies().size(), 2u) << "the copies stay as they were";
+    std::ifstream in(work_ + "/LEVELS.DAT", std::ios::binary);
+    const Bytes saved(std::istreambuf_iterator<char>(in), {});
+    ASSERT_EQ(saved.size(), 170496u);
+    EXPECT_EQ(saved[4 * 60 + 9], 2) << "the original file has the work";
+    EXPECT_EQ(std::filesystem::exists(base_ + "/LEVELS.DAT"), false) << "nothing written where it started";
 }
 
 }  // namespace
