@@ -171,6 +171,36 @@ TEST_F(HostSaves, AnotherUsersSaveKeepsOwnerAndGroup) {
     EXPECT_TRUE(save_files().empty());
 }
 
+// A write-only file of another user (mode 0222, root's) in a folder the
+// saver may write: written in place, as DOS writes what it may open for
+// writing, its mode and owner kept; no safety copy, whose bytes could not
+// be read.
+TEST_F(HostSaves, AWriteOnlyFileOfAnotherUserIsWrittenInPlace) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to own a file the saver does not";
+    }
+    ASSERT_EQ(chmod(base_.c_str(), 0777), 0);
+    put("levels.dat", "root's old levels", 0222);
+    ASSERT_EQ(chown("levels.dat", 0, 0), 0);
+    const ino_t inode = info("levels.dat").st_ino;
+    const int status = as_user(SAVER, SAVER_GROUP, {}, [] {
+        const std::int16_t h = file_open("LEVELS.DAT", OPEN_WRITE);
+        if (h < 0) {
+            return 1;  // "Owerwrite?" is asked once this opens
+        }
+        file_close(h);
+        return save("LEVELS.DAT", "saved by another") ? 0 : 2;
+    });
+    ASSERT_NE(status, CANNOT_SWITCH);
+    ASSERT_EQ(status, 0) << "the save failed";
+    const struct stat st = info("levels.dat");
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, 0222u);
+    EXPECT_EQ(st.st_ino, inode);
+    EXPECT_EQ(get("levels.dat"), "saved by another");
+    EXPECT_TRUE(save_files().empty());
+}
+
 // The ACL as the kernel stores it: version 2, then tag, permissions, id.
 std::string access_acl(uid_t extra_user) {
     struct Entry {
