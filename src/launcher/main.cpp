@@ -332,16 +332,22 @@ int main(int argc, char** argv) {
         }
     }
 
-    // The file's directory becomes the current one and the editor gets the
-    // file's DOS name, before the screen is touched.
+    // A host file's directory becomes the current one and the editor gets
+    // the file's DOS name, before the screen is touched; a DOS name reaches
+    // the editor as typed.  More than one name: the editor ignores them all.
     std::string dos_name;
     if (args.size() == 2) {
         std::string reason;
-        if (!platform::enter_directory_of(args[1], dos_name, reason)) {
+        switch (platform::command_line_file(args[1], dos_name, reason)) {
+        case platform::CommandLineFile::ENTERED:
+            args[1] = dos_name.data();
+            break;
+        case platform::CommandLineFile::AS_GIVEN:
+            break;
+        case platform::CommandLineFile::REFUSED:
             std::fprintf(stderr, "krontvix: %s: %s\n", platform::shown_path(args[1]).c_str(), reason.c_str());
             return 2;
         }
-        args[1] = dos_name.data();
     }
 
     platform::Backend* backend = nullptr;

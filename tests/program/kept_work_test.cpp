@@ -13,16 +13,19 @@
 #include "model/level_store.h"
 #include "model/undo.h"
 #include "platform/backend.h"
+#include "platform/pc_keyboard.h"
 #include "platform/host/host.h"
 #include "platform/platform.h"
 #include "platform/wake.h"
-#include "screen/input.h"
 #include "support/harness.h"
-#include "support/keys.h"
 
 namespace {
 
-namespace keys = test::keys;
+namespace keys = platform::keys;
+using platform::pc_key;
+constexpr platform::KeyEvent YES = pc_key(platform::SCAN_Y);
+constexpr platform::KeyEvent NO = pc_key(platform::SCAN_N);
+constexpr platform::KeyEvent CTRL_Z = pc_key(platform::SCAN_Z, platform::KBD_CTRL);
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::size_t PAINTED = 4 * 60 + 9;  // map cell (9, 4) of level 1 in the file
@@ -119,7 +122,7 @@ TEST_F(KeptWork, AWorkingCopyOutlivesAKillAndTheNextStartOffersIt) {
         EXPECT_TRUE(backend.frame_shown_with("Unsaved changes of ")) << "asked at the start";
         EXPECT_EQ(text(10).find(". Recover?") != std::string::npos, true) << text(10);
     });
-    backend.key(keys::YES);
+    backend.key(YES);
     backend.then([&] {
         EXPECT_EQ(tile(0, 9, 4), 2);
         EXPECT_TRUE(levels_changed()) << "unsaved changes of the file";
@@ -127,7 +130,7 @@ TEST_F(KeptWork, AWorkingCopyOutlivesAKillAndTheNextStartOffersIt) {
     });
     save();
     backend.then([&] { EXPECT_TRUE(backend.frame_shown_with(OVERWRITE_QUESTION)); });
-    backend.key(keys::YES);
+    backend.key(YES);
     testing::internal::CaptureStderr();
     run_then_quit([] {});
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -138,7 +141,7 @@ TEST_F(KeptWork, AWorkingCopyOutlivesAKillAndTheNextStartOffersIt) {
 }
 
 TEST_F(KeptWork, WorkNotTakenStaysAsARecoveryCopy) {
-    for (const test::keys::KeyEvent answer : {keys::NO, keys::ESCAPE}) {
+    for (const platform::KeyEvent answer : {NO, keys::ESCAPE}) {
         clear_state();
         paint();
         later(1100);
@@ -186,8 +189,8 @@ TEST_F(KeptWork, TheWorkingCopyGoesWhenTheLevelsAreAsTheFileAgain) {
         const char* what;
         std::function<void()> back;
     } cases[] = {
-        {"a save", [&] { save(); backend.key(keys::YES); }},
-        {"an undo", [&] { backend.key(CH_CTRL_Z, 0x2C, platform::KBD_CTRL); }},
+        {"a save", [&] { save(); backend.key(YES); }},
+        {"an undo", [&] { backend.key(CTRL_Z); }},
     };
     for (const auto& c : cases) {
         dir.write("LEVELS.DAT", Bytes(LEVELS_FILE_SIZE, 0));
@@ -234,13 +237,13 @@ TEST_F(KeptWork, AFileChangedOnDiskIsAskedAboutBeforeItIsWrittenOver) {
             EXPECT_EQ(text(7).find(c.question == CHANGED_QUESTION ? "Warning" : "Message") != std::string::npos, true)
                 << c.what << ": " << text(7);
         });
-        backend.key(keys::NO);
+        backend.key(NO);
         backend.then([&] {
             const Bytes now = dir.read("LEVELS.DAT");
             EXPECT_EQ(now[PAINTED], 0) << c.what << ": No writes nothing";
         });
         save();
-        backend.key(keys::YES);
+        backend.key(YES);
         run_then_quit([] {});
         EXPECT_EQ(dir.read("LEVELS.DAT")[PAINTED], 2) << c.what;
     }
