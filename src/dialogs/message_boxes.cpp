@@ -34,7 +34,7 @@ constexpr std::uint8_t BOX_STYLE = FRAME_DOUBLE | BOX_SHADOW | BOX_FILL | BOX_CL
 DialogButton error_buttons[1] = {{37, 12, " Ok "}};
 DialogButton question_buttons[3] = {{24, 13, " Yes  "}, {36, 13, "  No  "}, {48, 13, "Cancel"}};
 DialogButton disk_question_buttons[3] = {{24, 13, " Yes  "}, {36, 13, "  No  "}, {48, 13, "Cancel"}};
-DialogButton notice_buttons[1] = {{37, 12, " Ok "}};
+DialogButton notice_buttons[1] = {{36, 12, " Ok "}};
 // The question about a file that changed on disk stands out from the
 // usual ones: its band is white on red.
 constexpr std::uint8_t DISK_BAND_ATTR = 0x4F;
@@ -52,7 +52,7 @@ void init_dialog_records() {
     dialog_init(error_dialog, 25, 8, 30, 5, 0, nullptr, 1, error_buttons, "ERROR", BOX_STYLE);
     dialog_init(question_dialog, 19, 7, 40, 7, 0, nullptr, 3, question_buttons, "Message", BOX_STYLE);
     dialog_init(disk_question_dialog, 19, 7, 40, 7, 0, nullptr, 3, disk_question_buttons, "Warning", BOX_STYLE);
-    dialog_init(notice_dialog, 19, 8, 42, 5, 0, nullptr, 1, notice_buttons, "Notice", BOX_STYLE);
+    dialog_init(notice_dialog, 19, 8, 40, 5, 0, nullptr, 1, notice_buttons, "Notice", BOX_STYLE);
 }
 
 namespace {

@@ -291,26 +291,29 @@ bool host::read_small_file(const std::string& path, std::string& text) {
     if (fd < 0) {
         return false;
     }
+    // Read to the end: files of /proc tell no size.
+    constexpr std::size_t LIMIT = 1 << 20;
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > (1 << 20)) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > static_cast<off_t>(LIMIT)) {
         close(fd);
         return false;
     }
-    text.assign(static_cast<std::size_t>(st.st_size), '\0');
-    std::size_t got = 0;
-    while (got < text.size()) {
-        const ssize_t n = read(fd, text.data() + got, text.size() - got);
+    text.clear();
+    char buffer[65536];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) {
             continue;
         }
-        if (n <= 0) {
+        if (n <= 0 || text.size() + static_cast<std::size_t>(n) > LIMIT) {
+            ok = n == 0;
             break;
         }
-        got += static_cast<std::size_t>(n);
+        text.append(buffer, static_cast<std::size_t>(n));
     }
     close(fd);
-    text.resize(got);
-    return true;
+    return ok;
 }
 
 std::uint64_t host::hash_bytes(const void* data, std::size_t size, std::uint64_t hash) {
