@@ -468,11 +468,13 @@ void TerminalBackend::terminal_gone() {
 void TerminalBackend::pump_input(int timeout_ms, PumpReason reason) {
     std::int64_t now = monotonic_ms();
     keys_.hand_over(now);
-    // A mouse poll right behind a key test belongs to the same pass of the
-    // wait loop, which has just looked at the terminal and slept: looking
-    // again would only double the system calls and wake-ups.  Mouse polls
-    // one after another (a drag loop) do look and sleep.
-    const bool same_pass = reason == PumpReason::MOUSE_POLL && last_reason_ == PumpReason::KEY_TEST;
+    // A mouse poll right behind a key test that only takes what has arrived
+    // belongs to the same pass of the wait loop, which has just looked at
+    // the terminal: looking again would only double the system calls.  A
+    // poll that may sleep does (the pass's one sleep may fall to the mouse
+    // poll), and so do mouse polls one after another (a drag loop).
+    const bool same_pass =
+        reason == PumpReason::MOUSE_POLL && last_reason_ == PumpReason::KEY_TEST && timeout_ms == 0;
     last_reason_ = reason;
     if (!same_pass) {
         // Until input, or the next thing that changes by itself: the clock
