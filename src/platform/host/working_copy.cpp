@@ -48,6 +48,7 @@ struct WorkingCopy {
     bool written = false;  // last_write holds a time
     bool data_on_disk = false;
     bool record_on_disk = false;
+    bool record_flushed = false;
     std::string run;     // this run's name in working/
     std::string origin;  // the host path the record names
     // The kept work look_for_kept_work told about.
@@ -113,9 +114,10 @@ const std::string& run_name() {
     return work.run;
 }
 
-// A whole file at `path`, all or nothing: a temporary beside it, flushed,
-// renamed over it, the directory flushed.
-bool write_atomically(const std::string& path, const void* data, std::size_t size) {
+// A whole file at `path`, all or nothing: a temporary beside it, renamed
+// over it; with `flush` the temporary and then the directory are on the
+// disk before the call returns.
+bool write_atomically(const std::string& path, const void* data, std::size_t size, bool flush = true) {
     const std::string temporary = path + ".new";
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
@@ -133,7 +135,7 @@ bool write_atomically(const std::string& path, const void* data, std::size_t siz
         }
         done += static_cast<std::size_t>(n);
     }
-    const bool whole = done == size && fsync(fd) == 0;
+    const bool whole = done == size && (!flush || fsync(fd) == 0);
     if (close(fd) != 0 || !whole || rename(temporary.c_str(), path.c_str()) != 0) {
         const int error = errno;
         unlink(temporary.c_str());
@@ -141,7 +143,7 @@ bool write_atomically(const std::string& path, const void* data, std::size_t siz
         return false;
     }
     const std::size_t slash = path.find_last_of('/');
-    const int directory = open(path.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int directory = flush ? open(path.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
     if (directory >= 0) {
         fsync(directory);
         close(directory);
@@ -149,7 +151,9 @@ bool write_atomically(const std::string& path, const void* data, std::size_t siz
     return true;
 }
 
-bool write_record() {
+// The record: at an open only for the other editors to see (not flushed),
+// and on the disk before the first working copy that it names.
+bool write_record(bool flush) {
     const std::string dir = working_directory();
     if (dir.empty() || !host::make_directories(dir)) {
         return false;
@@ -158,7 +162,8 @@ bool write_record() {
     const std::string record = std::string(RECORD_HEADER) + "pid " + std::to_string(pid) + "\nstart " +
                                std::to_string(process_start(pid)) + "\nhost " + host::record_text(host_name()) +
                                "\norigin " + host::record_text(work.origin) + "\n";
-    work.record_on_disk = write_atomically(dir + "/" + run_name() + ".rec", record.data(), record.size());
+    work.record_on_disk = write_atomically(dir + "/" + run_name() + ".rec", record.data(), record.size(), flush);
+    work.record_flushed = work.record_on_disk && flush;
     return work.record_on_disk;
 }
 
@@ -335,9 +340,9 @@ void keep_working_copy_when_due() {
     if (dir.empty()) {
         return;
     }
-    if (origin != work.origin || !work.record_on_disk) {
+    if (origin != work.origin || !work.record_flushed) {
         work.origin = origin;
-        if (!write_record()) {
+        if (!write_record(true)) {
             return;
         }
     }
@@ -358,7 +363,7 @@ KeptWork look_for_kept_work(const char* name) {
     if (origin != work.origin) {
         remove_data();  // the work of the file before is the program's to keep
         work.origin = origin;
-        write_record();
+        write_record(false);
     }
     if (work.recovering) {
         work.recovering = false;
@@ -456,6 +461,7 @@ void close_working_copy(bool kept) {
     if (work.record_on_disk) {
         unlink((working_directory() + "/" + run_name() + ".rec").c_str());
         work.record_on_disk = false;
+        work.record_flushed = false;
     }
 }
 
