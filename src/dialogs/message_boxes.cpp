@@ -1,40 +1,18 @@
 #include "dialogs/dialog.h"
 #include "screen/input.h"
 #include "screen/screen.h"
+#include "screen/screen_state.h"
 
-const char* const error_table[10] = {
-    "Fatal: Not enough memory", "Not enough memory for shell", "Error reading the file",
-    "Error writing the file",   "Not valid file",              "Invalid name of file",
-    "Can't read the file",      "Can't write the file",        "Not exist directory",
-    "Command not found in line",
-};
+DialogState dialog_state;
 
-const char* const question_table[6] = {
-    "Exit. Are you sure?",
-    "not saved.  Save?",
-    "KRONTVIX.HLP not found. Build-in help?",
-    "Warning: KRONTVIX.FNT not found. Exit?",
-    "The file already exist. Owerwrite?",
-    "The file changed on disk. Owerwrite?",
-};
-
-const char* const notice_table[1] = {
-    "The file is open in another editor.",
-};
-
-Dialog error_dialog;
-Dialog question_dialog;
-Dialog disk_question_dialog;
-Dialog notice_dialog;
+void reset_dialog_state() { dialog_state = {}; }
 
 namespace {
 
-constexpr std::uint8_t BOX_STYLE = FRAME_DOUBLE | BOX_SHADOW | BOX_FILL | BOX_CLOSE;
-
-DialogButton error_buttons[1] = {{37, 12, " Ok "}};
-DialogButton question_buttons[3] = {{24, 13, " Yes  "}, {36, 13, "  No  "}, {48, 13, "Cancel"}};
-DialogButton disk_question_buttons[3] = {{24, 13, " Yes  "}, {36, 13, "  No  "}, {48, 13, "Cancel"}};
-DialogButton notice_buttons[1] = {{36, 12, " Ok "}};
+DialogButton error_buttons[] = {{37, 12, " Ok "}};
+DialogButton question_buttons[] = {{24, 13, " Yes  "}, {36, 13, "  No  "}, {48, 13, "Cancel"}};
+DialogButton disk_question_buttons[] = {{24, 13, " Yes  "}, {36, 13, "  No  "}, {48, 13, "Cancel"}};
+DialogButton notice_buttons[] = {{36, 12, " Ok "}};
 // The question about a file that changed on disk stands out from the
 // usual ones: its band is white on red.
 constexpr std::uint8_t DISK_BAND_ATTR = 0x4F;
@@ -49,10 +27,10 @@ const char* table_text(const char* const (&table)[N], std::int8_t index) {
 }  // namespace
 
 void init_dialog_records() {
-    dialog_init(error_dialog, 25, 8, 30, 5, 0, nullptr, 1, error_buttons, "ERROR", BOX_STYLE);
-    dialog_init(question_dialog, 19, 7, 40, 7, 0, nullptr, 3, question_buttons, "Message", BOX_STYLE);
-    dialog_init(disk_question_dialog, 19, 7, 40, 7, 0, nullptr, 3, disk_question_buttons, "Warning", BOX_STYLE);
-    dialog_init(notice_dialog, 19, 8, 40, 5, 0, nullptr, 1, notice_buttons, "Notice", BOX_STYLE);
+    dialog_init(error_dialog, 25, 8, 30, 5, error_buttons, "ERROR");
+    dialog_init(question_dialog, 19, 7, 40, 7, question_buttons, "Message");
+    dialog_init(disk_question_dialog, 19, 7, 40, 7, disk_question_buttons, "Warning");
+    dialog_init(notice_dialog, 19, 8, 40, 5, notice_buttons, "Notice");
 }
 
 namespace {

@@ -3,11 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "files/file_dialogs.h"
 #include "model/level_store.h"
 #include "model/map_view.h"
 #include "model/undo.h"
 #include "dialogs/dialog.h"
 #include "platform/platform.h"
+#include "model/model_state.h"
 
 bool load_levels(const char* name) {
     const std::int16_t handle = platform::file_open(name, platform::OPEN_READ);
@@ -92,39 +94,37 @@ bool save_levels(const char* name) {
 
 namespace {
 
-// The levels with the save's border (the copies of unsaved work), or kept
-// work read back.
-LevelRecord copied_levels[LEVEL_COUNT];
+// The copies' levels, in the files layer's state.
+LevelRecord* copied_levels() { return reinterpret_cast<LevelRecord*>(file_state.copied_levels.data()); }
+constexpr std::size_t COPIED_BYTES = sizeof file_state.copied_levels;
 
 const LevelRecord* levels_with_border() {
+    LevelRecord* copies = copied_levels();
     for (std::size_t i = 0; i < LEVEL_COUNT; ++i) {
-        copied_levels[i] = *level_store.levels[i];
-        apply_border_ring(copied_levels[i]);
+        copies[i] = *level_store.levels[i];
+        apply_border_ring(copies[i]);
     }
-    return copied_levels;
+    return copies;
 }
-
-// Paths of the host run to 4095 characters.
-char copy_report[4200];
-char copy_line[4300];
 
 }  // namespace
 
 bool keep_recovery_copy(char* report, std::size_t report_size) {
-    return platform::write_recovery_file(level_store.current_file_name, levels_with_border(), sizeof copied_levels,
+    return platform::write_recovery_file(level_store.current_file_name, levels_with_border(), COPIED_BYTES,
                                          report, report_size);
 }
 
 void report_kept_copy(bool kept, const char* report) {
-    std::snprintf(copy_line, sizeof copy_line,
+    std::snprintf(file_state.copy_line.data(), file_state.copy_line.size(),
                   kept ? "krontvix: unsaved changes kept in %s" : "krontvix: unsaved changes could not be kept: %s",
                   report);
-    platform::report_line(copy_line);
+    platform::report_line(file_state.copy_line.data());
 }
 
 void keep_unsaved_levels() {
     if (levels_changed()) {
-        report_kept_copy(keep_recovery_copy(copy_report, sizeof copy_report), copy_report);
+        char* report = file_state.copy_report.data();
+        report_kept_copy(keep_recovery_copy(report, file_state.copy_report.size()), report);
     }
 }
 
@@ -133,7 +133,7 @@ bool working_copy_levels(const void*& data, std::size_t& size, const char*& name
         return false;
     }
     data = levels_with_border();
-    size = sizeof copied_levels;
+    size = COPIED_BYTES;
     name = level_store.current_file_name;
     return true;
 }
@@ -151,14 +151,16 @@ void offer_kept_work() {
         take = question_box_text(question) == 0;
         if (!take) {
             // No or Cancel: the work stays, as a recovery copy.
-            report_kept_copy(platform::take_kept_work(nullptr, 0, copy_report, sizeof copy_report), copy_report);
+            char* report = file_state.copy_report.data();
+            report_kept_copy(platform::take_kept_work(nullptr, 0, report, file_state.copy_report.size()), report);
             return;
         }
     }
     if (!take) {
         return;
     }
-    if (!platform::take_kept_work(copied_levels, sizeof copied_levels, copy_report, sizeof copy_report)) {
+    if (!platform::take_kept_work(copied_levels(), COPIED_BYTES, file_state.copy_report.data(),
+                                  file_state.copy_report.size())) {
         error_box(ERR_NOT_VALID_FILE);
         return;
     }
@@ -166,7 +168,7 @@ void offer_kept_work() {
     begin_undo_step();
     for (std::size_t i = 0; i < LEVEL_COUNT; ++i) {
         note_level_record(static_cast<std::int16_t>(i));
-        std::memcpy(level_store.levels[i], &copied_levels[i], LEVEL_RECORD_SIZE);
+        std::memcpy(level_store.levels[i], &copied_levels()[i], LEVEL_RECORD_SIZE);
     }
     end_undo_step();
     draw_map();

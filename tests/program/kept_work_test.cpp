@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "model/level_store.h"
+#include "model/model_state.h"
 #include "model/undo.h"
 #include "platform/backend.h"
 #include "platform/pc_keyboard.h"
