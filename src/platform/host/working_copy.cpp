@@ -5,7 +5,8 @@
 // five, so that a kill or a crash loses at most those seconds.  The record
 // names the file the work belongs to and the editor that keeps it (process,
 // its start, host), so that a second editor on the file can say so and the
-// next start can offer the work of an editor that is gone.
+// next start can offer the work of an editor that is gone; the work's time
+// is that of the copy itself.
 //
 // The writes take no file handle of the program and touch none of its
 // planned faults: a temporary beside the copy, flushed and renamed.
@@ -217,10 +218,12 @@ std::vector<Record> other_records() {
     return found;
 }
 
+// Removes a gone editor's files, a write it left half-done included.
 void remove_run(const std::string& run) {
     const std::string base = working_directory() + "/" + run;
-    unlink((base + ".dat").c_str());
-    unlink((base + ".rec").c_str());
+    for (const char* ending : {".dat", ".rec", ".dat.new", ".rec.new"}) {
+        unlink((base + ending).c_str());
+    }
 }
 
 bool read_exactly(const std::string& path, void* data, std::size_t size) {
@@ -313,7 +316,7 @@ void note_levels_saved() {
 }
 
 int ms_to_working_copy() {
-    if (!work.pending) {
+    if (!work.pending || work.source == nullptr) {
         return -1;
     }
     const std::int64_t left = due_time() - now_ms();
