@@ -48,6 +48,21 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
     }
 
+    // The name of a save in place's safety copy of a file: by its inode and
+    // birth time.
+    static std::string safety_copy_of(const char* path) {
+        struct statx sx {};
+        if (statx(AT_FDCWD, path, 0, STATX_INO | STATX_BTIME, &sx) != 0) {
+            return "";
+        }
+        const bool born = (sx.stx_mask & STATX_BTIME) != 0;
+        char name[96];
+        std::snprintf(name, sizeof name, ".krontvix-keep-%llx-%llx.%x", static_cast<unsigned long long>(sx.stx_ino),
+                      born ? static_cast<unsigned long long>(sx.stx_btime.tv_sec) : 0ULL,
+                      born ? sx.stx_btime.tv_nsec : 0U);
+        return name;
+    }
+
     // Writes the whole of `content` through a handle that opens `name`
     // for writing and cuts it there, as the levels save does.
     static bool save(const char* name, const std::string& content) {
@@ -285,20 +300,13 @@ TEST_F(HostSaves, AnInterruptedSaveInPlaceIsRepairedByTheNextOpenOnlyOverWhatItL
     };
     for (const auto& c : cases) {
         put("levels.dat", c.file);
-        // Named by the file's inode and birth time.
-        struct statx sx {};
-        ASSERT_EQ(statx(AT_FDCWD, "levels.dat", 0, STATX_INO | STATX_BTIME, &sx), 0);
-        const bool born = (sx.stx_mask & STATX_BTIME) != 0;
-        char name[96];
-        std::snprintf(name, sizeof name, ".krontvix-keep-%llx-%llx.%x", static_cast<unsigned long long>(sx.stx_ino),
-                      born ? static_cast<unsigned long long>(sx.stx_btime.tv_sec) : 0ULL,
-                      born ? sx.stx_btime.tv_nsec : 0U);
+        const std::string name = safety_copy_of("levels.dat");
         put(name, "the old content");
-        put(std::string(name) + ".new", "THE NEW CONTENT");
+        put(name + ".new", "THE NEW CONTENT");
         put(".krontvix-keep-1-2.3", "a copy of another file");
 
         // Still locked by the save that made it: the file is not to be read yet.
-        const int locked = open(name, O_RDONLY);
+        const int locked = open(name.c_str(), O_RDONLY);
         ASSERT_GE(locked, 0);
         ASSERT_EQ(flock(locked, LOCK_EX), 0);
         const int status = as_user(geteuid(), getegid(), {getegid()}, [] {
@@ -319,12 +327,7 @@ TEST_F(HostSaves, AnInterruptedSaveInPlaceIsRepairedByTheNextOpenOnlyOverWhatItL
 // cannot tell a half-written file from a newer one: both stay.
 TEST_F(HostSaves, ASafetyCopyOfUnknownSaveLeavesTheFileAndItself) {
     put("levels.dat", "newer bytes of another program");
-    struct statx sx {};
-    ASSERT_EQ(statx(AT_FDCWD, "levels.dat", 0, STATX_INO | STATX_BTIME, &sx), 0);
-    const bool born = (sx.stx_mask & STATX_BTIME) != 0;
-    char name[96];
-    std::snprintf(name, sizeof name, ".krontvix-keep-%llx-%llx.%x", static_cast<unsigned long long>(sx.stx_ino),
-                  born ? static_cast<unsigned long long>(sx.stx_btime.tv_sec) : 0ULL, born ? sx.stx_btime.tv_nsec : 0U);
+    const std::string name = safety_copy_of("levels.dat");
     put(name, "the old content");
     EXPECT_EQ(open_and_read("LEVELS.DAT"), "newer bytes of another program");
     EXPECT_EQ(get(name), "the old content");
