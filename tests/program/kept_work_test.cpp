@@ -208,6 +208,23 @@ TEST_F(KeptWork, TheWorkingCopyGoesWhenTheLevelsAreAsTheFileAgain) {
     }
 }
 
+// A record taken away (by another editor that thought this one gone) is
+// written again with the next copy, so that the copy is never nameless.
+TEST_F(KeptWork, TheWorkingCopyAlwaysHasItsRecord) {
+    paint();
+    later(1100);
+    backend.then([&] {
+        ASSERT_EQ(working_files(".rec").size(), 1u);
+        std::filesystem::remove(working_files(".rec")[0]);
+    });
+    backend.click(20, 5);
+    later(6000);
+    backend.then([&] { EXPECT_EQ(working_files(".rec").size(), 1u); });
+    run_until_killed();
+    backend.then([&] { EXPECT_TRUE(backend.frame_shown_with("Unsaved changes of ")); }).key(YES);
+    run_then_quit([&] { EXPECT_EQ(tile(0, 19, 4), 2) << "the newest copy"; });
+}
+
 // A file that another program wrote since the editor read or wrote it is
 // asked about in a box of its own; No writes nothing, Yes writes.  The same
 // bytes written again, or a file only touched, is no change.

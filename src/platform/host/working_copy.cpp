@@ -343,7 +343,11 @@ void keep_working_copy_when_due() {
     if (dir.empty()) {
         return;
     }
-    if (origin != work.origin || !work.record_flushed) {
+    // The record names the copy: written first, and again when it is gone
+    // (taken away by another editor that thought this one gone).
+    struct stat record {};
+    if (origin != work.origin || !work.record_flushed ||
+        stat((dir + "/" + run_name() + ".rec").c_str(), &record) != 0) {
         work.origin = origin;
         if (!write_record(true)) {
             return;
