@@ -197,8 +197,9 @@ bool take_kept_work(void* data, std::size_t size, char* report, std::size_t repo
 
 // The program ends: its working copy goes, its unsaved work being in a
 // recovery copy by now.  With `kept` false (the recovery copy could not be
-// written) the working copy stays for the next start to offer.
-void close_working_copy(bool kept);
+// written) the working copy stays for the next start to offer; true when it
+// holds the unsaved work as it is, its path then in `report`.
+bool close_working_copy(bool kept, char* report, std::size_t report_size);
 
 // One line for the user on standard error.  A backend that owns the
 // terminal shows it once it has handed the screen back.

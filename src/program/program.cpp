@@ -88,8 +88,17 @@ void exit_program() {
     // When they could be kept nowhere the program ends with 1.
     static char report[4200];
     const bool unsaved = levels_changed();
-    const bool kept = !unsaved || keep_recovery_copy(report, sizeof report);
-    platform::close_working_copy(kept);
+    bool kept = !unsaved || keep_recovery_copy(report, sizeof report);
+    if (!kept) {
+        // The working copy may hold them still.
+        static char working[4200];
+        if (platform::close_working_copy(false, working, sizeof working)) {
+            std::memcpy(report, working, sizeof report);
+            kept = true;
+        }
+    } else {
+        platform::close_working_copy(true, nullptr, 0);
+    }
     clear_undo_history();
     for (LevelRecord*& level : level_store.levels) {
         if (level != nullptr) {

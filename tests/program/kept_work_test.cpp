@@ -15,6 +15,7 @@
 #include "model/undo.h"
 #include "platform/backend.h"
 #include "platform/pc_keyboard.h"
+#include "platform/host/file_faults.h"
 #include "platform/host/host.h"
 #include "platform/platform.h"
 #include "platform/wake.h"
@@ -223,6 +224,43 @@ TEST_F(KeptWork, TheWorkingCopyAlwaysHasItsRecord) {
     run_until_killed();
     backend.then([&] { EXPECT_TRUE(backend.frame_shown_with("Unsaved changes of ")); }).key(YES);
     run_then_quit([&] { EXPECT_EQ(tile(0, 19, 4), 2) << "the newest copy"; });
+}
+
+// A recovery copy that cannot be written at the end: work that the working
+// copy holds as it is stays there (said, exit 0) for the next start; work
+// newer than it is kept nowhere (said, exit 1).
+TEST_F(KeptWork, AtAnEndWithoutRecoveryCopyTheWorkingCopyCounts) {
+    const struct {
+        const char* what;
+        bool changed_since;
+        int exit_code;
+        const char* said;
+    } cases[] = {
+        {"the working copy as the levels", false, 0, "krontvix: unsaved changes kept in "},
+        {"a change since the working copy", true, 1, "krontvix: unsaved changes could not be kept: "},
+    };
+    for (const auto& c : cases) {
+        clear_state();
+        paint();
+        later(1100);
+        if (c.changed_since) {
+            backend.click(20, 5);
+        }
+        platform::FileFaults no_copy;
+        no_copy.fail_write_at = 1;
+        backend.then([no_copy] { platform::set_file_faults(no_copy); }).key(keys::ESCAPE);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run_program(), c.exit_code) << c.what;
+        const std::string said = testing::internal::GetCapturedStderr();
+        platform::clear_file_faults();
+        EXPECT_EQ(said.rfind(c.said, 0), 0u) << c.what << ": " << said;
+        ASSERT_EQ(working_files(".dat").size(), 1u) << c.what;
+        if (!c.changed_since) {
+            EXPECT_EQ(said, "krontvix: unsaved changes kept in " + working_files(".dat")[0] + "\n");
+        }
+        backend.then([&] { EXPECT_TRUE(backend.frame_shown_with("Unsaved changes of ")) << c.what; }).key(YES);
+        run_then_quit([&] { EXPECT_EQ(tile(0, 9, 4), 2) << c.what; });
+    }
 }
 
 // A file that another program wrote since the editor read or wrote it is

@@ -459,10 +459,16 @@ bool take_kept_work(void* data, std::size_t size, char* report, std::size_t repo
     return ok;
 }
 
-void close_working_copy(bool kept) {
+bool close_working_copy(bool kept, char* report, std::size_t report_size) {
+    const bool current = work.data_on_disk && !work.pending;
     work.pending = false;
     if (!kept && work.data_on_disk) {
-        return;  // the next start offers it
+        // The next start offers it; when nothing changed since it was
+        // written, the unsaved work is kept there.
+        if (current && report_size > 0) {
+            std::snprintf(report, report_size, "%s", shown_path(working_copy_path()).c_str());
+        }
+        return current;
     }
     remove_data();
     if (work.record_on_disk) {
@@ -470,6 +476,7 @@ void close_working_copy(bool kept) {
         work.record_on_disk = false;
         work.record_flushed = false;
     }
+    return kept;
 }
 
 }  // namespace platform
