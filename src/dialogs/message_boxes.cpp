@@ -1,4 +1,7 @@
 #include "dialogs/dialog.h"
+
+#include <cstring>
+
 #include "screen/input.h"
 #include "screen/screen.h"
 #include "screen/screen_state.h"
@@ -9,10 +12,10 @@ void reset_dialog_state() { dialog_state = {}; }
 
 namespace {
 
+
 DialogButton error_buttons[] = {{37, 12, " Ok "}};
 DialogButton question_buttons[] = {{24, 13, " Yes  "}, {36, 13, "  No  "}, {48, 13, "Cancel"}};
 DialogButton disk_question_buttons[] = {{24, 13, " Yes  "}, {36, 13, "  No  "}, {48, 13, "Cancel"}};
-DialogButton notice_buttons[] = {{36, 12, " Ok "}};
 // The question about a file that changed on disk stands out from the
 // usual ones: its band is white on red.
 constexpr std::uint8_t DISK_BAND_ATTR = 0x4F;
@@ -30,15 +33,12 @@ void init_dialog_records() {
     dialog_init(error_dialog, 25, 8, 30, 5, error_buttons, "ERROR");
     dialog_init(question_dialog, 19, 7, 40, 7, question_buttons, "Message");
     dialog_init(disk_question_dialog, 19, 7, 40, 7, disk_question_buttons, "Warning");
-    dialog_init(notice_dialog, 19, 8, 40, 5, notice_buttons, "Notice");
 }
 
-namespace {
-
-// A box with one message and its Ok button, until the user acknowledges it.
-void message_box(Dialog& box, const char* text) {
+void error_box(std::int8_t index) {
+    const char* text = table_text(error_table, index);
     save_screen(&modal_save);
-    dialog_draw(box);
+    dialog_draw(error_dialog);
     print_at(10, text, -1);
 
     // Tested after each event, so the box always waits for one: the O key's
@@ -47,16 +47,18 @@ void message_box(Dialog& box, const char* text) {
     do {
         result = wait_event(0);
         if (input_state.mouse_buttons == MOUSE_LEFT) {
-            result = dialog_mouse(box);
+            result = dialog_mouse(error_dialog);
         }
     } while (result != CH_ENTER && result != CH_ESCAPE && input_state.scan_code != SCAN_O);
     restore_screen(&modal_save, 1);
 }
 
+namespace {
+
+// A question in a box with a band of its colour behind it: 0 Yes, 1 No, 2 Cancel.
 std::uint8_t ask(Dialog& box, const char* text, std::uint8_t band_attr, std::uint8_t band_background) {
     save_screen(&modal_save);
     dialog_draw(box);
-    // A band behind the question.
     for (std::int16_t row = 9; row <= 11; ++row) {
         for (std::int16_t col = 20; col <= 59; ++col) {
             put_attr(col, row, band_attr);
@@ -107,17 +109,51 @@ std::uint8_t ask(Dialog& box, const char* text, std::uint8_t band_attr, std::uin
 
 }  // namespace
 
-void error_box(std::int8_t index) { message_box(error_dialog, table_text(error_table, index)); }
-
-void notice_box(std::int8_t index) { message_box(notice_dialog, table_text(notice_table, index)); }
-
 std::uint8_t question_box(std::int8_t index) {
     if (index == QUESTION_CHANGED_ON_DISK) {
         return ask(disk_question_dialog, question_table[index], DISK_BAND_ATTR, DISK_BAND_BACKGROUND);
     }
+    // White on blue.
     return ask(question_dialog, table_text(question_table, index), QUESTION_BAND_ATTR, QUESTION_BAND_BACKGROUND);
 }
 
 std::uint8_t question_box_text(const char* text) {
     return ask(question_dialog, text, QUESTION_BAND_ATTR, QUESTION_BAND_BACKGROUND);
+}
+
+void notice_box(const char* title, const char* const* lines, int count) {
+    Dialog& notice_dialog = dialog_state.notice_dialog;
+    DialogButton& ok_button = dialog_state.notice_button;
+    count = count < 0 ? 0 : (count > NOTICE_LINES ? NOTICE_LINES : count);
+    int width = 30;
+    for (int i = 0; i < count; ++i) {
+        const int need = static_cast<int>(std::strlen(lines[i])) + 4;
+        width = need > width ? need : width;
+    }
+    width = width > NOTICE_WIDTH + 4 ? NOTICE_WIDTH + 4 : width;
+    // Text rows, a blank row, the button row and the button's shadow.
+    const int height = count + 4;
+    const int col = (80 - (width + 4)) / 2 + 1;
+    const int row = (24 - (height + 3)) / 2 + 1;
+    ok_button = {static_cast<std::int16_t>(col + 1 + (width - 8) / 2), static_cast<std::int16_t>(row + height - 1),
+                    "  Ok  "};
+    dialog_init(notice_dialog, static_cast<std::int16_t>(col), static_cast<std::int16_t>(row),
+                static_cast<std::int16_t>(width), static_cast<std::int16_t>(height), 0, nullptr, 1, &ok_button, title,
+                DIALOG_STYLE);
+    save_screen(&modal_save);
+    dialog_draw(notice_dialog);
+    for (int i = 0; i < count; ++i) {
+        char line[NOTICE_WIDTH + 1];
+        std::strncpy(line, lines[i], NOTICE_WIDTH);
+        line[NOTICE_WIDTH] = 0;
+        print_at_xy(static_cast<std::int16_t>(col + 3), static_cast<std::int16_t>(row + 2 + i), line);
+    }
+    std::uint8_t result = 1;
+    do {
+        result = wait_event(0);
+        if (input_state.mouse_buttons == MOUSE_LEFT) {
+            result = dialog_mouse(notice_dialog);
+        }
+    } while (result != CH_ENTER && result != CH_ESCAPE && input_state.scan_code != SCAN_O);
+    restore_screen(&modal_save, 1);
 }

@@ -41,6 +41,29 @@ bool load_levels(const char* name) {
     return read_all;
 }
 
+bool read_levels_file(const char* name, LevelRecord* levels) {
+    const std::int16_t handle = platform::file_open(name, platform::OPEN_READ);
+    if (handle < 0) {
+        error_box(ERR_CANT_READ);
+        return false;
+    }
+    if (platform::file_seek(handle, 0, platform::SEEK_FROM_END) != LEVELS_FILE_SIZE) {
+        error_box(ERR_NOT_VALID_FILE);
+        platform::file_close(handle);
+        return false;
+    }
+    bool read_all = platform::file_seek(handle, 0, platform::SEEK_FROM_START) == 0;
+    for (int i = 0; read_all && i < LEVEL_COUNT; ++i) {
+        read_all = platform::file_read(handle, &levels[i], LEVEL_RECORD_SIZE) ==
+                   static_cast<std::int32_t>(LEVEL_RECORD_SIZE);
+    }
+    if (!read_all) {
+        error_box(ERR_READING);
+    }
+    platform::file_close(handle);
+    return read_all;
+}
+
 namespace {
 
 // The save's border rule is no undo step: it reaches the history as well,
@@ -141,7 +164,8 @@ bool working_copy_levels(const void*& data, std::size_t& size, const char*& name
 void offer_kept_work() {
     const platform::KeptWork kept = platform::look_for_kept_work(level_store.current_file_name);
     if ((kept.flags & platform::OPEN_ELSEWHERE) != 0) {
-        notice_box(NOTICE_OPEN_ELSEWHERE);
+        const char* const lines[] = {"The file is open in another editor."};
+        notice_box("Notice", lines, 1);
     }
     bool take = (kept.flags & platform::KEPT_RECOVERY) != 0;
     if (!take && (kept.flags & platform::KEPT_WORK) != 0) {

@@ -22,6 +22,8 @@ struct ModelState {
     std::int16_t map_cursor_row = 0;
     Block block;
     Clipboard clipboard;
+    // Ctrl+G's where-am-I line: 1 while it shows.
+    std::int16_t status_line = 0;
     bool operator==(const ModelState&) const = default;
 };
 

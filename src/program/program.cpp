@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "commands/commands.h"
+#include "program/command_keys.h"
 #include "program/editor.h"
 #include "model/block.h"
 #include "model/level_store.h"

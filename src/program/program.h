@@ -2,13 +2,16 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "screen/screen.h"
 
 // The program layer's state: the DOS screen as it was when the program
-// started.
+// started, and the undo step that Shift moves made one after another join
+// (its serial; 0 after any other event).
 struct ProgramState {
     ScreenSave start_screen;
+    std::uint32_t drag_step = 0;
     bool operator==(const ProgramState&) const = default;
 };
 extern ProgramState program_state;

@@ -95,4 +95,15 @@ void reset_working_copy();
 // processes that are gone.
 bool editor_running(long pid, unsigned long long start, const std::string& host);
 
+namespace host {
+
+// The play command's words as a POSIX shell splits them, without expanding
+// anything (blanks separate; '...', "..." and backslashes quote); false on
+// an unclosed quote or a trailing backslash.
+bool split_command_words(const std::string& line, std::vector<std::string>& words);
+// One word with %f the path (whole), %n the level number and %% a percent.
+std::string substitute_word(const std::string& word, const std::string& path, int level);
+
+}  // namespace host
+
 }  // namespace platform
