@@ -397,8 +397,10 @@ KeptWork look_for_kept_work(const char* name) {
             remove_run(r.run);  // an editor gone without unsaved work
             continue;
         }
+        // The same time (a file system of whole seconds) counts as newer:
+        // the user is asked rather than the work set aside.
         const bool newer = !file_exists || data.st_mtim.tv_sec > file.st_mtim.tv_sec ||
-                           (data.st_mtim.tv_sec == file.st_mtim.tv_sec && data.st_mtim.tv_nsec > file.st_mtim.tv_nsec);
+                           (data.st_mtim.tv_sec == file.st_mtim.tv_sec && data.st_mtim.tv_nsec >= file.st_mtim.tv_nsec);
         const bool newest_so_far = newest.empty() || data.st_mtim.tv_sec > newest_time.tv_sec ||
                                    (data.st_mtim.tv_sec == newest_time.tv_sec && data.st_mtim.tv_nsec > newest_time.tv_nsec);
         if (newer && work.offered == 0 && newest_so_far) {
