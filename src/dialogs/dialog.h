@@ -49,11 +49,11 @@ constexpr std::uint8_t QUESTION_BAND_ATTR = 0x1F;
 constexpr std::uint8_t QUESTION_BAND_BACKGROUND = 1;
 constexpr std::uint8_t QUESTION_BAND_FOREGROUND = 15;
 
-// One text field or check box of a dialog.
 // The empty text of a record's captions: one object, so that records made
 // in different files compare equal (string literals need not be merged).
 inline constexpr char NO_TEXT[] = "";
 
+// One text field or check box of a dialog.
 struct DialogField {
     std::int16_t col = 0;         // first cell of the field; the label starts here too
     std::int16_t row = 0;         // row of the field; the label is on the row above
@@ -232,6 +232,13 @@ inline Dialog& disk_question_dialog = dialog_state.disk_question_dialog;
 
 // Fills the fixed dialog records at start-up, before anything is drawn.
 void init_dialog_records();
+
+// Waits until the user acknowledges a box with an Ok button: Enter, Escape,
+// the O key, or the Ok button or the close box pressed with the left button
+// and let go over it.  Tested after each event, so the box always waits for
+// one: the O key's code left over from a box just closed must not close
+// this one unseen.
+void wait_for_ok(Dialog& dialog);
 
 // Shows a message of error_table until the user acknowledges it.
 void error_box(std::int8_t index);

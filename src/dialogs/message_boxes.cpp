@@ -41,16 +41,21 @@ void error_box(std::int8_t index) {
     dialog_draw(error_dialog);
     print_at(10, text, -1);
 
-    // Tested after each event, so the box always waits for one: the O key's
-    // code left over from a box just closed must not close this one unseen.
-    std::uint8_t result = 1;
-    do {
-        result = wait_event(0);
-        if (input_state.mouse_buttons == MOUSE_LEFT) {
-            result = dialog_mouse(error_dialog);
-        }
-    } while (result != CH_ENTER && result != CH_ESCAPE && input_state.scan_code != SCAN_O);
+    wait_for_ok(error_dialog);
     restore_screen(&modal_save, 1);
+}
+
+void wait_for_ok(Dialog& dialog) {
+    const InputState& in = input_state;
+    for (;;) {
+        std::uint8_t result = wait_event(0);
+        if (in.mouse_buttons == MOUSE_LEFT) {
+            result = dialog_mouse(dialog);
+        }
+        if (result == CH_ENTER || result == CH_ESCAPE || in.scan_code == SCAN_O) {
+            return;
+        }
+    }
 }
 
 namespace {

@@ -449,7 +449,7 @@ std::vector<RecoveryCopy> recovery_copies() {
                     return c.directory == dir && c.name == name;
                 });
                 // A run on a copy makes the item looks file beside it.
-                if (!listed && strcasecmp(name.c_str(), "KRONTVIX.ATR") != 0) {
+                if (!listed && strcasecmp(name.c_str(), ATTRIBUTE_FILE) != 0) {
                     others.push_back(copy_at(state, entry->d_name, name));
                 }
             }
