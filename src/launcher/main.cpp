@@ -19,9 +19,9 @@
 #include "program/program.h"
 #include "platform/host/host.h"
 #include "launcher/key_help.h"
-#include "launcher/level_tools.h"
 #include "launcher/window_loader.h"
 #include "platform/terminal/terminal.h"
+#include "tools/tools.h"
 
 #ifndef KRONTVIX_VERSION
 #define KRONTVIX_VERSION "0"
@@ -67,7 +67,7 @@ void print_usage(std::FILE* out) {
     std::fputs("  --                   end of options: a FILE that starts with - follows\n"
                "\n",
                out);
-    std::fputs(launcher::level_tools_usage, out);
+    std::fputs(tools::level_tools_usage, out);
     std::fputs("\n", out);
     std::fputs(launcher::key_help().c_str(), out);
     std::fputs("\nSee krontvix(1) and the README for more.\n", out);
@@ -109,7 +109,7 @@ std::filesystem::path tools_data_directory() {
     const std::vector<std::filesystem::path> places = data_directory_candidates();
     std::error_code ec;
     for (const std::filesystem::path& dir : places) {
-        if (std::filesystem::is_regular_file(dir / "KRONTVIX.FNT", ec)) {
+        if (std::filesystem::is_regular_file(dir / platform::PROGRAM_FONT_FILE, ec)) {
             return dir;
         }
     }
@@ -221,11 +221,11 @@ int read_options(int argc, char** argv, Invocation& invocation) {
             continue;
         }
         const Option* o = find_option(a);
-        if (o == nullptr && launcher::is_level_tool_option(a)) {
+        if (o == nullptr && tools::is_level_tool_option(a)) {
             continue;  // beside --help or --version, which win
         }
         if (o == nullptr) {
-            std::fprintf(stderr, "krontvix: unknown option %s\nTry 'krontvix --help'.\n", a);
+            std::fprintf(stderr, "krontvix: unknown option %s\nTry 'krontvix --help'.\n", platform::shown_path(a).c_str());
             return 2;
         }
         switch (o->id) {
@@ -315,9 +315,9 @@ platform::Backend* open_backend(Choice choice, int& exit_code) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (launcher::wants_level_tool(argc, argv)) {
+    if (tools::wants_level_tool(argc, argv)) {
         platform::set_data_directory(tools_data_directory().c_str());
-        return launcher::run_level_tool(argc, argv);
+        return tools::run_level_tool(argc, argv);
     }
     Invocation invocation;
     if (const int code = read_options(argc, argv, invocation); code != GO_ON) {
