@@ -21,6 +21,7 @@
 #include "launcher/key_help.h"
 #include "launcher/window_loader.h"
 #include "platform/terminal/terminal.h"
+#include "tools/json.h"
 #include "tools/tools.h"
 
 #ifndef KRONTVIX_VERSION
@@ -165,31 +166,10 @@ std::filesystem::path find_data_directory() {
     return chosen;
 }
 
-// JSON text of a host string: quotes, backslashes and control bytes
-// escaped; bytes that are not UTF-8 become \u00XX of their value.
-std::string json_text(const std::string& text) {
-    std::string out = "\"";
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        std::size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        for (std::size_t k = 1; k < length; ++k) {
-            if (i + k >= text.size() || (static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
-                length = 0;
-            }
-        }
-        char escaped[8];
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c == 0x7F || length == 0) {
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        } else {
-            out.append(text, i, length);
-            i += length - 1;
-        }
-    }
-    return out + "\"";
+std::string json_string(const std::string& text) {
+    std::string out;
+    tools::append_json_string(out, text);
+    return out;
 }
 
 // Writes the whole listing; false when standard output cannot take it.
@@ -203,8 +183,8 @@ bool list_copies(const std::vector<platform::RecoveryCopy>& copies, bool json) {
         std::strftime(when, sizeof when, json ? "%Y-%m-%dT%H:%M:%S" : "%Y-%m-%d %H:%M:%S", &local);
         if (json) {
             text += std::string(i == 0 ? "\n" : ",\n") + "  {\"time\": \"" + when + "\", \"size\": " +
-                    std::to_string(c.size) + ", \"origin\": " + (c.origin.empty() ? "null" : json_text(c.origin)) +
-                    ", \"path\": " + json_text(c.path()) + "}";
+                    std::to_string(c.size) + ", \"origin\": " + (c.origin.empty() ? "null" : json_string(c.origin)) +
+                    ", \"path\": " + json_string(c.path()) + "}";
         } else {
             char line[64];
             std::snprintf(line, sizeof line, "%s  %8lld  ", when, static_cast<long long>(c.size));

@@ -294,6 +294,22 @@ TEST_F(UnsavedWork, TheCopiesAreListedWithTheFileTheyCameFrom) {
               std::string::npos)
         << json;
     EXPECT_EQ(json.front(), '[');
+
+    // A file whose path is no UTF-8: its byte as the character of its value.
+    const std::string odd = base_ + "/w\xff";
+    std::filesystem::create_directory(odd);
+    std::filesystem::copy_file(work_ + "/KRONTVIX.FNT", odd + "/KRONTVIX.FNT");
+    std::filesystem::copy_file(work_ + "/LEVELS.DAT", odd + "/LEVELS.DAT");
+    ASSERT_EQ(chdir(odd.c_str()), 0);
+    {
+        PtyChild child({PROGRAM, "--terminal"});
+        paint(child);
+        child.send("\x1b");
+        child.wait_exit();
+    }
+    ASSERT_EQ(chdir(work_.c_str()), 0);
+    const std::string odd_json = output(std::string(PROGRAM) + " --recover --list --json");
+    EXPECT_NE(odd_json.find("\"origin\": \"" + base_ + "/w\\u00ff/LEVELS.DAT\""), std::string::npos) << odd_json;
 }
 
 }  // namespace
