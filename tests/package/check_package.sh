@@ -63,7 +63,8 @@ dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -q -e postinst -e postrm -e prein
 #   initial-upload-closes-no-bugs: the package is not made for Debian's
 #     archive, so there is no bug asking for it to close.
 if command -v lintian >/dev/null 2>&1; then
-    lintian --pedantic --display-info --tag-display-limit 0 "$deb" 2>&1 |
+    # Its temporary files go with the scratch directory.
+    TMPDIR="$out" lintian --pedantic --display-info --tag-display-limit 0 "$deb" 2>&1 |
         grep -v 'running with root privileges' >"$out/lintian"
     cat "$out/lintian"
     grep -E '^[EW]: ' "$out/lintian" | grep -v -E ': (spelling-error-in-binary|initial-upload-closes-no-bugs) ' | grep . &&
