@@ -107,6 +107,7 @@ std::array<char, 13> open_request{};  // the DOS name of a file handed over, emp
 }  // namespace
 
 void reset_state() {
+    reset_host_state();
     open_request[0] = '\0';
     // The count of live blocks stays: the blocks themselves do.
     const int live_allocations = state.live_allocations;

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -188,11 +190,57 @@ std::string upper_case(const std::string& text) {
     return out;
 }
 
-// Gives every entry its DOS name.  Names that are already 8.3 in upper case
-// come first, then the other 8.3 names (a case twin of a name already taken
-// gets an alias), then the aliases, each group in the bytewise order of the
-// host names; an alias takes the lowest number not yet taken.
-void name_entries(std::vector<Entry>& entries) {
+// The names bound in one directory, both ways.
+struct BoundNames {
+    DirectoryKey key;
+    std::unordered_map<std::string, std::string> host_of;  // DOS name -> host name
+    std::unordered_map<std::string, std::string> dos_of;   // host name -> DOS name
+};
+
+// The host layer's record of names for the run.
+struct NamesState {
+    std::deque<BoundNames> directories;  // references stay valid as it grows
+};
+NamesState names_state;
+
+BoundNames* bound_names(int directory) {
+    DirectoryKey key;
+    if (!directory_key(directory, key)) {
+        return nullptr;
+    }
+    for (BoundNames& b : names_state.directories) {
+        if (b.key == key) {
+            return &b;
+        }
+    }
+    names_state.directories.push_back(BoundNames{key, {}, {}});
+    return &names_state.directories.back();
+}
+
+void bind(BoundNames* b, const std::string& dos, const std::string& host) {
+    if (b == nullptr || dos == host || b->dos_of.count(host) != 0) {
+        return;
+    }
+    b->host_of.emplace(dos, host);
+    b->dos_of.emplace(host, dos);
+}
+
+// A directory read whole for every name it is asked about: up to about a
+// thousand entries, one or two host calls.  A bigger one is read only as
+// far as a listing goes, or whole for an alias that no one has seen yet.
+constexpr off_t SMALL_DIRECTORY_BYTES = 65536;
+
+bool is_small(int directory) {
+    struct stat st {};
+    return fstat(directory, &st) == 0 && st.st_size <= SMALL_DIRECTORY_BYTES;
+}
+
+// Gives every entry its DOS name.  Bound names keep theirs; then names
+// that are already 8.3 in upper case, then the other 8.3 names (a case
+// twin of a name already taken gets an alias), then the aliases, each
+// group in the bytewise order of the host names; an alias takes the lowest
+// number not yet taken.
+void name_entries(std::vector<Entry>& entries, const BoundNames* bound) {
     std::vector<std::size_t> order(entries.size());
     for (std::size_t i = 0; i < order.size(); ++i) {
         order[i] = i;
@@ -200,6 +248,16 @@ void name_entries(std::vector<Entry>& entries) {
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return entries[a].host < entries[b].host; });
     std::unordered_set<std::string> taken;
     taken.reserve(entries.size() * 2);
+    if (bound != nullptr) {
+        for (const auto& [dos, host] : bound->host_of) {
+            taken.insert(dos);
+        }
+        for (Entry& e : entries) {
+            if (const auto it = bound->dos_of.find(e.host); it != bound->dos_of.end()) {
+                e.dos = it->second;
+            }
+        }
+    }
     for (const bool exact_only : {true, false}) {
         for (const std::size_t i : order) {
             Entry& e = entries[i];
@@ -233,9 +291,9 @@ void name_entries(std::vector<Entry>& entries) {
     }
 }
 
-}  // namespace
-
-bool read_entries(int directory, std::vector<Entry>& out) {
+// Reads a directory's entries without naming them; `keep` picks the host
+// names worth holding (null: all).
+bool read_host_entries(int directory, std::vector<Entry>& out, const std::function<bool(const char*)>& keep) {
     out.clear();
     Fd listing = open_for_listing(directory);
     if (!listing.ok()) {
@@ -248,32 +306,203 @@ bool read_entries(int directory, std::vector<Entry>& out) {
     listing.release();
     while (const dirent* entry = readdir(dir)) {
         const char* name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || is_save_file(name)) {
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || is_save_file(name) || (keep && !keep(name))) {
             continue;
         }
         out.push_back(Entry{name, std::string(), entry->d_ino});
     }
     closedir(dir);
-    name_entries(out);
     return true;
 }
 
-bool find_entry(int directory, const std::string& component, std::string& found) {
+// Whether some entry other than `host` is spelled `dos`, or `dos` in lower
+// case (the spellings that would show as `dos`), as far as asking the host
+// for those names tells.
+bool spelled_by_another(int directory, const std::string& dos, const std::string& host) {
+    struct stat own {};
+    const bool have_own = fstatat(directory, host.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0;
+    std::string lower = dos;
+    for (char& c : lower) {
+        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    for (const std::string& spelling : {dos, lower}) {
+        struct stat st {};
+        if (spelling != host && fstatat(directory, spelling.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            !(have_own && st.st_dev == own.st_dev && st.st_ino == own.st_ino)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The DOS name of one host name in a directory that is not read whole: its
+// bound name, its own 8.3 name, or the lowest free alias.
+std::string name_without_listing(int directory, const BoundNames* bound, const std::string& host) {
+    if (bound != nullptr) {
+        if (const auto it = bound->dos_of.find(host); it != bound->dos_of.end()) {
+            return it->second;
+        }
+    }
+    const auto taken = [&](const std::string& dos) {
+        return (bound != nullptr && bound->host_of.count(dos) != 0) || spelled_by_another(directory, dos, host);
+    };
+    if (is_dos_83_name(host.c_str())) {
+        const std::string dos = upper_case(host);
+        const bool own_bound = bound != nullptr && bound->host_of.count(dos) != 0;
+        if (dos == host ? !own_bound : !taken(dos)) {
+            return dos;
+        }
+    }
+    std::string base;
+    std::string extension;
+    alias_parts(host, base, extension);
+    for (unsigned number = 1;; ++number) {
+        std::string candidate = alias(base, number, extension);
+        if (!taken(candidate)) {
+            return candidate;
+        }
+    }
+}
+
+}  // namespace
+
+bool directory_key(int directory, DirectoryKey& key) {
     struct stat st {};
-    if (fstatat(directory, component.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        found = component;
+    if (fstat(directory, &st) != 0) {
+        return false;
+    }
+    key = DirectoryKey{st.st_dev, st.st_ino, 0};
+#ifdef STATX_BTIME
+    struct statx sx {};
+    if (statx(directory, "", AT_EMPTY_PATH, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME) != 0) {
+        key.birth = static_cast<long long>(sx.stx_btime.tv_sec) * 1000000000LL + sx.stx_btime.tv_nsec;
+    }
+#endif
+    return true;
+}
+
+void forget_bound_names() { names_state = NamesState{}; }
+
+void bind_shown(int directory, const Entry& entry) { bind(bound_names(directory), entry.dos, entry.host); }
+
+DirectoryReader::~DirectoryReader() {
+    if (stream_ != nullptr) {
+        closedir(static_cast<DIR*>(stream_));
+    }
+}
+
+bool DirectoryReader::open(int directory) {
+    directory_ = directory;
+    whole_ = is_small(directory);
+    if (whole_) {
+        return read_entries(directory, entries_);
+    }
+    Fd listing = open_for_listing(directory);
+    DIR* dir = listing.ok() ? fdopendir(listing.get()) : nullptr;
+    if (dir == nullptr) {
+        return false;
+    }
+    listing.release();
+    stream_ = dir;
+    return true;
+}
+
+bool DirectoryReader::next(Entry& entry) {
+    if (whole_) {
+        if (next_ >= entries_.size()) {
+            return false;
+        }
+        entry = entries_[next_++];
         return true;
     }
-    std::vector<Entry> entries;
-    if (!read_entries(directory, entries)) {
-        return false;  // searchable but not readable: only the exact spelling is found
+    if (stream_ == nullptr) {
+        return false;
     }
+    while (const dirent* e = readdir(static_cast<DIR*>(stream_))) {
+        const char* name = e->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || is_save_file(name)) {
+            continue;
+        }
+        entry.host = name;
+        entry.inode = e->d_ino;
+        entry.dos = name_without_listing(directory_, bound_names(directory_), entry.host);
+        return true;
+    }
+    return false;
+}
+
+bool read_entries(int directory, std::vector<Entry>& out) {
+    if (!read_host_entries(directory, out, nullptr)) {
+        return false;
+    }
+    name_entries(out, bound_names(directory));
+    return true;
+}
+
+Lookup look_up(int directory, const std::string& component, std::string& found) {
+    BoundNames* bound = bound_names(directory);
     const std::string wanted = upper_case(component);
+    struct stat st {};
+    if (bound != nullptr) {
+        if (const auto it = bound->host_of.find(wanted); it != bound->host_of.end()) {
+            found = it->second;
+            return fstatat(directory, found.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? Lookup::FOUND : Lookup::GONE;
+        }
+    }
+    if (fstatat(directory, component.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        found = component;
+        return Lookup::FOUND;
+    }
+    std::vector<Entry> entries;
+    if (is_small(directory)) {
+        if (!read_entries(directory, entries)) {
+            return Lookup::MISSING;  // searchable but not readable: only the exact spelling is found
+        }
+    } else if (wanted.find('~') != std::string::npos) {
+        // An alias no one has seen: the entries that could hold it, read
+        // from the whole directory and numbered as a small one would be.
+        const std::size_t tilde = wanted.find('~');
+        const std::size_t dot = wanted.find('.');
+        const std::string prefix = wanted.substr(0, tilde);
+        const std::string extension = dot == std::string::npos ? std::string() : wanted.substr(dot + 1);
+        const auto in_group = [&](const char* name) {
+            if (is_dos_83_name(name) && std::strchr(name, '~') != nullptr) {
+                return true;  // a real name that looks like an alias
+            }
+            std::string base;
+            std::string ext;
+            alias_parts(name, base, ext);
+            return ext == extension && base.compare(0, prefix.size(), prefix) == 0;
+        };
+        if (!read_host_entries(directory, entries, in_group)) {
+            return Lookup::MISSING;
+        }
+        name_entries(entries, bound);
+    } else {
+        // Not read whole for one name: the usual spellings of a name in
+        // other case.
+        std::string lower = component;
+        for (char& c : lower) {
+            c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        std::string capital = lower;
+        capital[0] = upper(capital[0]);
+        for (const std::string& spelling : {wanted, lower, capital}) {
+            if (spelling != component && fstatat(directory, spelling.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                name_without_listing(directory, bound, spelling) == wanted) {
+                found = spelling;
+                bind(bound, wanted, found);
+                return Lookup::FOUND;
+            }
+        }
+        return Lookup::MISSING;
+    }
     const Entry* variant = nullptr;
     for (const Entry& e : entries) {
         if (e.dos == wanted) {
             found = e.host;
-            return true;
+            bind(bound, e.dos, e.host);
+            return Lookup::FOUND;
         }
         if (equal_ignoring_case(e.host, component) && (variant == nullptr || e.host < variant->host)) {
             variant = &e;
@@ -281,12 +510,22 @@ bool find_entry(int directory, const std::string& component, std::string& found)
     }
     if (variant != nullptr) {
         found = variant->host;
-        return true;
+        return Lookup::FOUND;
     }
-    return false;
+    return Lookup::MISSING;
+}
+
+bool find_entry(int directory, const std::string& component, std::string& found) {
+    return look_up(directory, component, found) == Lookup::FOUND;
 }
 
 bool dos_name_of(int directory, const std::string& host_name, std::string& dos) {
+    BoundNames* bound = bound_names(directory);
+    if (!is_small(directory)) {
+        dos = name_without_listing(directory, bound, host_name);
+        bind(bound, dos, host_name);
+        return true;
+    }
     std::vector<Entry> entries;
     if (!read_entries(directory, entries)) {
         return false;
@@ -294,6 +533,7 @@ bool dos_name_of(int directory, const std::string& host_name, std::string& dos) 
     for (const Entry& e : entries) {
         if (e.host == host_name) {
             dos = e.dos;
+            bind(bound, dos, host_name);
             return true;
         }
     }
@@ -358,8 +598,11 @@ bool map_file_name(const char* name, HostFile& out) {
     if (!resolve_directory(dos, dos.components.size() - 1, out.directory)) {
         return false;
     }
-    out.exists = find_entry(out.directory.get(), leaf, out.leaf);
-    if (!out.exists) {
+    // A bound name whose file is gone stands for that file's host name, so
+    // that a save makes it again under that name.
+    const Lookup found = look_up(out.directory.get(), leaf, out.leaf);
+    out.exists = found == Lookup::FOUND;
+    if (found == Lookup::MISSING) {
         out.leaf = leaf;
     }
     return true;

@@ -676,6 +676,10 @@ void remove_temporary_files() {
 
 void set_save_listener(SaveListener listener) { save_listener = listener; }
 
+void reset_host_state() {
+    host::forget_bound_names();
+}
+
 void set_data_directory(const char* host_path) { data_dir() = host_path ? host_path : ""; }
 const char* data_directory() { return data_dir().c_str(); }
 

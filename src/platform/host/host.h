@@ -27,6 +27,10 @@ std::string shown_path(std::string_view text);
 // descriptors) and at any end of the program; a save under way then fails.
 void remove_temporary_files();
 
+// Forgets what the host layer learnt of the run: the names bound to host
+// files and the files opened.  Part of the platform's reset.
+void reset_host_state();
+
 // How the file named on the command line reaches the program.
 enum class CommandLineFile : std::uint8_t {
     ENTERED,   // a host file: its directory is now the current one, dos_name its DOS name there
