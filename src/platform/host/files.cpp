@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -71,6 +72,11 @@ struct Handle {
     // needs no room on the disk for a copy.
     off_t keep_size = 0;
     off_t filled = 0;  // the temporary holds its final bytes up to here
+    // WRITE, CREATE: the name the handle was opened by (its directory and
+    // host name), whose record a commit brings up to date.
+    host::DirectoryKey name_directory{};
+    std::string name;
+    bool named = false;
 };
 
 // The save's hidden files under way, in a form that a signal handler can
@@ -104,6 +110,54 @@ int count_call(int& counter) { return faults.active ? ++counter : 0; }
 bool due(int at, int call) { return at > 0 && call == at; }
 
 SaveListener save_listener = nullptr;
+
+// What a name led to when its file was read or last saved: the file at the
+// end of its links, by device and inode.  A save by that name writes that
+// file; a link put in the name's place since is not followed.
+struct OpenedFile {
+    host::DirectoryKey directory;  // the name's directory
+    std::string name;              // its host name there
+    Fd target_directory;           // where the file is (O_PATH)
+    std::string target;            // its name there
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+constexpr std::size_t OPENED_FILES_KEPT = 16;
+
+struct OpenedFiles {
+    std::deque<OpenedFile> files;  // newest first
+};
+OpenedFiles opened_files;
+
+OpenedFile* opened_file(const host::DirectoryKey& directory, const std::string& name) {
+    for (OpenedFile& f : opened_files.files) {
+        if (f.directory == directory && f.name == name) {
+            return &f;
+        }
+    }
+    return nullptr;
+}
+
+void note_opened_file(int name_directory, const std::string& name, int target_directory, const std::string& target) {
+    host::DirectoryKey key;
+    struct stat st {};
+    if (!host::directory_key(name_directory, key) ||
+        fstatat(target_directory, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return;
+    }
+    OpenedFile* f = opened_file(key, name);
+    if (f == nullptr) {
+        if (opened_files.files.size() >= OPENED_FILES_KEPT) {
+            opened_files.files.pop_back();
+        }
+        opened_files.files.push_front(OpenedFile{key, name, Fd(), std::string(), 0, 0});
+        f = &opened_files.files.front();
+    }
+    f->target_directory = host::open_directory(target_directory, ".");
+    f->target = target;
+    f->device = st.st_dev;
+    f->inode = st.st_ino;
+}
 
 std::string& data_dir() {
     static std::string dir = KRONTVIX_DATA_INSTALL_DIR;
@@ -505,6 +559,27 @@ bool write_in_place(Handle& h, const struct stat& now) {
     return true;
 }
 
+// After a save, its name leads to the file just written.
+void note_saved_file(const Handle& h) {
+    if (!h.named) {
+        return;
+    }
+    if (OpenedFile* f = opened_file(h.name_directory, h.name)) {
+        struct stat st {};
+        if (fstatat(h.directory.get(), h.target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            f->target_directory = host::open_directory(h.directory.get(), ".");
+            f->target = h.target;
+            f->device = st.st_dev;
+            f->inode = st.st_ino;
+        }
+        return;
+    }
+    host::DirectoryKey here;
+    if (h.target == h.name && host::directory_key(h.directory.get(), here) && here == h.name_directory) {
+        note_opened_file(h.directory.get(), h.name, h.directory.get(), h.target);
+    }
+}
+
 bool commit(Handle& h) {
     if ((faults.active && faults.plan.fail_commit) || !ensure_temp(h) || !fill_to(h, h.keep_size)) {
         discard(h);
@@ -534,6 +609,9 @@ bool commit(Handle& h) {
     }
     if (in_place) {
         const bool ok = write_in_place(h, now);
+        if (ok) {
+            note_saved_file(h);
+        }
         const Fd directory = host::open_directory(h.directory.get(), ".");
         discard(h);
         if (ok && directory.ok()) {
@@ -549,6 +627,7 @@ bool commit(Handle& h) {
         return false;
     }
     temporary_of(h).live = 0;
+    note_saved_file(h);
     const Fd directory = std::move(h.directory);
     release(h);
     remove_stale_temporaries(directory.get());
@@ -602,10 +681,36 @@ std::int16_t install(Handle&& h) {
 std::int16_t open_for_writing(const HostFile& file, Kind kind, std::uint16_t attributes) {
     Handle h;
     h.kind = kind;
-    if (file.exists) {
-        struct stat st {};
-        if (!existing_target(file, h.directory, h.target, st) ||
-            !recover_from_safety_copy(h.directory.get(), h.target)) {
+    h.named = host::directory_key(file.directory.get(), h.name_directory);
+    h.name = file.leaf;
+    bool exists = file.exists;
+    struct stat st {};
+    if (exists) {
+        const bool resolved = existing_target(file, h.directory, h.target, st);
+        const OpenedFile* opened = h.named ? opened_file(h.name_directory, file.leaf) : nullptr;
+        struct stat named {};
+        if (opened != nullptr && !(resolved && st.st_dev == opened->device && st.st_ino == opened->inode) &&
+            fstatat(file.directory.get(), file.leaf.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(named.st_mode)) {
+            // The name is now a link to another file than the one read by
+            // it: the link is not followed.  The save writes the file read,
+            // where it still is, else a new file in the link's place.
+            struct stat kept {};
+            if (opened->target_directory.ok() &&
+                fstatat(opened->target_directory.get(), opened->target.c_str(), &kept, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISREG(kept.st_mode) && kept.st_dev == opened->device && kept.st_ino == opened->inode) {
+                h.directory = host::open_directory(opened->target_directory.get(), ".");
+                h.target = opened->target;
+                st = kept;
+            } else {
+                exists = false;
+            }
+        } else if (!resolved) {
+            return -1;
+        }
+    }
+    if (exists) {
+        if (!recover_from_safety_copy(h.directory.get(), h.target)) {
             return -1;
         }
         // No write bit is DOS's read-only attribute: read-only for root too.
@@ -628,6 +733,7 @@ std::int16_t open_for_writing(const HostFile& file, Kind kind, std::uint16_t att
         h.directory = host::open_directory(file.directory.get(), ".");
         h.target = file.leaf;
         h.mode = new_file_mode();
+        h.keep_size = 0;
     }
     if (kind == Kind::CREATE && (attributes & ATTR_READ_ONLY) != 0) {
         h.mode = static_cast<mode_t>(h.mode & ~0222);
@@ -678,6 +784,7 @@ void set_save_listener(SaveListener listener) { save_listener = listener; }
 
 void reset_host_state() {
     host::forget_bound_names();
+    opened_files = OpenedFiles{};
 }
 
 void set_data_directory(const char* host_path) { data_dir() = host_path ? host_path : ""; }
@@ -732,6 +839,7 @@ std::int16_t file_open(const char* name, OpenMode mode) {
         if (!existing_target(file, directory, leaf, st) || !recover_from_safety_copy(directory.get(), leaf)) {
             return -1;
         }
+        note_opened_file(file.directory.get(), file.leaf, directory.get(), leaf);
     } else if (is_program_file(name) && !data_dir().empty()) {
         directory = host::open_directory(AT_FDCWD, data_dir().c_str());
         if (!directory.ok() || !host::find_entry(directory.get(), name, leaf)) {
