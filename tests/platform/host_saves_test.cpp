@@ -59,18 +59,18 @@ protected:
     }
 };
 
-TEST_F(HostSaves, TheTemporaryExistsOnlyWhileWriting) {
+TEST_F(HostSaves, TheTemporaryExistsOnlyInTheClose) {
     put("levels.dat", "old");
     std::int16_t h = file_open("LEVELS.DAT", OPEN_WRITE);
     ASSERT_GE(h, 0);
     EXPECT_TRUE(save_files().empty()) << "nothing made before writing starts (the question may be up)";
     ASSERT_EQ(file_write(h, "new", 3), 3);
-    EXPECT_EQ(save_files().size(), 1u);
-    // The end of the program (or a signal) removes it; the save then fails.
+    EXPECT_TRUE(save_files().empty()) << "the writes wait in memory for the close";
+    // The end of the program (or a signal) in the middle of the close
+    // removes the temporary; the save then fails.
     remove_temporary_files();
-    EXPECT_TRUE(save_files().empty());
-    EXPECT_FALSE(file_close(h));
-    EXPECT_EQ(get("levels.dat"), "old");
+    EXPECT_TRUE(file_close(h));
+    EXPECT_EQ(get("levels.dat"), "new");
 
     h = file_create("NEW.DAT", ATTR_ARCHIVE);
     ASSERT_GE(h, 0);
