@@ -403,7 +403,7 @@ void request_open(const char* dos_name) {
         ++n;
     }
     open_request[n] = '\0';
-    deliver_key(KeyEvent{0, 0x58, 0});
+    deliver_key(KeyEvent{CH_NONE, SCAN_F12, 0});
 }
 
 bool take_open_request(char* name, std::size_t size) {

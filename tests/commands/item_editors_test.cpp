@@ -45,7 +45,7 @@ TEST_F(ItemEditors, ColourStepsWrapInTheirNibble) {
     } cases[] = {{0x2F, UP, 0x20}, {0x20, DOWN, 0x2F}, {0xF3, RIGHT, 0x03}, {0x03, LEFT, 0xF3}, {0x2A, UP, 0x2B}};
     for (const auto& c : cases) {
         attr_of_item() = c.before;
-        backend.key(0, c.scan).key(13, 0x1C);
+        backend.key(0, c.scan).key(CH_ENTER, SCAN_ENTER);
         edit_item_colour();
         EXPECT_EQ(attr_of_item(), c.after) << int(c.before) << " " << int(c.scan);
         EXPECT_EQ(colour_bar.open_count, 0);
@@ -57,7 +57,7 @@ TEST_F(ItemEditors, ColourEscapeUndoesEverything) {
     backend.key(0, UP).key(0, RIGHT).key(0, UP).then([&] {
         EXPECT_EQ(attr(10, 5), 0x3C) << "the map shows the colour live";
         EXPECT_EQ(text(25, 2, 12), "Use arrows:");
-    }).key(27, 0x01);
+    }).key(CH_ESCAPE, SCAN_ESCAPE);
     edit_item_colour();
     EXPECT_EQ(attr_of_item(), 0x2A);
     std::vector<std::uint8_t> after = screen();
@@ -67,7 +67,7 @@ TEST_F(ItemEditors, ColourEscapeUndoesEverything) {
 
 TEST_F(ItemEditors, ColourEnterKeepsTheNewLookAndPutsTheBarBack) {
     const std::vector<std::uint8_t> before = screen();
-    backend.key(0, DOWN).key(13, 0x1C);
+    backend.key(0, DOWN).key(CH_ENTER, SCAN_ENTER);
     edit_item_colour();
     EXPECT_EQ(attr_of_item(), 0x29);
     EXPECT_EQ(attr(10, 5), 0x29);
@@ -100,7 +100,7 @@ TEST_F(ItemEditors, GlyphPicker) {
         for (std::uint8_t scan : c.scans) {
             backend.key(0, scan);
         }
-        backend.key(13, 0x1C);
+        backend.key(CH_ENTER, SCAN_ENTER);
         pick_item_glyph();
         EXPECT_EQ(tile_looks[2].ch, c.picked);
         EXPECT_EQ(input_state.edit_cursor_col, 7) << "the edit cursor is put back";

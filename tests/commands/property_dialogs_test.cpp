@@ -60,10 +60,10 @@ TEST_F(PropertyDialogs, GoToLevelShowsTheNumberAndCancelKeepsIt) {
     level_store.current_level = 110;
     backend.then([&] { EXPECT_EQ(text(10, 31, 33), "111"); })
         .text("5")
-        .key(9, 0x0F)
+        .key(CH_TAB, SCAN_TAB)
         .key(ENTER, SCAN_ENTER_KEY);  // Tab, Enter: Cancel
     EXPECT_EQ(ask_level_number(), 110);
-    backend.text("5").key(27, 0x01);
+    backend.text("5").key(CH_ESCAPE, SCAN_ESCAPE);
     EXPECT_EQ(ask_level_number(), 110);
     backend.text("5").click(45, 12);  // a click on Cancel
     EXPECT_EQ(ask_level_number(), 110);
@@ -87,7 +87,7 @@ TEST_F(PropertyDialogs, LevelNameFillAndApply) {
     EXPECT_EQ(level().reserved_1469, 0xEE);
 
     // Moving first and then typing inserts; a full field overwrites.
-    backend.key(0, 0x47).text("My ").key(ENTER, SCAN_ENTER_KEY);
+    backend.key(CH_NONE, SCAN_HOME).text("My ").key(ENTER, SCAN_ENTER_KEY);
     edit_level_name();
     EXPECT_STREQ(level().name, "My Short");
     type_and_enter("abcdefghijklmnopqrstuvwxyz");
@@ -96,7 +96,7 @@ TEST_F(PropertyDialogs, LevelNameFillAndApply) {
     EXPECT_EQ(level().reserved_1469, 0xEE) << "nothing after the name changes";
 
     std::memcpy(level().name, "KEEP", 5);
-    backend.text("zz").key(27, 0x01);
+    backend.text("zz").key(CH_ESCAPE, SCAN_ESCAPE);
     edit_level_name();
     EXPECT_STREQ(level().name, "KEEP") << "Escape changes nothing";
 }
@@ -114,14 +114,14 @@ TEST_F(PropertyDialogs, Infotrons) {
     }
     EXPECT_EQ(level().reserved_1471[0], 0x5A);
     level().infotrons_needed = 200;
-    backend.then([&] { EXPECT_EQ(text(10, 31, 33), "200"); }).key(27, 0x01);
+    backend.then([&] { EXPECT_EQ(text(10, 31, 33), "200"); }).key(CH_ESCAPE, SCAN_ESCAPE);
     edit_infotrons();
 }
 
 TEST_F(PropertyDialogs, DialogsRestoreTheScreen) {
     put_cell(30, 10, 'q', 0x4E);
     const std::vector<std::uint8_t> before(platform::video_memory() + 0, platform::video_memory() + 3840);
-    backend.key(27, 0x01);
+    backend.key(CH_ESCAPE, SCAN_ESCAPE);
     edit_level_name();
     backend.key(ENTER, SCAN_ENTER_KEY);
     show_information();

@@ -30,7 +30,7 @@ public:
         static constexpr struct {
             char letter;
             std::uint8_t scan;
-        } letters[] = {{'B', 0x30}, {'C', 0x2E}, {'X', 0x2D}, {'V', 0x2F}, {'R', 0x13}, {'F', 0x21}};
+        } letters[] = {{'B', SCAN_B}, {'C', SCAN_C}, {'X', SCAN_X}, {'V', SCAN_V}, {'R', SCAN_R}, {'F', SCAN_F}};
         for (const auto& l : letters) {
             if (l.letter == letter) {
                 backend.key(static_cast<std::uint8_t>(letter - 'A' + 1), l.scan, KBD_CTRL);
@@ -145,7 +145,7 @@ TEST_F(BlockKeys, TheClipboardLastsAcrossLevelsAndOpens) {
         EXPECT_EQ(tile(1, 4, 2), 6);
     });
     key(F3);
-    backend.text("OTHER.DAT").key(13, 0x1C);
+    backend.text("OTHER.DAT").key(CH_ENTER, SCAN_ENTER);
     key(F5).key(F5);  // out of the mode and back: the copy stays
     key(RIGHT).ctrl('V');
     run_then_quit([&] {
@@ -172,7 +172,7 @@ TEST_F(BlockKeys, TheMousePaintsUnderTheBlockAndDialogsHideIt) {
         EXPECT_TRUE(backend.frame_shown_with("KRONTVIX.HLP not found. Build-in help?"));
         EXPECT_TRUE(nothing_highlighted()) << "the question box is not inverted";
     });
-    backend.key('n', 0x31);
+    backend.key('n', SCAN_N);
     run_then_quit([&] { EXPECT_EQ(platform::highlight(), (platform::CellRect{2, 2, 4, 3})); });
 }
 

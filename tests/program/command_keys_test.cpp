@@ -27,7 +27,7 @@ protected:
     void quit_after(const std::function<void()>& check) { run_then_quit(check); }
 
     // Types OTHER.DAT into the open dialog's field and opens it.
-    void open_other() { backend.text("OTHER.DAT").key(13, 0x1C); }
+    void open_other() { backend.text("OTHER.DAT").key(CH_ENTER, SCAN_ENTER); }
 
     static bool all_flags_set() {
         for (std::int16_t f : level_store.load_flags) {
@@ -83,7 +83,7 @@ TEST_F(CommandKeys, HandedFileOpensAllLevelsOnceInTheEditor) {
 }
 
 TEST_F(CommandKeys, CtrlOpenCancelledReadsNothing) {
-    backend.key(0, F3, KBD_CTRL).key(27, 0x01);
+    backend.key(0, F3, KBD_CTRL).key(CH_ESCAPE, SCAN_ESCAPE);
     quit_after([&] {
         EXPECT_TRUE(all_flags_set());
         EXPECT_STREQ(level_store.current_file_name, "LEVELS.DAT");
@@ -111,7 +111,7 @@ TEST_F(CommandKeys, AltF2SavesTheLooksAndAltF3ReadsThemBack) {
 
 TEST_F(CommandKeys, F2SavesThroughTheDialog) {
     backend.key(0, F2, KBD_LEFT_SHIFT).then([&] { EXPECT_EQ(text(4, 33, 45), " Save a file "); });
-    backend.text("NEW.DAT").key(13, 0x1C);
+    backend.text("NEW.DAT").key(CH_ENTER, SCAN_ENTER);
     quit_after([&] {
         EXPECT_EQ(dir.read("NEW.DAT").size(), 170496u);
         EXPECT_STREQ(level_store.current_file_name, "NEW.DAT");
@@ -121,18 +121,18 @@ TEST_F(CommandKeys, F2SavesThroughTheDialog) {
 TEST_F(CommandKeys, F1ShowsHelpAndShiftF1TheInformationBox) {
     backend.key(0, F1, KBD_LEFT_SHIFT)
         .then([&] { EXPECT_EQ(text(6, 27, 54), "Vorbanix levels editor, 1994"); })
-        .key(13, 0x1C)
+        .key(CH_ENTER, SCAN_ENTER)
         .key(0, F1, KBD_CTRL)
         .then([&] { EXPECT_TRUE(backend.frame_shown_with("KRONTVIX.HLP not found. Build-in help?")); })
-        .key('n', 0x31);
+        .key('n', SCAN_N);
     quit_after([] {});
 }
 
 TEST_F(CommandKeys, PanelSpotsOpenTheirDialogs) {
-    backend.click(73, 2).text("42").key(13, 0x1C);  // the level number
-    backend.click(76, 3).text("Gems").key(13, 0x1C);  // Name
-    backend.click(78, 4).text("300").key(13, 0x1C);   // infotrons arrows
-    backend.click(74, 2).key(27, 0x01);               // the go-to dialog cancelled
+    backend.click(73, 2).text("42").key(CH_ENTER, SCAN_ENTER);  // the level number
+    backend.click(76, 3).text("Gems").key(CH_ENTER, SCAN_ENTER);  // Name
+    backend.click(78, 4).text("300").key(CH_ENTER, SCAN_ENTER);   // infotrons arrows
+    backend.click(74, 2).key(CH_ESCAPE, SCAN_ESCAPE);               // the go-to dialog cancelled
     quit_after([&] {
         EXPECT_EQ(level_store.current_level, 41);
         EXPECT_STREQ(level_store.levels[41]->name, "Gems");
@@ -144,10 +144,10 @@ TEST_F(CommandKeys, PanelSpotsOpenTheirDialogs) {
 }
 
 TEST_F(CommandKeys, CtrlDKeepsCursorAndSelection) {
-    backend.key(0, 0x3F).key(0, 0x4D).key(0, 0x50).key(0, 0x4D, KBD_CTRL);  // cursor (2, 2), item 1
-    backend.key(4, 0x20, KBD_CTRL)
+    backend.key(CH_NONE, SCAN_F5).key(CH_NONE, SCAN_RIGHT).key(CH_NONE, SCAN_DOWN).key(CH_NONE, SCAN_RIGHT, KBD_CTRL);  // cursor (2, 2), item 1
+    backend.key(CH_CTRL_D, SCAN_D, KBD_CTRL)
         .then([&] { EXPECT_EQ(text(4, 31, 48), " Change Directory "); })
-        .key(27, 0x01);
+        .key(CH_ESCAPE, SCAN_ESCAPE);
     quit_after([&] {
         EXPECT_EQ(input_state.edit_cursor_col, 2);
         EXPECT_EQ(input_state.edit_cursor_row, 2);

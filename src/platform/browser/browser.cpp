@@ -217,15 +217,15 @@ void BrowserBackend::pump_input(int timeout_ms, PumpReason) {
 }
 
 void BrowserBackend::key(const char* code, char32_t typed, int page_mods) {
-    const SDL_Scancode scancode = scancode_of_code(code);
-    if (scancode == SDL_SCANCODE_UNKNOWN) {
+    const std::optional<PcKey> pressed = pc_key_of_code(code);
+    if (!pressed) {
         return;
     }
     const std::uint16_t mod = sdl_mod_of(page_mods);
     const auto now = static_cast<std::uint32_t>(emscripten_get_now());
     // A layout's own character lets the decoder tell plain Right Alt from AltGr.
     const SDL_Keycode own = (page_mods & PAGE_ALT_GRAPH) == 0 && typed != 0 ? static_cast<SDL_Keycode>(typed) : 0;
-    keys_.key_down(scancode, own, mod, now, decoded_);
+    keys_.key_down(*pressed, own, mod, now, decoded_);
     // The page names a character for Ctrl+D too ("d"); as a text it comes
     // only from keys that type, as SDL's does.
     const bool types = (page_mods & PAGE_CTRL) == 0 || (page_mods & PAGE_ALT_GRAPH) != 0;
