@@ -14,14 +14,15 @@
 
 #include "model/level_store.h"
 #include "platform/host/host.h"
+#include "platform/pc_keyboard.h"
 #include "platform/platform.h"
 #include "support/harness.h"
-#include "support/keys.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-namespace keys = test::keys;
+namespace keys = platform::keys;
+constexpr platform::KeyEvent YES = platform::pc_key(platform::SCAN_Y);
 
 const Bytes OPENED(static_cast<std::size_t>(LEVELS_FILE_SIZE), 0x00);
 const Bytes OTHER(static_cast<std::size_t>(LEVELS_FILE_SIZE), 0x11);
@@ -39,7 +40,7 @@ protected:
         std::string reason;
         EXPECT_EQ(platform::command_line_file(host_path.c_str(), dos, reason), platform::CommandLineFile::ENTERED)
             << reason;
-        backend.then(meanwhile).key(keys::F2).key(keys::ENTER).key(keys::YES).key(keys::ESCAPE);
+        backend.then(meanwhile).key(keys::F2).key(keys::ENTER).key(YES).key(keys::ESCAPE);
         EXPECT_EQ(run_program({dos}), 0);
         EXPECT_TRUE(backend.script_done());
         return dos;
