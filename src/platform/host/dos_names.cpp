@@ -202,6 +202,7 @@ struct NamesState {
     std::deque<BoundNames> directories;  // references stay valid as it grows
 };
 NamesState names_state;
+std::uint64_t entries_read = 0;
 
 BoundNames* bound_names(int directory) {
     DirectoryKey key;
@@ -305,6 +306,7 @@ bool read_host_entries(int directory, std::vector<Entry>& out, const std::functi
     }
     listing.release();
     while (const dirent* entry = readdir(dir)) {
+        ++entries_read;
         const char* name = entry->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || is_save_file(name) || (keep && !keep(name))) {
             continue;
@@ -381,6 +383,8 @@ bool directory_key(int directory, DirectoryKey& key) {
     return true;
 }
 
+std::uint64_t directory_entries_read() { return entries_read; }
+
 void forget_bound_names() { names_state = NamesState{}; }
 
 void bind_shown(int directory, const Entry& entry) { bind(bound_names(directory), entry.dos, entry.host); }
@@ -419,6 +423,7 @@ bool DirectoryReader::next(Entry& entry) {
         return false;
     }
     while (const dirent* e = readdir(static_cast<DIR*>(stream_))) {
+        ++entries_read;
         const char* name = e->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || is_save_file(name)) {
             continue;

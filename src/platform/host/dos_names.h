@@ -145,6 +145,9 @@ bool find_entry(int directory, const std::string& component, std::string& found)
 // The DOS name of one entry of a directory, bound from then on.
 bool dos_name_of(int directory, const std::string& host_name, std::string& dos);
 
+// Directory entries read from the host so far, all directories together.
+std::uint64_t directory_entries_read();
+
 // Forgets every bound name (a new run).
 void forget_bound_names();
 

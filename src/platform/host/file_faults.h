@@ -40,6 +40,7 @@ struct FileFaults {
 struct HostCalls {
     int reads = 0;
     int writes = 0;
+    long long directory_entries = 0;  // entries of directories read
 };
 HostCalls host_calls();
 

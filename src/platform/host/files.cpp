@@ -111,6 +111,7 @@ struct Faults {
     long space = -1;
     long read_given = 0;  // bytes the failing host read has given
     HostCalls host;
+    std::uint64_t entries_before = host::directory_entries_read();
 };
 Faults faults;
 
@@ -864,7 +865,11 @@ void set_file_faults(const FileFaults& plan) {
 
 void clear_file_faults() { faults = Faults{}; }
 
-HostCalls host_calls() { return faults.host; }
+HostCalls host_calls() {
+    HostCalls calls = faults.host;
+    calls.directory_entries = static_cast<long long>(host::directory_entries_read() - faults.entries_before);
+    return calls;
+}
 
 int open_file_count() {
     int n = 0;
