@@ -67,6 +67,16 @@ bool valid_component(std::string& component, bool wildcards, bool leaf) {
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
+bool equal_ignoring_case(const char* a, const std::string& b) {
+    std::size_t i = 0;
+    for (; a[i] != '\0' && i < b.size(); ++i) {
+        if (upper(a[i]) != upper(b[i])) {
+            return false;
+        }
+    }
+    return a[i] == '\0' && i == b.size();
+}
+
 bool equal_ignoring_case(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) {
         return false;
@@ -458,20 +468,20 @@ Lookup look_up(int directory, const std::string& component, std::string& found) 
         found = component;
         return Lookup::FOUND;
     }
+    // Only the entries that could have the name are held and numbered: an
+    // alias's own group (and the real names that look like aliases), or
+    // the names that differ only in case (a name without `~` is no alias).
     std::vector<Entry> entries;
-    if (is_small(directory)) {
-        if (!read_entries(directory, entries)) {
-            return Lookup::MISSING;  // searchable but not readable: only the exact spelling is found
-        }
-    } else if (wanted.find('~') != std::string::npos) {
-        // An alias no one has seen: the entries that could hold it, read
-        // from the whole directory and numbered as a small one would be.
+    const bool small = is_small(directory);
+    if (wanted.find('~') != std::string::npos) {
+        // An alias no one has seen yet: a bigger directory is read whole
+        // for it too, and numbered as a small one would be.
         const std::size_t tilde = wanted.find('~');
         const std::size_t dot = wanted.find('.');
         const std::string prefix = wanted.substr(0, tilde);
         const std::string extension = dot == std::string::npos ? std::string() : wanted.substr(dot + 1);
         const auto in_group = [&](const char* name) {
-            if (is_dos_83_name(name) && std::strchr(name, '~') != nullptr) {
+            if ((is_dos_83_name(name) && std::strchr(name, '~') != nullptr) || equal_ignoring_case(name, component)) {
                 return true;  // a real name that looks like an alias
             }
             std::string base;
@@ -480,6 +490,12 @@ Lookup look_up(int directory, const std::string& component, std::string& found) 
             return ext == extension && base.compare(0, prefix.size(), prefix) == 0;
         };
         if (!read_host_entries(directory, entries, in_group)) {
+            return Lookup::MISSING;  // searchable but not readable: only the exact spelling is found
+        }
+        name_entries(entries, bound);
+    } else if (small) {
+        if (!read_host_entries(directory, entries,
+                               [&](const char* name) { return equal_ignoring_case(name, component); })) {
             return Lookup::MISSING;
         }
         name_entries(entries, bound);
@@ -531,10 +547,28 @@ bool dos_name_of(int directory, const std::string& host_name, std::string& dos) 
         bind(bound, dos, host_name);
         return true;
     }
+    // The entries that could take its name or its alias: its case twins,
+    // its alias group and those sharing its first characters (a long
+    // number shortens the base), and real names that look like aliases.
+    std::string base;
+    std::string extension;
+    alias_parts(host_name, base, extension);
+    const std::string prefix = base.substr(0, 4);
+    const auto related = [&](const char* name) {
+        if (std::strcmp(name, host_name.c_str()) == 0 || equal_ignoring_case(name, host_name) ||
+            (is_dos_83_name(name) && std::strchr(name, '~') != nullptr)) {
+            return true;
+        }
+        std::string b;
+        std::string e;
+        alias_parts(name, b, e);
+        return e == extension && b.compare(0, prefix.size(), prefix) == 0;
+    };
     std::vector<Entry> entries;
-    if (!read_entries(directory, entries)) {
+    if (!read_host_entries(directory, entries, related)) {
         return false;
     }
+    name_entries(entries, bound);
     for (const Entry& e : entries) {
         if (e.host == host_name) {
             dos = e.dos;

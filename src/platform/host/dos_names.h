@@ -165,6 +165,7 @@ bool map_file_name(const char* name, HostFile& out);
 bool is_dos_83_name(const char* name);
 
 bool equal_ignoring_case(const std::string& a, const std::string& b);
+bool equal_ignoring_case(const char* a, const std::string& b);
 char upper(char c);
 
 }  // namespace platform::host
