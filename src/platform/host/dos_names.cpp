@@ -542,6 +542,13 @@ bool find_entry(int directory, const std::string& component, std::string& found)
 
 bool dos_name_of(int directory, const std::string& host_name, std::string& dos) {
     BoundNames* bound = bound_names(directory);
+    // A name that is 8.3 in upper case is its own DOS name, unless a name
+    // bound before took it: no entry beside it matters.
+    if (is_dos_83_name(host_name.c_str()) && upper_case(host_name) == host_name &&
+        (bound == nullptr || bound->host_of.count(host_name) == 0)) {
+        dos = host_name;
+        return true;
+    }
     if (!is_small(directory)) {
         dos = name_without_listing(directory, bound, host_name);
         bind(bound, dos, host_name);
