@@ -228,7 +228,7 @@ BoundNames* bound_names(int directory) {
     return &names_state.directories.back();
 }
 
-void bind(BoundNames* b, const std::string& dos, const std::string& host) {
+void bind_name(BoundNames* b, const std::string& dos, const std::string& host) {
     if (b == nullptr || dos == host || b->dos_of.count(host) != 0) {
         return;
     }
@@ -397,7 +397,7 @@ std::uint64_t directory_entries_read() { return entries_read; }
 
 void forget_bound_names() { names_state = NamesState{}; }
 
-void bind_shown(int directory, const Entry& entry) { bind(bound_names(directory), entry.dos, entry.host); }
+void bind_shown(int directory, const Entry& entry) { bind_name(bound_names(directory), entry.dos, entry.host); }
 
 DirectoryReader::~DirectoryReader() {
     if (stream_ != nullptr) {
@@ -512,7 +512,7 @@ Lookup look_up(int directory, const std::string& component, std::string& found) 
             if (spelling != component && fstatat(directory, spelling.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
                 name_without_listing(directory, bound, spelling) == wanted) {
                 found = spelling;
-                bind(bound, wanted, found);
+                bind_name(bound, wanted, found);
                 return Lookup::FOUND;
             }
         }
@@ -522,7 +522,7 @@ Lookup look_up(int directory, const std::string& component, std::string& found) 
     for (const Entry& e : entries) {
         if (e.dos == wanted) {
             found = e.host;
-            bind(bound, e.dos, e.host);
+            bind_name(bound, e.dos, e.host);
             return Lookup::FOUND;
         }
         if (equal_ignoring_case(e.host, component) && (variant == nullptr || e.host < variant->host)) {
@@ -551,7 +551,7 @@ bool dos_name_of(int directory, const std::string& host_name, std::string& dos) 
     }
     if (!is_small(directory)) {
         dos = name_without_listing(directory, bound, host_name);
-        bind(bound, dos, host_name);
+        bind_name(bound, dos, host_name);
         return true;
     }
     // The entries that could take its name or its alias: its case twins,
@@ -579,7 +579,7 @@ bool dos_name_of(int directory, const std::string& host_name, std::string& dos) 
     for (const Entry& e : entries) {
         if (e.host == host_name) {
             dos = e.dos;
-            bind(bound, dos, host_name);
+            bind_name(bound, dos, host_name);
             return true;
         }
     }
