@@ -4,13 +4,12 @@
 
 #include "screen/input.h"
 #include "screen/screen.h"
+#include "screen/screen_state.h"
 
 namespace {
 
 // The longest text that fits text_scratch with its terminating zero.
 constexpr std::size_t SCRATCH_CHARS = TEXT_SCRATCH_SIZE - 1;
-
-std::int16_t c16(int v) { return static_cast<std::int16_t>(v); }
 
 bool is_hot(char c) { return c >= 'A' && c <= 'Z'; }
 
@@ -348,7 +347,7 @@ std::uint8_t dialog_mouse(Dialog& dialog) {
 
 // ------------------------------------------------------------ editing ---
 
-std::uint8_t dialog_edit_field(Dialog& dialog, std::uint8_t /*edit_mode*/) {
+std::uint8_t dialog_edit_field(Dialog& dialog) {
     DialogField* focused = focused_field(dialog);
     if (focused == nullptr || focused->value == nullptr) {
         return CH_ESCAPE;

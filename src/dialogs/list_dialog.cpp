@@ -3,10 +3,9 @@
 #include "dialogs/dialog.h"
 #include "screen/input.h"
 #include "screen/screen.h"
+#include "screen/screen_state.h"
 
 namespace {
-
-std::int16_t c16(int v) { return static_cast<std::int16_t>(v); }
 
 // Name i of the list, or null when the list holds no such name.  Names sit
 // at a stride of the field width less one.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "dialogs/dialog.h"
@@ -19,17 +20,45 @@ constexpr std::int16_t NAME_FIELD_WIDTH = 14;
 constexpr std::int16_t LIST_NAME_SIZE = NAME_FIELD_WIDTH - 1;
 constexpr std::int16_t NAME_FIELD_SIZE = NAME_FIELD_WIDTH - 1;
 
-// Entry i starts at byte LIST_NAME_SIZE * i.
-extern std::array<char, MAX_LIST_NAMES * LIST_NAME_SIZE> name_list;
-// The text of the name field of all three dialogs.
-extern std::array<char, NAME_FIELD_SIZE> name_field;
-// The screen under a file or directory dialog; the list window and the
-// message boxes opened over the dialog use modal_save.
-extern ScreenSave file_dialog_save;
+// Holds any current directory the host reports (its paths run to 4095
+// characters), far beyond DOS's 64: a path cut short would show the wrong
+// tail.
+constexpr std::size_t DIRECTORY_TEXT_SIZE = 4096;
 
-extern ListDialog chdir_dialog;
-extern ListDialog save_dialog;
-extern ListDialog open_dialog;
+// The files layer's state: the file dialogs' records and texts, the help
+// viewer's and the information box's records.
+struct FileState {
+    // Entry i starts at byte LIST_NAME_SIZE * i.
+    std::array<char, MAX_LIST_NAMES * LIST_NAME_SIZE> name_list{};
+    // The text of the name field of all three dialogs.
+    std::array<char, NAME_FIELD_SIZE> name_field{};
+    // The screen under a file or directory dialog; the list window and the
+    // message boxes opened over the dialog use modal_save.
+    ScreenSave file_dialog_save;
+    ListDialog chdir_dialog;
+    ListDialog save_dialog;
+    ListDialog open_dialog;
+    // The current directory as the change-directory dialog shows it.
+    std::array<char, DIRECTORY_TEXT_SIZE> directory_text{};
+    // The help viewer's record: " Done " and " Next " on row 23.
+    Dialog help_dialog;
+    // The information box: the program, its version and the current file.
+    Dialog info_dialog;
+    bool operator==(const FileState&) const = default;
+};
+extern FileState file_state;
+// file_state as at start.
+void reset_file_state();
+
+// The record's fields by the names the code uses.
+inline auto& name_list = file_state.name_list;
+inline auto& name_field = file_state.name_field;
+inline ScreenSave& file_dialog_save = file_state.file_dialog_save;
+inline ListDialog& chdir_dialog = file_state.chdir_dialog;
+inline ListDialog& save_dialog = file_state.save_dialog;
+inline ListDialog& open_dialog = file_state.open_dialog;
+inline Dialog& help_dialog = file_state.help_dialog;
+inline Dialog& info_dialog = file_state.info_dialog;
 
 // Letters a to z become A to Z; nothing else of the name changes.
 void uppercase_name(char* text);
@@ -45,9 +74,6 @@ enum FileDialogMode : std::uint8_t {
     FILE_DIALOG_OPEN = 1,  // opens a levels file
 };
 void file_dialog(std::uint8_t mode);
-// Puts the name list, the name field, the dialogs' screen save and their
-// directory texts back as at start.
-void reset_file_dialog_state();
 // Opens a levels file that a front end handed over (the browser page's file
 // button), as the open dialog does with an accepted name; names the rule
 // rejects are not opened.

@@ -4,6 +4,7 @@
 #include "model/undo.h"
 #include "dialogs/dialog.h"
 #include "platform/platform.h"
+#include "model/model_state.h"
 
 bool load_levels(const char* name) {
     const std::int16_t handle = platform::file_open(name, platform::OPEN_READ);

@@ -33,6 +33,7 @@
 #include "platform/render/standard_font.h"
 #ifdef KRONTVIX_HAVE_PNG
 #include "platform/render/png_file.h"
+#include "model/model_state.h"
 #endif
 
 namespace launcher {

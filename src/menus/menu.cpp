@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "screen/input.h"
 #include "screen/screen.h"
+#include "screen/screen_state.h"
 
 namespace {
 
@@ -25,8 +26,6 @@ constexpr std::array<SeparatorSet, 3> separator_sets = {{
     {0xB3, 0xC2, 0xC1, 0xC3, 0xC4, 0xB4},  // FRAME_SINGLE
     {0xBA, 0xCB, 0xCA, 0xCC, 0xCD, 0xB9},  // FRAME_DOUBLE
 }};
-
-std::int16_t c16(int v) { return static_cast<std::int16_t>(v); }
 
 bool is_bar(const Menu& menu) { return (menu.flags & MENU_HORIZONTAL) != 0; }
 bool is_flat(const Menu& menu) { return (menu.flags & MENU_FLAT) != 0; }

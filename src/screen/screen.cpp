@@ -4,14 +4,7 @@
 
 #include "platform/platform.h"
 #include "screen/input.h"
-
-char text_scratch[TEXT_SCRATCH_SIZE];
-ScreenSave modal_save;
-
-void reset_screen_state() {
-    std::memset(text_scratch, 0, sizeof text_scratch);
-    modal_save = ScreenSave{};
-}
+#include "screen/screen_state.h"
 
 const std::array<FrameSet, 3> frame_sets = {{
     {0x20, 0x20, 0x20, 0x20, 0x20, 0x20},
@@ -170,7 +163,6 @@ void draw_box(std::int16_t col, std::int16_t row, std::int16_t width, std::int16
     const auto attr = static_cast<std::uint8_t>(background * 16 + foreground);
     const FrameSet& f = frame_sets[(style & FRAME_MASK) % 3];
     const int left = col + m;
-    auto c16 = [](int v) { return static_cast<std::int16_t>(v); };
 
     cursor_hide();
 

@@ -7,11 +7,10 @@
 #include "screen/input.h"
 #include "screen/screen.h"
 #include "support/harness.h"
+#include "model/model_state.h"
 
 namespace {
 
-constexpr std::uint8_t ENTER = 13;
-constexpr std::uint8_t SCAN_ENTER_KEY = 0x1C;
 
 class PropertyDialogs : public test::Machine {
 protected:
@@ -21,7 +20,7 @@ protected:
     }
     LevelRecord& level() { return *level_store.levels[4]; }
     // Types a text into the field as the first keys (which replace it), then Enter.
-    void type_and_enter(const std::string& typed) { backend.text(typed).key(ENTER, SCAN_ENTER_KEY); }
+    void type_and_enter(const std::string& typed) { backend.text(typed).key(platform::keys::ENTER); }
 };
 
 TEST_F(PropertyDialogs, NumberParseFollowsTheIntegerConversion) {
@@ -61,7 +60,7 @@ TEST_F(PropertyDialogs, GoToLevelShowsTheNumberAndCancelKeepsIt) {
     backend.then([&] { EXPECT_EQ(text(10, 31, 33), "111"); })
         .text("5")
         .key(CH_TAB, SCAN_TAB)
-        .key(ENTER, SCAN_ENTER_KEY);  // Tab, Enter: Cancel
+        .key(platform::keys::ENTER);  // Tab, Enter: Cancel
     EXPECT_EQ(ask_level_number(), 110);
     backend.text("5").key(CH_ESCAPE, SCAN_ESCAPE);
     EXPECT_EQ(ask_level_number(), 110);
@@ -74,7 +73,7 @@ TEST_F(PropertyDialogs, GoToLevelShowsTheNumberAndCancelKeepsIt) {
 TEST_F(PropertyDialogs, LevelNameFillAndApply) {
     std::memcpy(level().name, "TWENTY-THREE CHARACTERS", 23);
     level().reserved_1469 = 0xEE;
-    backend.then([&] { EXPECT_EQ(text(10, 29, 51), "TWENTY-THREE CHARACTERS"); }).key(ENTER, SCAN_ENTER_KEY);
+    backend.then([&] { EXPECT_EQ(text(10, 29, 51), "TWENTY-THREE CHARACTERS"); }).key(platform::keys::ENTER);
     edit_level_name();
     EXPECT_EQ(std::memcmp(level().name, "TWENTY-THREE CHARACTERS", 23), 0);
 
@@ -87,7 +86,7 @@ TEST_F(PropertyDialogs, LevelNameFillAndApply) {
     EXPECT_EQ(level().reserved_1469, 0xEE);
 
     // Moving first and then typing inserts; a full field overwrites.
-    backend.key(CH_NONE, SCAN_HOME).text("My ").key(ENTER, SCAN_ENTER_KEY);
+    backend.key(CH_NONE, SCAN_HOME).text("My ").key(platform::keys::ENTER);
     edit_level_name();
     EXPECT_STREQ(level().name, "My Short");
     type_and_enter("abcdefghijklmnopqrstuvwxyz");
@@ -123,7 +122,7 @@ TEST_F(PropertyDialogs, DialogsRestoreTheScreen) {
     const std::vector<std::uint8_t> before(platform::video_memory() + 0, platform::video_memory() + 3840);
     backend.key(CH_ESCAPE, SCAN_ESCAPE);
     edit_level_name();
-    backend.key(ENTER, SCAN_ENTER_KEY);
+    backend.key(platform::keys::ENTER);
     show_information();
     EXPECT_EQ(std::vector<std::uint8_t>(platform::video_memory(), platform::video_memory() + 3840), before);
 }

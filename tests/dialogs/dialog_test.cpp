@@ -8,6 +8,7 @@
 #include "screen/input.h"
 #include "screen/screen.h"
 #include "support/harness.h"
+#include "screen/screen_state.h"
 
 namespace {
 
@@ -128,7 +129,7 @@ TEST_F(DialogTest, DrawWithoutButtonsOrFields) {
     dialog_next_button(bare);
     dialog_next_focus(bare);
     EXPECT_EQ(bare.current_button, 0);
-    EXPECT_EQ(dialog_edit_field(bare, 1), 27) << "no field to edit, and no wait";
+    EXPECT_EQ(dialog_edit_field(bare), 27) << "no field to edit, and no wait";
     EXPECT_EQ(dialog_mouse(bare), 0);
 }
 
@@ -217,7 +218,7 @@ TEST_F(DialogTest, EditFieldKeys) {
         fields[0].width = c.width;
         dialog_draw(dialog);
         script(c.keys);
-        EXPECT_EQ(dialog_edit_field(dialog, 1), c.result) << c.what;
+        EXPECT_EQ(dialog_edit_field(dialog), c.result) << c.what;
         EXPECT_STREQ(name, c.after) << c.what;
         EXPECT_TRUE(backend.script_done()) << c.what << ": every key was read";
         EXPECT_EQ(text(8, 15, 14 + static_cast<int>(std::strlen(c.after))), c.after) << c.what << ": shown";
@@ -251,7 +252,7 @@ TEST_F(DialogTest, EditShowsTheCaretAndSelectionAndPutsTheCursorBack) {
         };
     };
     backend.then(look(first)).key(CH_NONE, SCAN_LEFT).then(look(later)).key(CH_ENTER, SCAN_ENTER);
-    EXPECT_EQ(dialog_edit_field(dialog, 1), 13);
+    EXPECT_EQ(dialog_edit_field(dialog), 13);
     EXPECT_EQ(first.caret_col, 18) << "behind the last character";
     EXPECT_EQ(first.caret_row, 8);
     EXPECT_EQ(first.shape, platform::CURSOR_UNDERLINE);
@@ -268,13 +269,13 @@ TEST_F(DialogTest, EditEndsOnAMousePressAndIgnoresOneAfterCtrlP) {
     // A step between a key and a press keeps them apart: a press seen
     // while a key waits is dropped.
     backend.key(CH_NONE, SCAN_HOME).idle().mouse(40, 9, 1).mouse(40, 9, 0);
-    EXPECT_EQ(dialog_edit_field(dialog, 1), 0);
+    EXPECT_EQ(dialog_edit_field(dialog), 0);
     EXPECT_EQ(input_state.mouse_buttons, 1);
     EXPECT_STREQ(name, "ABC");
 
     dialog_draw(dialog);
     backend.key(CH_CTRL_P, SCAN_P, KBD_CTRL).idle().mouse(40, 9, 1).mouse(40, 9, 0).key(CH_ENTER, SCAN_ENTER);
-    EXPECT_EQ(dialog_edit_field(dialog, 1), 13) << "the press after Ctrl+P is dropped";
+    EXPECT_EQ(dialog_edit_field(dialog), 13) << "the press after Ctrl+P is dropped";
     EXPECT_STREQ(name, "ABC");
 }
 
@@ -285,7 +286,7 @@ TEST_F(DialogTest, EditCheckBoxFlipsOnEveryCharacter) {
     int caret = 0;
     backend.then([&] { caret = platform::cursor_col(); });
     script({chr('x'), chr(' '), chr(0xE9), BACKSPACE, DEL, ENTER});
-    EXPECT_EQ(dialog_edit_field(dialog, 1), 13);
+    EXPECT_EQ(dialog_edit_field(dialog), 13);
     EXPECT_EQ(caret, 15) << "the caret stands in the box";
     EXPECT_EQ(flag, 1);
     EXPECT_EQ(text(11, 14, 16), "[X]");

@@ -8,6 +8,7 @@
 #include "screen/input.h"
 #include "screen/screen.h"
 #include "support/harness.h"
+#include "screen/screen_state.h"
 
 namespace {
 
@@ -189,7 +190,7 @@ TEST_F(ListDialogTest, PickFromTheFieldEditor) {
         input_state.edit_cursor_col = 3;
         input_state.edit_cursor_row = 4;
         script(c.keys);
-        EXPECT_EQ(dialog_edit_field(list, 1), c.result) << c.what;
+        EXPECT_EQ(dialog_edit_field(list), c.result) << c.what;
         EXPECT_STREQ(name, c.name) << c.what;
         EXPECT_TRUE(backend.script_done()) << c.what;
         EXPECT_EQ(text(7, 25, 24 + static_cast<int>(std::strlen(c.name))), c.name) << c.what << ": the field shows it";
@@ -214,7 +215,7 @@ TEST_F(ListDialogTest, ListButtonOpensTheList) {
         if (c.result == 80) {
             backend.key(ENTER.ch, ENTER.scan);
         }
-        EXPECT_EQ(dialog_edit_field(list, 1), c.result) << c.col << "," << c.row;
+        EXPECT_EQ(dialog_edit_field(list), c.result) << c.col << "," << c.row;
         EXPECT_STREQ(name, c.name) << c.col << "," << c.row;
     }
 }

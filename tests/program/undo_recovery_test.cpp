@@ -14,14 +14,16 @@
 #include "platform/platform.h"
 #include "screen/input.h"
 #include "support/harness.h"
+#include "model/model_state.h"
 
 namespace {
+
+using namespace platform::keys;
 
 using platform::KBD_CTRL;
 using platform::KBD_LEFT_SHIFT;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint8_t F3 = 0x3D, F4 = 0x3E, F5 = 0x3F, DOWN = 0x50, RIGHT = 0x4D;
 
 class UndoInTheEditor : public test::EditorMachine {
 protected:
@@ -37,9 +39,9 @@ protected:
     void ctrl_z() { backend.key(CH_CTRL_Z, SCAN_Z, KBD_CTRL); }
     void ctrl_y() { backend.key(CH_CTRL_Y, SCAN_Y, KBD_CTRL); }
     void edit_menu_item(int downs) {
-        backend.key(0, F4);
+        backend.key(F4);
         for (int i = 0; i < downs; ++i) {
-            backend.key(0, DOWN);
+            backend.key(DOWN);
         }
         backend.key(CH_ENTER, SCAN_ENTER);
     }
@@ -98,12 +100,12 @@ TEST_F(UndoInTheEditor, EveryKindOfChangeIsUndoneAndRedoneOnItsLevel) {
         {"a mouse stroke", [&] { backend.mouse(10, 5, 1).mouse(11, 5, 1).mouse(11, 6, 1).mouse(11, 6, 0); }},
         {"a stroke of the middle button, then of the right one",
          [&] { backend.mouse(12, 5, 4).mouse(13, 5, 4).mouse(13, 5, 0).mouse(12, 5, 2).mouse(12, 5, 0); }},
-        {"Enter in keyboard drawing mode", [&] { backend.key(0, F5).key(0, RIGHT).key(CH_ENTER, SCAN_ENTER).key(0, F5); }},
-        {"Space in keyboard drawing mode", [&] { backend.key(0, F5).key(' ', SCAN_SPACE).key(0, F5); }},
+        {"Enter in keyboard drawing mode", [&] { backend.key(F5).key(RIGHT).key(CH_ENTER, SCAN_ENTER).key(F5); }},
+        {"Space in keyboard drawing mode", [&] { backend.key(F5).key(' ', SCAN_SPACE).key(F5); }},
         {"a Shift move",
          [&] {
-             backend.key(0, F5).key(0, RIGHT).key(0, RIGHT).key(0, DOWN).key(0, DOWN);
-             backend.key(0, RIGHT, KBD_LEFT_SHIFT).key(0, F5);
+             backend.key(F5).key(RIGHT).key(RIGHT).key(DOWN).key(DOWN);
+             backend.key(CH_NONE, SCAN_RIGHT, KBD_LEFT_SHIFT).key(F5);
          },
          false, [&] { backend.click(4, 4); }},
         {"Fill the map", [&] { edit_menu_item(5); }},
@@ -112,8 +114,8 @@ TEST_F(UndoInTheEditor, EveryKindOfChangeIsUndoneAndRedoneOnItsLevel) {
         {"infotrons through the Edit menu", [&] { edit_menu_item(2); backend.text("77").key(CH_ENTER, SCAN_ENTER); }},
         {"gravity on the panel", [&] { backend.click(66, 3); }},
         {"gravity in the Edit menu", [&] { edit_menu_item(3); }},
-        {"an open of one level", [&] { backend.key(0, F3, KBD_CTRL).text("OTHER.DAT").key(CH_ENTER, SCAN_ENTER); }},
-        {"an open of all levels", [&] { backend.key(0, F3).text("OTHER.DAT").key(CH_ENTER, SCAN_ENTER); }, true},
+        {"an open of one level", [&] { backend.key(CH_NONE, SCAN_F3, KBD_CTRL).text("OTHER.DAT").key(CH_ENTER, SCAN_ENTER); }},
+        {"an open of all levels", [&] { backend.key(F3).text("OTHER.DAT").key(CH_ENTER, SCAN_ENTER); }, true},
     };
     for (const Case& c : cases) {
         dir.write("LEVELS.DAT", test::sample_levels_file());
@@ -175,7 +177,7 @@ TEST_F(UndoInTheEditor, ADialogClosedWithoutAChangeIsNoStep) {
     backend.click(76, 3).key(CH_ENTER, SCAN_ENTER);                      // the name dialog, Ok on the same name
     edit_menu_item(2);                                       // infotrons, Ok on the same number
     backend.key(CH_ENTER, SCAN_ENTER);
-    backend.key(0, F3).key(CH_ESCAPE, SCAN_ESCAPE);                        // the open dialog cancelled
+    backend.key(F3).key(CH_ESCAPE, SCAN_ESCAPE);                        // the open dialog cancelled
     ctrl_z();
     run_then_quit([&] { EXPECT_EQ(current_record().tiles[4 * 60 + 9], 0) << "the stroke was the last step"; });
 }
@@ -206,7 +208,7 @@ TEST_F(UndoInTheEditor, NoCopyWithoutUnsavedChanges) {
         {"a change undone", [&] { backend.click(72, 6).click(10, 5); ctrl_z(); }},
         {"a change saved", [&] { backend.click(72, 6).click(10, 5).key(CH_NONE, SCAN_F2).key(CH_ENTER, SCAN_ENTER).key('y', SCAN_Y); }},
         {"a change, then an open of all levels", [&] {
-             backend.click(72, 6).click(10, 5).key(0, F3).text("OTHER.DAT").key(CH_ENTER, SCAN_ENTER);
+             backend.click(72, 6).click(10, 5).key(F3).text("OTHER.DAT").key(CH_ENTER, SCAN_ENTER);
          }},
         {"a name given and taken back", [&] {
              backend.click(76, 3).text("X").key(CH_ENTER, SCAN_ENTER).click(76, 3).key(CH_BACKSPACE, SCAN_BACKSPACE).key(CH_ENTER, SCAN_ENTER);
@@ -228,7 +230,7 @@ TEST_F(UndoInTheEditor, EveryWayOutKeepsTheChanges) {
     } cases[] = {
         {"the menu bar's Exit", [&] { backend.click(50, 25); }},
         {"an end request in a stroke", [&] { backend.mouse(30, 5, 1).then([] { platform::request_end(); }); }},
-        {"an end request in a dialog", [&] { backend.key(0, F3).then([] { platform::request_end(); }); }},
+        {"an end request in a dialog", [&] { backend.key(F3).then([] { platform::request_end(); }); }},
     };
     for (const auto& c : cases) {
         std::filesystem::remove_all(state_dir);

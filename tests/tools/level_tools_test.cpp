@@ -24,6 +24,7 @@
 #include "platform/cp437.h"
 #include "platform/render/render.h"
 #include "support/scratch_dir.h"
+#include "model/model_state.h"
 
 namespace {
 
