@@ -81,6 +81,58 @@ TEST_F(HostSaves, TheTemporaryExistsOnlyInTheClose) {
     EXPECT_TRUE(save_files().empty());
 }
 
+// A save by a name read this run writes the file the name led to then: a
+// link that has taken the name's place since, or now leads elsewhere, is
+// not followed.  A link that still leads to the file read is, as ever.
+TEST_F(HostSaves, ALinkPutInTheNamesPlaceSinceItWasReadIsNotFollowed) {
+    struct Row {
+        const char* what;
+        std::function<void()> before_read;
+        std::function<void()> after_read;
+        std::vector<std::pair<std::string, std::string>> after_save;  // host file, content
+    };
+    const std::vector<Row> rows = {
+        {"the file replaced by a link to another",
+         [] { put("levels.dat", "old"); },
+         [] {
+             ASSERT_EQ(symlink("other.txt", "new link"), 0);
+             ASSERT_EQ(rename("new link", "levels.dat"), 0);
+         },
+         {{"levels.dat", "new"}, {"other.txt", "other"}}},
+        {"a link turned to another file",
+         [] {
+             put("real.dat", "old");
+             ASSERT_EQ(symlink("real.dat", "levels.dat"), 0);
+         },
+         [] {
+             ASSERT_EQ(unlink("levels.dat"), 0);
+             ASSERT_EQ(symlink("other.txt", "levels.dat"), 0);
+         },
+         {{"real.dat", "new"}, {"other.txt", "other"}}},
+        {"a link left as it was",
+         [] {
+             put("real.dat", "old");
+             ASSERT_EQ(symlink("real.dat", "levels.dat"), 0);
+         },
+         [] {}, {{"real.dat", "new"}, {"other.txt", "other"}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        reset_host_state();
+        for (const std::string& name : entries()) {
+            ASSERT_EQ(unlink(name.c_str()), 0);
+        }
+        put("other.txt", "other");
+        row.before_read();
+        ASSERT_EQ(open_and_read("LEVELS.DAT"), "old");
+        row.after_read();
+        ASSERT_TRUE(save("LEVELS.DAT", "new"));
+        for (const auto& [name, content] : row.after_save) {
+            EXPECT_EQ(get(name), content) << name;
+        }
+    }
+}
+
 // DOS's read-only attribute is a file without write bits: root cannot save
 // over it either, and listings show the attribute.
 TEST_F(HostSaves, NoWriteBitIsReadOnlyForEveryone) {

@@ -750,6 +750,9 @@ std::int16_t open_for_writing(const HostFile& file, Kind kind, std::uint16_t att
     h.named = host::directory_key(file.directory.get(), h.name_directory);
     h.name = file.leaf;
     bool exists = file.exists;
+    // The file read by the name is gone and a link has its place: the link
+    // itself is replaced (asked about as the file it stands for).
+    bool replace_link = false;
     struct stat st {};
     if (exists) {
         const bool resolved = existing_target(file, h.directory, h.target, st);
@@ -759,8 +762,9 @@ std::int16_t open_for_writing(const HostFile& file, Kind kind, std::uint16_t att
             fstatat(file.directory.get(), file.leaf.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISLNK(named.st_mode)) {
             // The name is now a link to another file than the one read by
-            // it: the link is not followed (a dangling one fails as ever).  The save writes the file read,
-            // where it still is, else a new file in the link's place.
+            // it: the link is not followed (a dangling one fails as ever).
+            // The save writes the file read, where it still is, else a new
+            // file in the link's place.
             struct stat kept {};
             if (opened->target_directory.ok() &&
                 fstatat(opened->target_directory.get(), opened->target.c_str(), &kept, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -769,6 +773,7 @@ std::int16_t open_for_writing(const HostFile& file, Kind kind, std::uint16_t att
                 h.target = opened->target;
                 st = kept;
             } else {
+                replace_link = true;
                 exists = false;
             }
         } else if (!resolved) {
@@ -793,7 +798,7 @@ std::int16_t open_for_writing(const HostFile& file, Kind kind, std::uint16_t att
         h.original_fd = open_regular(h.directory.get(), h.target.c_str(), O_RDONLY);
         h.keep_size = kind == Kind::WRITE ? st.st_size : 0;
     } else {
-        if (kind == Kind::WRITE) {
+        if (kind == Kind::WRITE && !replace_link) {
             return -1;
         }
         h.directory = host::open_directory(file.directory.get(), ".");
