@@ -160,13 +160,15 @@ struct OpenedFile {
 };
 constexpr std::size_t OPENED_FILES_KEPT = 16;
 
-struct OpenedFiles {
-    std::deque<OpenedFile> files;  // newest first
+// What the host's files learn in a run.
+struct FilesState {
+    std::deque<OpenedFile> files;                    // newest first
+    std::vector<host::DirectoryKey> swept_directories;  // big ones swept of stale temporaries
 };
-OpenedFiles opened_files;
+FilesState files_state;
 
 OpenedFile* opened_file(const host::DirectoryKey& directory, const std::string& name) {
-    for (OpenedFile& f : opened_files.files) {
+    for (OpenedFile& f : files_state.files) {
         if (f.directory == directory && f.name == name) {
             return &f;
         }
@@ -183,11 +185,11 @@ void note_opened_file(int name_directory, const std::string& name, int target_di
     }
     OpenedFile* f = opened_file(key, name);
     if (f == nullptr) {
-        if (opened_files.files.size() >= OPENED_FILES_KEPT) {
-            opened_files.files.pop_back();
+        if (files_state.files.size() >= OPENED_FILES_KEPT) {
+            files_state.files.pop_back();
         }
-        opened_files.files.push_front(OpenedFile{key, name, Fd(), std::string(), 0, 0});
-        f = &opened_files.files.front();
+        files_state.files.push_front(OpenedFile{key, name, Fd(), std::string(), 0, 0});
+        f = &files_state.files.front();
     }
     f->target_directory = host::open_directory(target_directory, ".");
     f->target = target;
@@ -395,10 +397,24 @@ int make_temp(int directory, char (&name)[32]) {
     return -1;
 }
 
+// Directories of more than this many bytes of entries (about a thousand
+// names) are swept once a run.
+constexpr off_t SWEEP_EVERY_SAVE_BYTES = 65536;
+
 // Removes the temporaries in the directory that no handle locks: those of
 // programs that died in the middle of a save.  Run after each save that
 // succeeds, so that they do not pile up.
 void remove_stale_temporaries(int directory) {
+    // A big directory is swept once a run: each sweep reads it whole.
+    struct stat st {};
+    host::DirectoryKey key;
+    if (fstat(directory, &st) == 0 && st.st_size > SWEEP_EVERY_SAVE_BYTES && host::directory_key(directory, key)) {
+        std::vector<host::DirectoryKey>& swept = files_state.swept_directories;
+        if (std::find(swept.begin(), swept.end(), key) != swept.end()) {
+            return;
+        }
+        swept.push_back(key);
+    }
     Fd listing = host::open_for_listing(directory);
     DIR* d = listing.ok() ? fdopendir(listing.get()) : nullptr;
     if (d == nullptr) {
@@ -855,7 +871,7 @@ void set_save_listener(SaveListener listener) { save_listener = listener; }
 
 void reset_host_state() {
     host::forget_bound_names();
-    opened_files = OpenedFiles{};
+    files_state = FilesState{};
 }
 
 void set_data_directory(const char* host_path) { data_dir() = host_path ? host_path : ""; }
