@@ -29,7 +29,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-namespace w = platform::window;
+namespace w = platform::render;
 
 using Levels = std::vector<LevelRecord>;
 
