@@ -144,6 +144,16 @@ private:
     double started_ = 0;
 };
 
+double lowest(const std::vector<double>& v) {
+    double low = -1;
+    for (const double x : v) {
+        if (x >= 0 && (low < 0 || x < low)) {
+            low = x;
+        }
+    }
+    return low;
+}
+
 double median(std::vector<double> v) {
     if (v.empty()) {
         return -1;
@@ -307,6 +317,13 @@ int main(int argc, char** argv) {
         std::printf("   nano %.2f ms (ratio %s)", median(nano), ratio(median(ours), median(nano)).c_str());
     } else {
         std::printf("   nano: not installed");
+    }
+    std::printf("\n  fastest of the runs:              krontvix %.2f ms", lowest(ours));
+    if (have_vim) {
+        std::printf("   vim -u NONE %.2f ms (ratio %s)", lowest(vim), ratio(lowest(ours), lowest(vim)).c_str());
+    }
+    if (have_nano) {
+        std::printf("   nano %.2f ms (ratio %s)", lowest(nano), ratio(lowest(ours), lowest(nano)).c_str());
     }
     std::printf("\n\n");
 
