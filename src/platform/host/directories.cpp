@@ -179,7 +179,11 @@ bool find_next(FindData& found) {
         }
         const auto size = st.st_size > static_cast<off_t>(UINT32_MAX) ? UINT32_MAX
                                                                        : static_cast<std::uint32_t>(st.st_size);
-        host::bind_shown(dfd, entry);
+        // A search that takes directories is the directory list's: the
+        // files it passes over are not shown, and their names stay unbound.
+        if (!want_directories || (attribute & ATTR_DIRECTORY) != 0) {
+            host::bind_shown(dfd, entry);
+        }
         report(found, entry.dos.c_str(), attribute, (attribute & ATTR_DIRECTORY) != 0 ? 0 : size);
         return true;
     }

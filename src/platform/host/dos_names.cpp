@@ -205,6 +205,9 @@ struct BoundNames {
     DirectoryKey key;
     std::unordered_map<std::string, std::string> host_of;  // DOS name -> host name
     std::unordered_map<std::string, std::string> dos_of;   // host name -> DOS name
+    // For each alias group (base and extension), a number below which every
+    // alias is taken, where the search for a free one starts.
+    mutable std::unordered_map<std::string, unsigned> free_from;
 };
 
 // The host layer's record of names for the run.
@@ -224,7 +227,7 @@ BoundNames* bound_names(int directory) {
             return &b;
         }
     }
-    names_state.directories.push_back(BoundNames{key, {}, {}});
+    names_state.directories.push_back(BoundNames{key, {}, {}, {}});
     return &names_state.directories.back();
 }
 
@@ -349,14 +352,25 @@ bool spelled_by_another(int directory, const std::string& dos, const std::string
 
 // The DOS name of one host name in a directory that is not read whole: its
 // bound name, its own 8.3 name, or the lowest free alias.
-std::string name_without_listing(int directory, const BoundNames* bound, const std::string& host) {
+// The real 8.3 names with a `~` in a directory, in upper case: the only
+// entries whose names an alias could be spelled as.
+using TildeNames = std::unordered_set<std::string>;
+
+std::string name_without_listing(int directory, const BoundNames* bound, const std::string& host,
+                                 const TildeNames* tilde_names = nullptr) {
     if (bound != nullptr) {
         if (const auto it = bound->dos_of.find(host); it != bound->dos_of.end()) {
             return it->second;
         }
     }
     const auto taken = [&](const std::string& dos) {
-        return (bound != nullptr && bound->host_of.count(dos) != 0) || spelled_by_another(directory, dos, host);
+        if (bound != nullptr && bound->host_of.count(dos) != 0) {
+            return true;
+        }
+        if (tilde_names != nullptr && dos.find('~') != std::string::npos) {
+            return tilde_names->count(dos) != 0 && !equal_ignoring_case(host, dos);
+        }
+        return spelled_by_another(directory, dos, host);
     };
     if (is_dos_83_name(host.c_str())) {
         const std::string dos = upper_case(host);
@@ -368,9 +382,12 @@ std::string name_without_listing(int directory, const BoundNames* bound, const s
     std::string base;
     std::string extension;
     alias_parts(host, base, extension);
-    for (unsigned number = 1;; ++number) {
+    unsigned scratch = 1;
+    unsigned& from = bound != nullptr ? bound->free_from.try_emplace(base + "." + extension, 1).first->second : scratch;
+    for (unsigned number = from;; ++number) {
         std::string candidate = alias(base, number, extension);
         if (!taken(candidate)) {
+            from = number;  // those below are bound, or real names
             return candidate;
         }
     }
@@ -440,7 +457,26 @@ bool DirectoryReader::next(Entry& entry) {
         }
         entry.host = name;
         entry.inode = e->d_ino;
-        entry.dos = name_without_listing(directory_, bound_names(directory_), entry.host);
+        // A search that goes on through a big directory reads it once for
+        // the real names that look like aliases, instead of asking the host
+        // about each alias it gives.
+        if (++streamed_ == STREAMED_BEFORE_SCAN) {
+            auto names = std::make_shared<TildeNames>();
+            std::vector<Entry> tildes;
+            if (read_host_entries(directory_, tildes, [](const char* n) {
+                    return std::strchr(n, '~') != nullptr && is_dos_83_name(n);
+                })) {
+                for (const Entry& t : tildes) {
+                    names->insert(upper_case(t.host));
+                }
+                tilde_names_ = names;
+            }
+        }
+        if (bound_ == nullptr) {
+            bound_ = bound_names(directory_);
+        }
+        entry.dos = name_without_listing(directory_, static_cast<const BoundNames*>(bound_), entry.host,
+                                         static_cast<const TildeNames*>(tilde_names_.get()));
         return true;
     }
     return false;

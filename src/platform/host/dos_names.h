@@ -11,6 +11,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,10 @@ private:
     std::vector<Entry> entries_;  // a small directory, named at once
     std::size_t next_ = 0;
     void* stream_ = nullptr;  // DIR* of a bigger one
+    std::size_t streamed_ = 0;
+    const void* bound_ = nullptr;  // the directory's bound names
+    std::shared_ptr<void> tilde_names_;  // once far into a bigger one: its names with `~`
+    static constexpr std::size_t STREAMED_BEFORE_SCAN = 1000;
 };
 // Binds a DOS name that a listing shows (the entry next() gave).
 void bind_shown(int directory, const Entry& entry);
