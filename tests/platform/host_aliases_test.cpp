@@ -266,3 +266,27 @@ TEST_F(HostAliases, ABigDirectoryIsReadOnlyForAnAliasNoOneHasSeen) {
     EXPECT_EQ(open_and_read("MYLEVE~1.DAT"), "b") << "bound to the name given";
     EXPECT_EQ(open_and_read("MYLEVE~2.DAT"), "a") << "the other takes the next number";
 }
+
+// A listing that goes on through a big directory gives every entry a name
+// of its own: the aliases step over real names that look like aliases,
+// whether met early (the host asked about each) or late (the directory's
+// such names read once).
+TEST_F(HostAliases, AListingThroughABigDirectoryGivesEveryEntryItsOwnName) {
+    constexpr int LONG_NAMES = 5000;
+    for (int i = 0; i < LONG_NAMES; ++i) {
+        put("my level " + std::to_string(i) + ".dat", "");
+    }
+    const std::vector<std::string> real = {"MYLE~100.DAT", "MYL~1200.DAT", "myl~1300.dat", "MYLEVE~3.DAT"};
+    for (const std::string& name : real) {
+        put(name, "real");
+    }
+    struct stat st {};
+    ASSERT_EQ(stat(".", &st), 0);
+    ASSERT_GT(st.st_size, 65536) << "the directory is not a big one on this file system";
+    const std::map<std::string, std::uint32_t> names = listing(0);  // fails on a name listed twice
+    EXPECT_EQ(names.size(), LONG_NAMES + real.size());
+    for (const char* name : {"MYLE~100.DAT", "MYL~1200.DAT", "MYL~1300.DAT", "MYLEVE~3.DAT"}) {
+        ASSERT_EQ(names.count(name), 1u) << name;
+        EXPECT_EQ(names.at(name), 4u) << name << " is the real file";
+    }
+}
