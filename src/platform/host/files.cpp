@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -110,10 +112,12 @@ struct Faults {
     int opens = 0, creates = 0, seeks = 0, reads = 0, writes = 0;
     long space = -1;
     long read_given = 0;  // bytes the failing host read has given
-    HostCalls host;
     std::uint64_t entries_before = host::directory_entries_read();
 };
 Faults faults;
+// The host's reads and writes of file content, counted from any thread.
+std::atomic<int> host_reads{0};
+std::atomic<int> host_writes{0};
 
 // A host step that is planned to fail now: errno is set.
 bool host_step_fails(HostStep step) {
@@ -125,7 +129,7 @@ bool host_step_fails(HostStep step) {
 }
 
 ssize_t host_pread(int fd, char* buffer, std::size_t count, off_t at) {
-    ++faults.host.reads;
+    ++host_reads;
     if (faults.active && faults.plan.host_step == HostStep::READ) {
         const long left = faults.plan.host_read_bytes - faults.read_given;
         if (left <= 0) {
@@ -166,6 +170,8 @@ struct FilesState {
     std::vector<host::DirectoryKey> swept_directories;  // big ones swept of stale temporaries
 };
 FilesState files_state;
+// The level tools save from several threads at once.
+std::mutex files_state_lock;
 
 OpenedFile* opened_file(const host::DirectoryKey& directory, const std::string& name) {
     for (OpenedFile& f : files_state.files) {
@@ -176,6 +182,7 @@ OpenedFile* opened_file(const host::DirectoryKey& directory, const std::string& 
     return nullptr;
 }
 
+// Called with files_state_lock held.
 void note_opened_file(int name_directory, const std::string& name, int target_directory, const std::string& target) {
     host::DirectoryKey key;
     struct stat st {};
@@ -214,13 +221,23 @@ Temporary& temporary_of(const Handle& h) {
     return temporaries[static_cast<std::size_t>(&h - table.slots.data())];
 }
 
-std::int16_t free_slot() {
+// The logic uses the handles from one thread; the level tools save files
+// from several at once, so a slot is taken and given back under this lock
+// (each handle is then used by the thread that holds it alone).
+std::mutex slots_lock;
+
+std::int16_t free_slot_locked() {
     for (int i = FIRST_HANDLE; i < HANDLE_LIMIT; ++i) {
         if (!table.slots[static_cast<std::size_t>(i)].used) {
             return static_cast<std::int16_t>(i);
         }
     }
     return -1;
+}
+
+std::int16_t free_slot() {
+    const std::lock_guard<std::mutex> lock(slots_lock);
+    return free_slot_locked();
 }
 
 bool is_program_file(const char* name) {
@@ -295,6 +312,9 @@ bool existing_target(const HostFile& file, Fd& directory, std::string& leaf, str
 }
 
 mode_t new_file_mode() {
+    // Reading the mask sets it: two threads at once could leave it at 0.
+    static std::mutex mask_lock;
+    const std::lock_guard<std::mutex> lock(mask_lock);
     const mode_t mask = umask(0);
     umask(mask);
     return static_cast<mode_t>(0666 & ~mask);
@@ -409,6 +429,7 @@ void remove_stale_temporaries(int directory) {
     struct stat st {};
     host::DirectoryKey key;
     if (fstat(directory, &st) == 0 && st.st_size > SWEEP_EVERY_SAVE_BYTES && host::directory_key(directory, key)) {
+        const std::lock_guard<std::mutex> lock(files_state_lock);
         std::vector<host::DirectoryKey>& swept = files_state.swept_directories;
         if (std::find(swept.begin(), swept.end(), key) != swept.end()) {
             return;
@@ -447,7 +468,7 @@ bool write_all(int fd, const char* data, std::size_t size, std::size_t& done) {
         return false;
     }
     while (done < size) {
-        ++faults.host.writes;
+        ++host_writes;
         const ssize_t n = write(fd, data + done, size - done);
         if (n < 0) {
             if (errno == EINTR) {
@@ -545,6 +566,7 @@ bool ensure_temp(Handle& h) {
 void release(Handle& h) {
     close_fd(h.fd);
     close_fd(h.original_fd);
+    const std::lock_guard<std::mutex> lock(slots_lock);
     h = Handle{};
 }
 
@@ -639,6 +661,7 @@ void note_saved_file(const Handle& h) {
     if (!h.named) {
         return;
     }
+    const std::lock_guard<std::mutex> lock(files_state_lock);
     if (OpenedFile* f = opened_file(h.name_directory, h.name)) {
         struct stat st {};
         if (fstatat(h.directory.get(), h.target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
@@ -747,7 +770,8 @@ bool recover_from_safety_copy(int directory, const std::string& leaf) {
 }
 
 std::int16_t install(Handle&& h) {
-    const std::int16_t handle = free_slot();
+    const std::lock_guard<std::mutex> lock(slots_lock);
+    const std::int16_t handle = free_slot_locked();
     if (handle < 0) {
         close_fd(h.fd);
         close_fd(h.original_fd);
@@ -772,6 +796,7 @@ std::int16_t open_for_writing(const HostFile& file, Kind kind, std::uint16_t att
     struct stat st {};
     if (exists) {
         const bool resolved = existing_target(file, h.directory, h.target, st);
+        const std::lock_guard<std::mutex> lock(files_state_lock);
         const OpenedFile* opened = h.named ? opened_file(h.name_directory, file.leaf) : nullptr;
         struct stat named {};
         if (resolved && opened != nullptr && !(st.st_dev == opened->device && st.st_ino == opened->inode) &&
@@ -837,10 +862,17 @@ std::int16_t open_for_writing(const HostFile& file, Kind kind, std::uint16_t att
 bool host::write_whole_file(const std::string& path, const void* data, std::size_t size) {
     const std::size_t slash = path.find_last_of('/');
     HostFile file;
-    file.directory = host::open_directory(AT_FDCWD, slash == 0 ? "/" : path.substr(0, slash).c_str());
-    file.leaf = path.substr(slash + 1);
+    const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    file.directory = host::open_directory(AT_FDCWD, directory.c_str());
+    file.leaf = slash == std::string::npos ? path : path.substr(slash + 1);
+    // An existing name is replaced through its links, keeping its mode and owner.
+    struct stat named {};
+    if (!file.directory.ok()) {
+        return false;  // errno says why
+    }
+    file.exists = fstatat(file.directory.get(), file.leaf.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0;
     errno = 0;
-    const std::int16_t handle = file.directory.ok() ? open_for_writing(file, Kind::CREATE, 0) : std::int16_t{-1};
+    const std::int16_t handle = open_for_writing(file, Kind::CREATE, 0);
     bool written = handle >= 0;
     const auto* bytes = static_cast<const char*>(data);
     constexpr std::size_t CHUNK = 32768;
@@ -858,6 +890,45 @@ bool host::write_whole_file(const std::string& path, const void* data, std::size
     return written;
 }
 
+const char* file_kind_text(unsigned mode) {
+    switch (mode & S_IFMT) {
+    case S_IFREG: return "";
+    case S_IFDIR: return "a directory";
+    case S_IFCHR: return "a character device";
+    case S_IFBLK: return "a block device";
+    case S_IFIFO: return "a FIFO";
+    case S_IFSOCK: return "a socket";
+    case S_IFLNK: return "a symbolic link";
+    default: return "not a file";
+    }
+}
+
+bool save_whole_file(const std::string& path, const void* data, std::size_t size, std::string& reason) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            reason = std::string("not a regular file: ") + file_kind_text(st.st_mode) + ", left as it is";
+            return false;
+        }
+        // No write bit is DOS's read-only attribute, for root too, as in a save.
+        if ((st.st_mode & 0222) == 0) {
+            reason = "read-only, left as it is";
+            return false;
+        }
+    } else if (errno != ENOENT) {
+        reason = std::strerror(errno);
+        return false;
+    } else if (struct stat link {}; lstat(path.c_str(), &link) == 0) {
+        reason = "a symbolic link to nothing, left as it is";
+        return false;
+    }
+    if (!host::write_whole_file(path, data, size)) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
 void remove_temporary_files() {
     for (Temporary& t : temporaries) {
         if (t.live != 0) {
@@ -871,6 +942,7 @@ void set_save_listener(SaveListener listener) { save_listener = listener; }
 
 void reset_host_state() {
     host::forget_bound_names();
+    const std::lock_guard<std::mutex> lock(files_state_lock);
     files_state = FilesState{};
 }
 
@@ -879,15 +951,23 @@ const char* data_directory() { return data_dir().c_str(); }
 
 void set_file_faults(const FileFaults& plan) {
     faults = Faults{};
+    host_reads = 0;
+    host_writes = 0;
     faults.active = true;
     faults.plan = plan;
     faults.space = plan.disk_space;
 }
 
-void clear_file_faults() { faults = Faults{}; }
+void clear_file_faults() {
+    faults = Faults{};
+    host_reads = 0;
+    host_writes = 0;
+}
 
 HostCalls host_calls() {
-    HostCalls calls = faults.host;
+    HostCalls calls;
+    calls.reads = host_reads;
+    calls.writes = host_writes;
     calls.directory_entries = static_cast<long long>(host::directory_entries_read() - faults.entries_before);
     return calls;
 }
@@ -927,12 +1007,18 @@ std::int16_t file_open(const char* name, OpenMode mode) {
     }
     Fd directory;
     std::string leaf;
-    if (mapped && file.exists) {
-        struct stat st {};
-        if (!existing_target(file, directory, leaf, st) || !recover_from_safety_copy(directory.get(), leaf)) {
+    struct stat st {};
+    // A program file here that is no regular file (a FIFO, a link to a
+    // device) is passed over for the data directory's.
+    const bool here = mapped && file.exists && existing_target(file, directory, leaf, st);
+    if (here) {
+        if (!recover_from_safety_copy(directory.get(), leaf)) {
             return -1;
         }
+        const std::lock_guard<std::mutex> lock(files_state_lock);
         note_opened_file(file.directory.get(), file.leaf, directory.get(), leaf);
+    } else if (mapped && file.exists && !is_program_file(name)) {
+        return -1;
     } else if (is_program_file(name) && !data_dir().empty()) {
         directory = host::open_directory(AT_FDCWD, data_dir().c_str());
         if (!directory.ok() || !host::find_entry(directory.get(), name, leaf)) {
@@ -944,7 +1030,6 @@ std::int16_t file_open(const char* name, OpenMode mode) {
     Handle h;
     h.kind = Kind::READ;
     h.fd = open_regular(directory.get(), leaf.c_str(), O_RDONLY);
-    struct stat st {};
     if (h.fd < 0 || fstat(h.fd, &st) != 0) {
         close_fd(h.fd);
         return -1;

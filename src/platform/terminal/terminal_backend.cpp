@@ -37,6 +37,15 @@ namespace {
 constexpr const char* KEYBOARD_PROTOCOL_QUERY = "\x1b[?u";
 constexpr const char* KEYBOARD_PROTOCOL_ON = "\x1b[>1u";
 constexpr const char* KEYBOARD_PROTOCOL_OFF = "\x1b[<u";
+// The primary device attributes query: every terminal answers it, after
+// the answers to the queries before it.
+constexpr const char* DEVICE_ATTRIBUTES_QUERY = "\x1b[c";
+// xterm's modifyOtherKeys, mode 1: Ctrl+Enter and the like get codes of
+// their own.  Sent only once the device attributes show that the terminal
+// does not speak the keyboard protocol, which such terminals take instead
+// (and some log the unknown sequence as an error).
+constexpr const char* MODIFY_OTHER_KEYS_ON = "\x1b[>4;1m";
+constexpr const char* MODIFY_OTHER_KEYS_OFF = "\x1b[>4m";
 // At the end, input still arriving (late mouse reports) is read and thrown
 // away until the terminal has been quiet this long, or at most DRAIN_LIMIT_MS.
 constexpr int DRAIN_QUIET_MS = 30;
@@ -231,6 +240,76 @@ std::string small_terminal_notice(int cols, int rows) {
     return "";
 }
 
+// ------------------------------------------------------ the terminal's modes ---
+
+// What switches the terminal's modes on, in this order; leave_sequence
+// switches them off in the reverse one.
+std::string enter_sequence(const TerminalModes& modes, bool linux_like) {
+    std::string enter = modes.enter_screen + modes.keypad_on;
+    enter += "\x1b[?1000h\x1b[?1002h\x1b[?1006h";  // mouse: buttons, drags, SGR coordinates
+    if (!linux_like) {
+        // Does the terminal speak the progressive keyboard protocol?  Only
+        // one that does answers; its Escape then needs no quiet time.  The
+        // device attributes' answer that follows tells that it does not.
+        enter += KEYBOARD_PROTOCOL_QUERY;
+        enter += DEVICE_ATTRIBUTES_QUERY;
+    }
+    enter += modes.cursor_hide;
+    return enter;
+}
+
+std::string leave_sequence(const TerminalModes& modes, bool linux_like) {
+    // Cancel a sequence that a signal may have cut short, then undo.
+    std::string leave = "\x18\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
+    leave += linux_like ? "\x1b[?0c" : "\x1b[0 q";
+    leave += "\x1b[0m";
+    leave += modes.keypad_off;
+    leave += modes.cursor_show;
+    leave += modes.leave_screen.empty() ? std::string("\x1b[H\x1b[2J") : modes.leave_screen;
+    return leave;
+}
+
+// A sequence into a fixed buffer of the restore, cut to its size.
+template <std::size_t N>
+void keep_sequence(std::string sequence, char (&buffer)[N], std::size_t& size) {
+    if (sequence.size() > N) {
+        sequence.resize(N);
+    }
+    std::memcpy(buffer, sequence.data(), sequence.size());
+    size = sequence.size();
+}
+
+// Raw input: every byte as it comes, no echo, no signals from keys, no
+// output processing.
+termios raw_mode(termios raw) {
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    return raw;
+}
+
+// While the program owns the screen, stderr goes to a pipe that is emptied
+// onto the real stderr at the end.
+void capture_stderr() {
+    if (isatty(STDERR_FILENO) == 0) {
+        return;
+    }
+    int p[2];
+    const int real = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (real >= 0 && pipe2(p, O_CLOEXEC | O_NONBLOCK) == 0) {
+        restore.real_stderr = real;
+        restore.stderr_pipe = p[0];
+        dup2(p[1], STDERR_FILENO);
+        close(p[1]);
+    } else if (real >= 0) {
+        close(real);
+    }
+}
+
 // ----------------------------------------------------------- the backend ---
 
 class TerminalBackend final : public Backend {
@@ -241,11 +320,14 @@ public:
     void upload_font(const std::uint8_t*) override {}  // a terminal keeps its own glyph shapes
     void pump_input(int timeout_ms, PumpReason reason) override;
     TimeOfDay time_of_day() override;
+    void track_pointer_moves(bool on) override;
+    void hand_over(bool give) override;
     [[noreturn]] void end(int exit_code) override;
 
 private:
+    bool check_terminal(const char* term, TerminalModes& modes, std::string& error);
     void read_size();
-    void use_keyboard_protocol();
+    void take_mode(const char* on, const char* off);
     void read_input(std::int64_t now);
     void terminal_gone();
     bool too_small() const { return cols_ < SCREEN_COLS || rows_ < SCREEN_ROWS; }
@@ -255,6 +337,8 @@ private:
     int out_fd_ = STDOUT_FILENO;
     bool gone_ = false;           // the terminal hung up: nothing more to read
     bool on_console_ = false;     // a Linux virtual console: real shift state by ioctl
+    bool tracking_moves_ = false; // any-motion mouse reports are on
+    int pipe_stderr_ = -1;        // our stderr pipe while the terminal is handed over
     ScreenPainter painter_;
     std::array<std::uint8_t, SCREEN_BYTES> presented_{};  // the screen with its highlight
     InputDecoder decoder_;
@@ -263,22 +347,73 @@ private:
     int rows_ = SCREEN_ROWS;
     bool notice_shown_ = false;   // the terminal is too small and says so
     bool keyboard_protocol_on_ = false;  // its disambiguate mode is switched on
+    bool modify_other_keys_on_ = false;
     PumpReason last_reason_ = PumpReason::MOUSE_POLL;  // why the previous pump was asked for
     std::string frame_;           // bytes of one frame
     std::vector<InputEvent> events_;  // decoded by one pump
 };
 
 bool TerminalBackend::start(std::string& error) {
+    const char* term = std::getenv("TERM");
+    TerminalModes modes;
+    if (!check_terminal(term, modes, error)) {
+        return false;
+    }
+#ifdef TIOCLINUX
+    char subcode = 6;
+    on_console_ = ioctl(in_fd_, TIOCLINUX, &subcode) == 0;
+#endif
+    const bool linux_like = on_console_ || (term != nullptr && std::strncmp(term, "linux", 5) == 0);
+    // GNU screen's windows: TERM names it and STY is set (tmux, which also
+    // uses TERM=screen, sets TMUX).
+    const bool under_gnu_screen = term != nullptr && std::strncmp(term, "screen", 6) == 0 &&
+                                  std::getenv("STY") != nullptr && std::getenv("TMUX") == nullptr;
+    const ColourChoice colours = choose_colours(std::getenv("KRONTVIX_COLORS"), std::getenv("COLORTERM"),
+                                                under_gnu_screen, modes.direct_colour);
+    PainterStyle style;
+    style.direct_colour = colours == ColourChoice::VGA_RGB;
+    style.bright_by_bold = linux_like && !style.direct_colour;
+    style.console_cursor = linux_like;
+    style.erase_in_colour = modes.back_colour_erase;
+    painter_ = ScreenPainter(style);
+    // On the console its shift state tells Shift+F1 from F11.
+    if (!on_console_) {
+        decoder_ = InputDecoder(function_keys_of(term, modes.described, modes.f11_sends, modes.f13_sends));
+    }
+
+    keep_sequence(enter_sequence(modes, linux_like), restore.enter, restore.enter_size);
+    keep_sequence(leave_sequence(modes, linux_like), restore.leave, restore.leave_size);
+    restore.in_fd = in_fd_;
+    restore.out_fd = out_fd_;
+    install_handlers();
+    std::atexit(restore_terminal);
+
+    restore.raw = raw_mode(restore.saved);
+    restore.armed = true;
+    if (tcsetattr(in_fd_, TCSAFLUSH, &restore.raw) != 0) {
+        restore.armed = false;
+        error = std::string("cannot switch the terminal to raw input: ") + std::strerror(errno);
+        return false;
+    }
+    write_all(out_fd_, restore.enter, restore.enter_size);
+    capture_stderr();
+    read_size();
+    return true;
+}
+
+// A terminal that can show the screen: standard input and output are one,
+// it places the cursor, its settings can be read; and the pipe that wakes
+// the wait on a resize.
+bool TerminalBackend::check_terminal(const char* term, TerminalModes& modes, std::string& error) {
     if (isatty(in_fd_) == 0 || isatty(out_fd_) == 0) {
         error = "standard input and output are not a terminal";
         return false;
     }
-    const char* term = std::getenv("TERM");
     if (term != nullptr && std::strcmp(term, "dumb") == 0) {
         error = "TERM=dumb cannot place the cursor";
         return false;
     }
-    const TerminalModes modes = read_terminal_modes(term, out_fd_);
+    modes = read_terminal_modes(term, out_fd_);
     if (!modes.addressable) {
         error = std::string("the terminal ") + term + " cannot place the cursor";
         return false;
@@ -291,93 +426,16 @@ bool TerminalBackend::start(std::string& error) {
         error = std::string("cannot make a pipe: ") + std::strerror(errno);
         return false;
     }
-#ifdef TIOCLINUX
-    char subcode = 6;
-    on_console_ = ioctl(in_fd_, TIOCLINUX, &subcode) == 0;
-#endif
-    const bool linux_like = on_console_ || (term != nullptr && std::strncmp(term, "linux", 5) == 0);
-    painter_ = ScreenPainter(PainterStyle{linux_like, linux_like});
-
-    // Switched on in this order, off in the reverse one.
-    std::string enter = modes.enter_screen + modes.keypad_on;
-    std::string leave;
-    if (!linux_like) {
-        enter += "\x1b[>4;1m";  // xterm's modifyOtherKeys: Ctrl+Enter and the like get codes of their own
-    }
-    enter += "\x1b[?1000h\x1b[?1002h\x1b[?1006h";  // mouse: buttons, drags, SGR coordinates
-    if (!linux_like) {
-        // Does the terminal speak the progressive keyboard protocol?  Only
-        // one that does answers; its Escape then needs no quiet time.
-        enter += KEYBOARD_PROTOCOL_QUERY;
-    }
-    enter += modes.cursor_hide;
-    // Cancel a sequence that a signal may have cut short, then undo.
-    leave += "\x18\x1b[?1006l\x1b[?1002l\x1b[?1000l";
-    if (!linux_like) {
-        leave += "\x1b[>4m";
-    }
-    leave += linux_like ? "\x1b[?0c" : "\x1b[0 q";
-    leave += "\x1b[0m";
-    leave += modes.keypad_off;
-    leave += modes.cursor_show;
-    leave += modes.leave_screen.empty() ? std::string("\x1b[H\x1b[2J") : modes.leave_screen;
-    if (leave.size() > sizeof restore.leave) {
-        leave.resize(sizeof restore.leave);
-    }
-    std::memcpy(restore.leave, leave.data(), leave.size());
-    restore.leave_size = leave.size();
-    if (enter.size() > sizeof restore.enter) {
-        enter.resize(sizeof restore.enter);
-    }
-    std::memcpy(restore.enter, enter.data(), enter.size());
-    restore.enter_size = enter.size();
-    restore.in_fd = in_fd_;
-    restore.out_fd = out_fd_;
-
-    install_handlers();
-    std::atexit(restore_terminal);
-
-    termios raw = restore.saved;
-    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
-    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-    raw.c_cflag |= CS8;
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    restore.raw = raw;
-    restore.armed = true;
-    if (tcsetattr(in_fd_, TCSAFLUSH, &raw) != 0) {
-        restore.armed = false;
-        error = std::string("cannot switch the terminal to raw input: ") + std::strerror(errno);
-        return false;
-    }
-    write_all(out_fd_, enter.data(), enter.size());
-
-    // While the program owns the screen, stderr goes to a pipe that is
-    // emptied onto the real stderr at the end.
-    if (isatty(STDERR_FILENO) != 0) {
-        int p[2];
-        const int real = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-        if (real >= 0 && pipe2(p, O_CLOEXEC | O_NONBLOCK) == 0) {
-            restore.real_stderr = real;
-            restore.stderr_pipe = p[0];
-            dup2(p[1], STDERR_FILENO);
-            close(p[1]);
-        } else if (real >= 0) {
-            close(real);
-        }
-    }
-    read_size();
     return true;
 }
 
-// Switches the keyboard protocol's disambiguate mode on, the terminal having
-// answered the query; it is the first thing switched off at the end and on
-// a stop, and switched on again on continuing.
-void TerminalBackend::use_keyboard_protocol() {
-    keyboard_protocol_on_ = true;
-    const std::size_t off_size = std::strlen(KEYBOARD_PROTOCOL_OFF);
+// Switches on a mode that the terminal's answers called for (the keyboard
+// protocol's disambiguate mode, or else modifyOtherKeys): it is the first
+// thing switched off at the end and on a stop, and switched on again on
+// continuing.
+void TerminalBackend::take_mode(const char* on, const char* off) {
+    const std::size_t off_size = std::strlen(off);
+    const std::size_t on_size = std::strlen(on);
     sigset_t all;
     sigset_t old;
     sigfillset(&all);
@@ -385,13 +443,12 @@ void TerminalBackend::use_keyboard_protocol() {
     if (restore.leave_size >= 1 && restore.leave_size + off_size <= sizeof restore.leave) {
         // Behind the byte that cancels a cut sequence, which leads the leave text.
         std::memmove(restore.leave + 1 + off_size, restore.leave + 1, restore.leave_size - 1);
-        std::memcpy(restore.leave + 1, KEYBOARD_PROTOCOL_OFF, off_size);
+        std::memcpy(restore.leave + 1, off, off_size);
         restore.leave_size += off_size;
-        write_all(out_fd_, KEYBOARD_PROTOCOL_ON, std::strlen(KEYBOARD_PROTOCOL_ON));
+        write_all(out_fd_, on, on_size);
         // Taken again, after a stop, with the other modes.
-        const std::size_t on_size = std::strlen(KEYBOARD_PROTOCOL_ON);
         if (restore.enter_size + on_size <= sizeof restore.enter) {
-            std::memcpy(restore.enter + restore.enter_size, KEYBOARD_PROTOCOL_ON, on_size);
+            std::memcpy(restore.enter + restore.enter_size, on, on_size);
             restore.enter_size += on_size;
         }
     }
@@ -405,6 +462,7 @@ void TerminalBackend::read_size() {
         rows_ = ws.ws_row;
     }
     // After a resize the terminal's content is whatever it made of it.
+    painter_.set_area(cols_, rows_);
     painter_.invalidate();
     notice_shown_ = false;
 }
@@ -470,12 +528,18 @@ void TerminalBackend::terminal_gone() {
 
 void TerminalBackend::pump_input(int timeout_ms, PumpReason reason) {
     std::int64_t now = monotonic_ms();
+    // A key handed over now is there to be read: no sleep before it is.
+    const int keys_before = pending_keys();
     keys_.hand_over(now);
-    // A mouse poll right behind a key test belongs to the same pass of the
-    // wait loop, which has just looked at the terminal and slept: looking
-    // again would only double the system calls and wake-ups.  Mouse polls
-    // one after another (a drag loop) do look and sleep.
-    const bool same_pass = reason == PumpReason::MOUSE_POLL && last_reason_ == PumpReason::KEY_TEST;
+    if (pending_keys() > keys_before) {
+        timeout_ms = 0;
+    }
+    // A mouse poll right behind a key test that is not to wait has nothing
+    // to find that the key test did not just see: looking again would only
+    // double the system calls.  When it is to wait, it is the pass's sleep
+    // (the shared part asks for one a pass) and must take place.
+    const bool same_pass =
+        reason == PumpReason::MOUSE_POLL && last_reason_ == PumpReason::KEY_TEST && timeout_ms == 0;
     last_reason_ = reason;
     if (!same_pass) {
         // Until input, or the next thing that changes by itself: the clock
@@ -506,7 +570,11 @@ void TerminalBackend::pump_input(int timeout_ms, PumpReason reason) {
     events_.clear();
     decoder_.decode(now, events_);
     if (decoder_.keyboard_protocol_answered() && !keyboard_protocol_on_) {
-        use_keyboard_protocol();
+        keyboard_protocol_on_ = true;
+        take_mode(KEYBOARD_PROTOCOL_ON, KEYBOARD_PROTOCOL_OFF);
+    } else if (decoder_.device_attributes_answered() && !keyboard_protocol_on_ && !modify_other_keys_on_) {
+        modify_other_keys_on_ = true;
+        take_mode(MODIFY_OTHER_KEYS_ON, MODIFY_OTHER_KEYS_OFF);
     }
     if (too_small()) {
         // While the notice shows nothing reaches the program: the user cannot
@@ -529,6 +597,46 @@ void TerminalBackend::pump_input(int timeout_ms, PumpReason reason) {
 }
 
 TimeOfDay TerminalBackend::time_of_day() { return local_time_of_day(); }
+
+// Any-motion reports (1003) on top of the drag reports, while asked for.
+constexpr const char* MOVES_ON = "\x1b[?1003h";
+constexpr const char* MOVES_OFF = "\x1b[?1003l";
+
+void TerminalBackend::track_pointer_moves(bool on) {
+    tracking_moves_ = on;
+    write_all(out_fd_, on ? MOVES_ON : MOVES_OFF, std::strlen(MOVES_ON));
+}
+
+// As a stop signal does: the terminal's own modes and stderr while another
+// program runs in it, then ours again and the whole screen redrawn.
+void TerminalBackend::hand_over(bool give) {
+    sigset_t all;
+    sigset_t old;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &old);
+    if (give && restore.armed) {
+        write_all(out_fd_, restore.leave, restore.leave_size);
+        tcsetattr(in_fd_, TCSADRAIN, &restore.saved);
+        if (restore.real_stderr >= 0) {
+            pipe_stderr_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+            dup2(restore.real_stderr, STDERR_FILENO);
+        }
+    } else if (!give && restore.armed) {
+        if (pipe_stderr_ >= 0) {
+            dup2(pipe_stderr_, STDERR_FILENO);
+            close(pipe_stderr_);
+            pipe_stderr_ = -1;
+        }
+        // What was typed for the other program is not for us.
+        tcsetattr(in_fd_, TCSAFLUSH, &restore.raw);
+        write_all(out_fd_, restore.enter, restore.enter_size);
+        if (tracking_moves_) {
+            write_all(out_fd_, MOVES_ON, std::strlen(MOVES_ON));
+        }
+        read_size();
+    }
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+}
 
 void TerminalBackend::end(int exit_code) {
     // A signal now would cut the restore short.
