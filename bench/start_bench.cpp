@@ -288,6 +288,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "krontvix_start_bench: no scratch directory or no %s\n", levels.c_str());
         return 1;
     }
+    // A state folder of its own, so that no copy of earlier work is offered.
+    const std::string state = std::string(base) + "/state";
+    fs::create_directories(state);
+    setenv("XDG_STATE_HOME", state.c_str(), 1);
     std::printf("medians of %d runs, 80 x 25 pseudo-terminal, frame = output quiet for %d ms\n\n", runs, QUIET_MS);
 
     // --- first frame against other editors, 100 files
@@ -330,28 +334,36 @@ int main(int argc, char** argv) {
     // --- directories of growing size
     std::printf("%10s %14s %10s %12s %12s %10s\n", "files", "first frame", "ratio", "F3 dialog", "Down: list",
                 "peak");
-    double first_of_hundred = -1;
+    // The directories take turns too, run by run.
+    std::vector<std::string> dirs;
     for (const int size : sizes) {
-        const std::string dir = size == 100 ? hundred : make_directory(base, size, levels);
-        run_editor(program, dir, true);
-        std::vector<double> frames;
-        std::vector<double> dialogs;
-        std::vector<double> lists;
-        long peak = 0;
-        for (int r = 0; r < runs; ++r) {
-            const Start s = run_editor(program, dir, true);
-            frames.push_back(s.first_frame);
-            dialogs.push_back(s.dialog);
-            lists.push_back(s.list);
-            peak = std::max(peak, s.peak_kb);
+        dirs.push_back(size == 100 ? hundred : make_directory(base, size, levels));
+        run_editor(program, dirs.back(), true);
+    }
+    // The new entries reach the disk before any start is timed.
+    sync();
+    std::vector<std::vector<double>> frames(sizes.size());
+    std::vector<std::vector<double>> dialogs(sizes.size());
+    std::vector<std::vector<double>> lists(sizes.size());
+    std::vector<long> peaks(sizes.size(), 0);
+    for (int r = 0; r < runs; ++r) {
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            const Start s = run_editor(program, dirs[i], true);
+            frames[i].push_back(s.first_frame);
+            dialogs[i].push_back(s.dialog);
+            lists[i].push_back(s.list);
+            peaks[i] = std::max(peaks[i], s.peak_kb);
         }
-        const double first = median(frames);
-        if (size == 100) {
+    }
+    double first_of_hundred = -1;
+    for (std::size_t i = 0; i < sizes.size(); ++i) {
+        const double first = median(frames[i]);
+        if (sizes[i] == 100) {
             first_of_hundred = first;
         }
-        std::printf("%10d %11.2f ms %10s %9.2f ms %9.2f ms %7.1f MB\n", size, first,
-                    ratio(first, first_of_hundred).c_str(), median(dialogs), median(lists), static_cast<double>(peak) / 1024.0);
-        std::fflush(stdout);
+        std::printf("%10d %11.2f ms %10s %9.2f ms %9.2f ms %7.1f MB\n", sizes[i], first,
+                    ratio(first, first_of_hundred).c_str(), median(dialogs[i]), median(lists[i]),
+                    static_cast<double>(peaks[i]) / 1024.0);
     }
 
     // --- --version as a whole process

@@ -232,7 +232,7 @@ TEST_F(HostAliases, ABigDirectoryIsReadOnlyForAnAliasNoOneHasSeen) {
     put("my level a.dat", "a");
     struct stat st {};
     ASSERT_EQ(stat(".", &st), 0);
-    ASSERT_GT(st.st_size, 65536) << "the directory is not a big one on this file system";
+    ASSERT_GT(st.st_size, 16384) << "the directory is not a big one on this file system";
     struct Row {
         const char* what;
         std::string name;
@@ -282,7 +282,7 @@ TEST_F(HostAliases, AListingThroughABigDirectoryGivesEveryEntryItsOwnName) {
     }
     struct stat st {};
     ASSERT_EQ(stat(".", &st), 0);
-    ASSERT_GT(st.st_size, 65536) << "the directory is not a big one on this file system";
+    ASSERT_GT(st.st_size, 16384) << "the directory is not a big one on this file system";
     const std::map<std::string, std::uint32_t> names = listing(0);  // fails on a name listed twice
     EXPECT_EQ(names.size(), LONG_NAMES + real.size());
     for (const char* name : {"MYLE~100.DAT", "MYL~1200.DAT", "MYL~1300.DAT", "MYLEVE~3.DAT"}) {

@@ -239,10 +239,10 @@ void bind_name(BoundNames* b, const std::string& dos, const std::string& host) {
     b->dos_of.emplace(host, dos);
 }
 
-// A directory read whole for every name it is asked about: up to about a
-// thousand entries, one or two host calls.  A bigger one is read only as
-// far as a listing goes, or whole for an alias that no one has seen yet.
-constexpr off_t SMALL_DIRECTORY_BYTES = 65536;
+// A directory read whole for every name it is asked about: up to a few
+// hundred entries, one host call.  A bigger one is read only as far as a
+// listing goes, or whole for an alias that no one has seen yet.
+constexpr off_t SMALL_DIRECTORY_BYTES = 16384;
 
 bool is_small(int directory) {
     struct stat st {};
