@@ -71,8 +71,8 @@ TEST_F(RecoveryInTheTerminal, ASignalAfterAChangeLeavesACopyThatRecoverOpens) {
     for (const int signal : {SIGHUP, SIGTERM}) {
         PtyChild child({PROGRAM, "--terminal"});
         ASSERT_TRUE(child.wait_for([&] { return child.screen.contains("Level"); }));
-        child.send("\x1b[<0;72;6M\x1b[<0;72;6m");  // item 2, tile 2
-        child.send("\x1b[<0;10;5M\x1b[<0;10;5m");  // painted at map cell (9, 4)
+        child.send(terminal_test::left_click(72, 6));  // item 2, tile 2
+        child.send(terminal_test::left_click(10, 5));  // painted at map cell (9, 4)
         ASSERT_TRUE(child.wait_for([&] { return shows_tile_two(child); })) << signal;
         child.kill_with(signal);
         const int status = child.wait_exit();
@@ -105,7 +105,7 @@ TEST_F(RecoveryInTheTerminal, ASignalAfterAChangeLeavesACopyThatRecoverOpens) {
 
     PtyChild again({PROGRAM, "--terminal", "--recover"});
     EXPECT_TRUE(again.wait_for([&] { return shows_tile_two(again); })) << "the copy is open";
-    again.send("\x1b");
+    again.send(terminal_test::sent::ESCAPE);
     ASSERT_TRUE(WIFEXITED(again.wait_exit()));
     EXPECT_EQ(again.output.find("unsaved changes"), std::string::npos) << "no change, nothing kept";
     EXPECT_EQ(copies().size(), 2u);
