@@ -59,7 +59,8 @@ def unknown(listing):
     names = set(writable_objects(listing))
     if not names & RECORDS:
         return ["(no layer record found: the symbol table was not read)"]
-    return sorted(name for name in names if name not in KNOWN)
+    # Reserved names (__odr_asan.*, __asan_*) are the compiler's and the sanitizers' own.
+    return sorted(name for name in names if name not in KNOWN and not name.startswith("__"))
 
 
 def self_test():
@@ -69,6 +70,7 @@ def self_test():
         "0000000000000000 g     O .bss\t0000000000000002 loose_counter",
         "0000000000000000 g     O .data.rel.ro\t0000000000000008 input_state",
         "0000000000000000 g     O .rodata\t0000000000000008 error_table",
+        "0000000000000000 g     O .bss\t0000000000000001 __odr_asan.screen_state",
     ])
     got = unknown(listing)
     if got != ["loose_counter"]:
