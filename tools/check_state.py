@@ -27,9 +27,10 @@ UNDO_HISTORY = {f"(anonymous namespace)::{name}" for name in
 FIXED_TABLES = {f"(anonymous namespace)::{name}" for name in
                 ("chdir_field", "file_field", "level_field", "name_field_record", "infotrons_field",
                  "chdir_buttons", "save_buttons", "open_buttons", "help_buttons", "info_buttons",
-                 "error_buttons", "question_buttons", "level_buttons", "name_buttons", "infotrons_buttons")}
-SCRATCH = {"exit_program()::line", "exit_program()::report", "flood_fill()::pending",
-           "keep_recovery_copy(char*, unsigned long)::copy", "load_font(short)::glyphs",
+                 "error_buttons", "question_buttons", "disk_question_buttons", "level_buttons", "name_buttons",
+                 "infotrons_buttons")}
+SCRATCH = {"exit_program()::line", "exit_program()::report", "exit_program()::working", "flood_fill()::pending",
+           "load_font(short)::glyphs",
            "show_level_check()::check", "turn_clipboard()::turned", "(anonymous namespace)::kept_record",
            "(anonymous namespace)::other_levels"}
 KNOWN = RECORDS | UNDO_HISTORY | FIXED_TABLES | SCRATCH

@@ -235,10 +235,12 @@ void open_handed_file(const char* name) {
     copy_name(name_field.data(), name, name_field.size());
     finish_file_name();
     level_store.load_flags.fill(1);
+    keep_unsaved_levels();
     load_levels(name_field.data());
     copy_name(level_store.current_file_name, name_field.data(), sizeof level_store.current_file_name);
     draw_map();
     draw_level_panel();
+    offer_kept_work();
 }
 
 namespace {
@@ -285,6 +287,10 @@ void file_dialog(std::uint8_t mode) {
     if (saving) {
         now_as_file = save_levels(name_field.data());
     } else {
+        // Unsaved levels that the open replaces are kept first.
+        if (loading_all_levels()) {
+            keep_unsaved_levels();
+        }
         begin_undo_step();
         note_file_name();
         now_as_file = load_levels(name_field.data()) && loading_all_levels();
@@ -302,6 +308,9 @@ void file_dialog(std::uint8_t mode) {
     if (!saving) {
         draw_map();
         draw_level_panel();
+        if (now_as_file) {
+            offer_kept_work();
+        }
     }
 }
 

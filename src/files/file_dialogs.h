@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "dialogs/dialog.h"
+#include "model/level_store.h"
 #include "screen/screen.h"
 
 constexpr std::int16_t MAX_LIST_NAMES = 100;
@@ -44,6 +45,12 @@ struct FileState {
     Dialog help_dialog;
     // The information box: the program, its version and the current file.
     Dialog info_dialog;
+    // The levels with the save's border for the copies of unsaved work, or
+    // kept work read back; the copy's path (host paths run to 4095
+    // characters) and its line for standard error.
+    std::array<std::uint8_t, LEVEL_COUNT * LEVEL_RECORD_SIZE> copied_levels{};
+    std::array<char, 4200> copy_report{};
+    std::array<char, 4300> copy_line{};
     bool operator==(const FileState&) const = default;
 };
 extern FileState file_state;

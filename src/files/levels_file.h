@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // Reads every level whose load flag is set from the file; failures are
 // shown.  Inside an undo step the levels it replaces are noted.  True when
@@ -18,3 +19,18 @@ bool save_levels(const char* name);
 // the user's state directory under the current file's name.  `report` gets
 // the copy's host path, or why it could not be written.
 bool keep_recovery_copy(char* report, std::size_t report_size);
+
+// The line on standard error for a copy kept (or not) by keep_recovery_copy
+// or taken from the kept work: "krontvix: unsaved changes kept in PATH".
+void report_kept_copy(bool kept, const char* report);
+// Before an open of all levels replaces them: unsaved levels are kept in a
+// recovery copy first, with the line on standard error.
+void keep_unsaved_levels();
+// The working copy's source (see platform.h): the levels with the save's
+// border and the current file name, or false when they are as the file.
+bool working_copy_levels(const void*& data, std::size_t& size, const char*& name);
+// After an open of all levels (the start's included): says when another
+// editor has the file open, and offers the unsaved work that an editor
+// which is gone kept of it.  Taken, the work is one undo step of unsaved
+// changes of the file; not taken, it stays as a recovery copy.
+void offer_kept_work();

@@ -55,6 +55,8 @@ int editor::main(int argc, char** argv) {
     // The window's close button and the signals that end a terminal program
     // leave as Escape does.
     platform::set_end_request_handler(exit_program);
+    // Unsaved levels are kept as a working copy while the program runs.
+    platform::set_working_copy_source(working_copy_levels);
 
     save_screen(&start_screen);
     mouse_call(0);
@@ -88,13 +90,19 @@ int editor::main(int argc, char** argv) {
 void exit_program() {
     // Every way out passes here: levels that differ from the file are kept
     // in a recovery copy, and one line says where once the screen is back.
+    // When they could be kept nowhere the program ends with 1.
     static char report[4200];
-    static char line[4300];
     const bool unsaved = levels_changed();
-    if (unsaved) {
-        const bool kept = keep_recovery_copy(report, sizeof report);
-        std::snprintf(line, sizeof line, kept ? "krontvix: unsaved changes kept in %s"
-                                              : "krontvix: unsaved changes could not be kept: %s", report);
+    bool kept = !unsaved || keep_recovery_copy(report, sizeof report);
+    if (!kept) {
+        // The working copy may hold them still.
+        static char working[4200];
+        if (platform::close_working_copy(false, working, sizeof working)) {
+            std::memcpy(report, working, sizeof report);
+            kept = true;
+        }
+    } else {
+        platform::close_working_copy(true, nullptr, 0);
     }
     clear_undo_history();
     for (LevelRecord*& level : level_store.levels) {
@@ -107,7 +115,7 @@ void exit_program() {
     load_font(1);
     restore_screen(&start_screen, 0);
     if (unsaved) {
-        platform::report_line(line);
+        report_kept_copy(kept, report);
     }
-    platform::end_program(0);
+    platform::end_program(kept ? 0 : 1);
 }
