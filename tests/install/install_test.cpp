@@ -107,7 +107,7 @@ TEST(ProgramOptions, FromAShell) {
         // After -- a name that looks like an option is a file: the program
         // goes on to want the terminal, which a pipe is not.
         {"--terminal -- -h", 1, "needs a terminal", "usage"},
-        {"--terminal -- --version", 2, "--version: a new file needs a DOS name", "krontvix 0"},
+        {"--terminal -- --version", 1, "needs a terminal", "krontvix 0"},
     };
     for (const OptionCase& c : cases) {
         const std::string command = std::string("'") + KRONTVIX_BUILD_DIR + "/krontvix' " + c.args + " 2>&1 </dev/null";

@@ -395,11 +395,12 @@ platform::CommandLineFile platform::command_line_file(const char* arg, std::stri
         for (char c : leaf) {
             dos_name += host::upper(c);
         }
-    } else if (slash == std::string::npos && has_no_file_characters(leaf)) {
+    } else if (has_no_file_characters(leaf)) {
         return CommandLineFile::AS_GIVEN;
     } else {
-        reason = "a new file needs a DOS name (at most 8 characters, a dot and 3 more)";
-        return CommandLineFile::REFUSED;
+        // A new file with a name only the host can hold: the editor starts on
+        // empty levels under its alias, and a save creates it by its own name.
+        host::new_file_dos_name(dir.get(), leaf, dos_name);
     }
     if (fchdir(dir.get()) != 0) {
         reason = std::string("cannot enter its directory: ") + std::strerror(errno);

@@ -622,6 +622,12 @@ bool dos_name_of(int directory, const std::string& host_name, std::string& dos) 
     return false;
 }
 
+void new_file_dos_name(int directory, const std::string& host_name, std::string& dos) {
+    BoundNames* bound = bound_names(directory);
+    dos = name_without_listing(directory, bound, host_name);
+    bind_name(bound, dos, host_name);
+}
+
 bool resolve_directory(const DosName& name, std::size_t count, Fd& directory) {
     // The directories passed on the way, so that ".." goes back along the
     // path as written (through a symbolic link, back to where it was).

@@ -149,6 +149,10 @@ bool find_entry(int directory, const std::string& component, std::string& found)
 
 // The DOS name of one entry of a directory, bound from then on.
 bool dos_name_of(int directory, const std::string& host_name, std::string& dos);
+// The DOS name of a file not made yet: its 8.3 name, or an alias free among
+// the entries and the bound names, bound to that host name from then on,
+// so that a save through it creates the file under that name.
+void new_file_dos_name(int directory, const std::string& host_name, std::string& dos);
 
 // Directory entries read from the host so far, all directories together.
 std::uint64_t directory_entries_read();

@@ -39,9 +39,10 @@ enum class CommandLineFile : std::uint8_t {
     REFUSED,   // a host path that cannot be followed: reason says why
 };
 // A name given on the command line: a host path to an existing file (any
-// name, shown as its 8.3 name or alias), or a missing one with a name DOS
-// could give it, enters the file's directory; a DOS name (`SUB\X.DAT`,
-// `B:\X.DAT`) and a folder are left to the program.
+// name, shown as its 8.3 name or alias) or to a new one (its 8.3 name, or
+// an alias bound to the long name) enters the file's directory; a DOS name
+// (`SUB\X.DAT`, `B:\X.DAT`), a folder and a name with a control byte or a
+// wildcard are left to the program.
 CommandLineFile command_line_file(const char* arg, std::string& dos_name, std::string& reason);
 // The host folder that the drive's root `\` stands for (absolute; "/", the
 // default, unless a front end gives the drive a folder of its own).  Names
