@@ -232,6 +232,23 @@ void change_directory_dialog() {
     }
 }
 
+// An open of all levels, or of the current one (Ctrl+F3), as one undo step
+// with the file name.  Unsaved changes are kept in a recovery copy first.
+// A whole file read leaves the levels as the file holds them.
+void open_levels_step(const char* name) {
+    if (levels_changed()) {
+        keep_copy_before_open();
+    }
+    begin_undo_step();
+    note_file_name();
+    const bool now_as_file = load_levels(name) && loading_all_levels();
+    copy_name(level_store.current_file_name, name, sizeof level_store.current_file_name);
+    end_undo_step();
+    if (now_as_file) {
+        mark_levels_saved();
+    }
+}
+
 void open_handed_file(const char* name) {
     if (is_bad_file_name(name) != 0) {
         return;
@@ -242,11 +259,12 @@ void open_handed_file(const char* name) {
         std::strcat(name_field.data(), ".");
     }
     level_store.load_flags.fill(1);
-    load_levels(name_field.data());
-    copy_name(level_store.current_file_name, name_field.data(), sizeof level_store.current_file_name);
+    open_levels_step(name_field.data());
     draw_map();
     draw_level_panel();
 }
+
+void refuse_handed_file() { error_box(ERR_NOT_VALID_FILE); }
 
 void file_dialog(std::uint8_t mode) {
     const bool saving = mode == FILE_DIALOG_SAVE;
@@ -274,26 +292,18 @@ void file_dialog(std::uint8_t mode) {
             if (std::strchr(name_field.data(), '.') == nullptr) {
                 std::strcat(name_field.data(), ".");
             }
-            // An open is one undo step, the file name with it.  A save, or
-            // an open of all levels read whole, leaves the levels as the
-            // file holds them.
-            bool now_as_file = false;
+            // A save leaves the levels as the file holds them.  The name is
+            // taken even when the load or save failed.
             if (saving) {
-                now_as_file = save_levels(name_field.data());
+                const bool now_as_file = save_levels(name_field.data());
+                copy_name(level_store.current_file_name, name_field.data(), sizeof level_store.current_file_name);
+                if (now_as_file) {
+                    mark_levels_saved();
+                }
             } else {
-                begin_undo_step();
-                note_file_name();
-                now_as_file = load_levels(name_field.data()) && loading_all_levels();
+                open_levels_step(name_field.data());
             }
             cursor_hide();
-            // The name is taken even when the load or save failed.
-            copy_name(level_store.current_file_name, name_field.data(), sizeof level_store.current_file_name);
-            if (!saving) {
-                end_undo_step();
-            }
-            if (now_as_file) {
-                mark_levels_saved();
-            }
             close_file_dialog();
             if (!saving) {
                 draw_map();

@@ -49,8 +49,15 @@ void file_dialog(std::uint8_t mode);
 // directory texts back as at start.
 void reset_file_dialog_state();
 // Opens a levels file that a front end handed over (the browser page's file
-// button), as the open dialog does with an accepted name; names the rule
-// rejects are not opened.
+// button), as the open dialog does with an accepted name: one undo step, a
+// recovery copy of unsaved changes first.  Names the rule rejects are not
+// opened.
 void open_handed_file(const char* name);
+// The open of the open dialog and of a handed file: a recovery copy of
+// unsaved changes, then the levels the load flags name read from `name` (an
+// accepted, upper-case name) as one undo step with the file name.
+void open_levels_step(const char* name);
+// A handed file that is no levels file: the open's own message.
+void refuse_handed_file();
 // The list dialogs' records.
 void init_file_dialog_records();

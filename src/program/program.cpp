@@ -11,6 +11,7 @@
 #include "dialogs/dialog.h"
 #include "files/file_dialogs.h"
 #include "files/help.h"
+#include "files/level_link.h"
 #include "files/levels_file.h"
 #include "files/tile_looks.h"
 #include "menus/menu.h"
@@ -40,6 +41,8 @@ void reset_program_state() {
     reset_block_state();
     clear_undo_history();
     reset_file_dialog_state();
+    reset_levels_file_state();
+    reset_level_link_state();
     reset_item_editor_state();
     reset_property_texts();
     start_screen = ScreenSave{};
@@ -103,6 +106,17 @@ void exit_program() {
     mouse_call(0);
     load_font(1);
     restore_screen(&start_screen, 0);
+    // The copies kept before opens, then the one of this exit.
+    static char opened[8600];
+    std::strncpy(opened, open_copy_report(), sizeof opened - 1);
+    for (char* at = opened; *at != 0;) {
+        char* end = std::strchr(at, '\n');
+        if (end != nullptr) {
+            *end = 0;
+        }
+        platform::report_line(at);
+        at = end == nullptr ? at + std::strlen(at) : end + 1;
+    }
     if (unsaved) {
         platform::report_line(line);
     }

@@ -83,10 +83,11 @@ export async function openPage(context, url) {
   return page;
 }
 
+// The program's 640 x 400 image, before the page scales it onto the canvas.
 export async function canvasPixels(page) {
   const data = await page.evaluate(() => {
-    const canvas = document.getElementById('screen');
-    const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const image = window.krontvixImage;
+    const pixels = image.getContext('2d').getImageData(0, 0, image.width, image.height).data;
     return Array.from(pixels);
   });
   return Buffer.from(data);

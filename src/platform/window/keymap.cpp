@@ -220,8 +220,19 @@ void KeyDecoder::release_held(std::vector<KeyEvent>& out) {
     }
 }
 
+SDL_Scancode letter_position(SDL_Scancode scancode, SDL_Keycode layout_key) {
+    if (layout_key >= 'a' && layout_key <= 'z') {
+        return static_cast<SDL_Scancode>(SDL_SCANCODE_A + (layout_key - 'a'));
+    }
+    if (layout_key >= 'A' && layout_key <= 'Z') {
+        return static_cast<SDL_Scancode>(SDL_SCANCODE_A + (layout_key - 'A'));
+    }
+    return scancode;
+}
+
 void KeyDecoder::key_down(SDL_Scancode scancode, SDL_Keycode layout_key, std::uint16_t sdl_mod,
                           std::uint32_t now_ms, std::vector<KeyEvent>& out) {
+    scancode = letter_position(scancode, layout_key);
     const std::optional<KeyEvent> key = bios_key(scancode, sdl_mod);
     if (!key) {
         return;  // a shift key or one the BIOS ignores; a held key still waits for its text
