@@ -230,8 +230,16 @@ TEST(KeyDecoder, PairsKeysWithTheirText) {
         {"plain letter", {down(SDL_SCANCODE_A, SDLK_a), text("a")}, {key('a', 0x1E)}},
         {"shifted letter", {down(SDL_SCANCODE_A, SDLK_a, KMOD_LSHIFT), text("A", KMOD_LSHIFT)},
          {key('A', 0x1E, KBD_LEFT_SHIFT)}},
-        {"other layout: the Y key types z",
-         {down(SDL_SCANCODE_Y, SDLK_z), text("z")}, {key('z', 0x15)}},
+        // Letters follow the layout: the key that types z is the Z key for
+        // Ctrl, Alt and the answers of questions, wherever it sits.
+        {"German: the Y key types z as the Z key",
+         {down(SDL_SCANCODE_Y, SDLK_z), text("z")}, {key('z', 0x2C)}},
+        {"German: Ctrl on the Y key is Ctrl+Z", {down(SDL_SCANCODE_Y, SDLK_z, KMOD_LCTRL)}, {key(26, 0x2C, KBD_CTRL)}},
+        {"German: Ctrl on the Z key is Ctrl+Y", {down(SDL_SCANCODE_Z, SDLK_y, KMOD_LCTRL)}, {key(25, 0x15, KBD_CTRL)}},
+        {"French: Ctrl on the W key is Ctrl+Z", {down(SDL_SCANCODE_W, SDLK_z, KMOD_LCTRL)}, {key(26, 0x2C, KBD_CTRL)}},
+        {"French: Alt on the Q key is Alt+A", {down(SDL_SCANCODE_Q, SDLK_a, KMOD_LALT)}, {key(0, 0x1E, KBD_ALT)}},
+        {"a layout without Latin letters keeps the positions",
+         {down(SDL_SCANCODE_Z, 0x44F, KMOD_LCTRL)}, {key(26, 0x2C, KBD_CTRL)}},
         {"other layout: a letter of code page 437",
          {down(SDL_SCANCODE_SEMICOLON, 0xF6), text("\xC3\xB6")}, {key(0x94, 0x27)}},
         {"a character the code page lacks keeps the US one",
