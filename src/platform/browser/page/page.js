@@ -37,7 +37,9 @@
   const RIGHT_BUTTON = 2;
 
   const canvas = document.getElementById('screen');
-  const context = canvas.getContext('2d', { alpha: false });
+  // Desynchronized: a changed cell reaches the screen without a pass of the
+  // page's whole rendering, which keeps an idle page's clock ticks cheap.
+  const context = canvas.getContext('2d', { alpha: false, desynchronized: true });
   const statusLine = document.getElementById('status');
   const notice = document.getElementById('notice');
   const openButton = document.getElementById('open');
