@@ -97,33 +97,62 @@
   let wholeFactor = 1;
   let shownRatio = 0;
 
+  // Room for the focus ring around the canvas, in CSS pixels.
+  const RING = 2;
+
+  // Lengths in device pixels that CSS can give exactly: the layout keeps
+  // lengths in 64ths of a CSS pixel, and any other length would make the
+  // browser scale the canvas again.  Searches down from `at`, `step` apart.
+  function exact(at, ratio, step = 1) {
+    const fits = (n) => Math.abs((n / ratio) * 64 - Math.round((n / ratio) * 64)) < 1e-6;
+    for (let n = at, tries = 0; tries < 64; n -= step, ++tries) {
+      if (fits(n)) return n;
+    }
+    return at;
+  }
+
   function fitCanvas() {
     const stage = canvas.parentElement;
     const ratio = window.devicePixelRatio || 1;
-    let width = Math.floor(stage.clientWidth * ratio);
-    let height = Math.floor(stage.clientHeight * ratio);
-    if (width * HEIGHT > height * WIDTH) {
-      width = Math.floor((height * WIDTH) / HEIGHT);
-    } else {
-      height = Math.floor((width * HEIGHT) / WIDTH);
+    const roomWidth = Math.floor((stage.clientWidth - 2 * RING) * ratio);
+    const roomHeight = Math.floor((stage.clientHeight - 2 * RING) * ratio);
+    let width = Math.min(roomWidth, Math.floor((roomHeight * WIDTH) / HEIGHT));
+    let height = Math.floor((width * HEIGHT) / WIDTH);
+    for (let w = width, tries = 0; tries < 64; --w, ++tries) {
+      const h = Math.floor((w * HEIGHT) / WIDTH);
+      if (exact(w, ratio) === w && exact(h, ratio) === h) {
+        width = w;
+        height = h;
+        break;
+      }
     }
     width = Math.max(width, COLS);
     height = Math.max(height, ROWS);
+    // Centred, its corner on a whole device pixel.
+    const box = stage.getBoundingClientRect();
+    const left = exact(Math.round((box.left + RING) * ratio) + Math.floor((roomWidth - width) / 2), ratio);
+    const top = exact(Math.round((box.top + RING) * ratio) + Math.floor((roomHeight - height) / 2), ratio);
+    canvas.style.left = left / ratio - box.left + 'px';
+    canvas.style.top = top / ratio - box.top + 'px';
+    canvas.style.width = width / ratio + 'px';
+    canvas.style.height = height / ratio + 'px';
+    sizeImage(width, height, ratio);
+  }
+
+  // The canvas's own pixels, one for each device pixel of its box.
+  function sizeImage(width, height, ratio) {
     if (width === canvas.width && height === canvas.height && ratio === shownRatio) {
       return;
     }
     shownRatio = ratio;
     canvas.width = width;
     canvas.height = height;
-    canvas.style.width = width / ratio + 'px';
-    canvas.style.height = height / ratio + 'px';
     colEdges = Array.from({ length: COLS + 1 }, (_, c) => Math.round((c * width) / COLS));
     rowEdges = Array.from({ length: ROWS + 1 }, (_, r) => Math.round((r * height) / ROWS));
     wholeFactor = width % WIDTH === 0 && width / WIDTH === height / HEIGHT ? width / WIDTH : 0;
     context.imageSmoothingEnabled = width < WIDTH;
     showCells(0, 0, COLS, ROWS);
   }
-
   // Cells [col0, col1) x [row0, row1) of the image onto the canvas.
   function showCells(col0, row0, col1, row1) {
     if (wholeFactor > 0) {
