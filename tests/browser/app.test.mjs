@@ -518,10 +518,13 @@ test('the canvas and the status line are named; F6 reaches the page\'s buttons a
     await page.keyboard.press('Tab');
     assert.equal(await page.evaluate(() => document.activeElement.id), 'link');
     await page.keyboard.press('Shift+Tab');
-    await page.evaluate(() => { window.showOpenFilePicker = undefined; });
-    const chooser = page.waitForEvent('filechooser', { timeout: 3000 });
+    await page.evaluate(() => {
+      window.presses = 0;
+      window.showOpenFilePicker = undefined;
+      document.getElementById('open').addEventListener('click', () => ++window.presses);
+    });
     await page.keyboard.press('Enter');
-    await chooser;
+    assert.equal(await page.evaluate(() => window.presses), 1, 'Enter pressed the button');
     // Escape on a button goes back to the editor, which goes on running.
     await page.keyboard.press('F6');
     await page.keyboard.press('Escape');

@@ -52,7 +52,7 @@ function descendantTicks() {
 const TEXT_PAGE = `<!doctype html><html><body style="margin:0;background:#000;color:#aaa">
 <pre id="t" style="font:16px/1 monospace;margin:0"></pre><script>
 const t = document.getElementById('t');
-for (let r = 0; r < 24; r++) t.append(('Row ' + (r + 1) + ' ').padEnd(80, '\u2591') + '\n');
+for (let r = 0; r < 24; r++) t.append(('Row ' + (r + 1) + ' ').padEnd(80, '\\u2591') + '\\n');
 t.append(''.padEnd(74, ' '));
 const clock = document.createElement('span');
 t.append(clock);
