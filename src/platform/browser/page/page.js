@@ -905,6 +905,17 @@
       for (const folder of STORED_FOLDERS) {
         Module.FS.mount(Module.IDBFS, {}, folder);
       }
+      // The program's fsync of a file asks the folder's file system to
+      // sync; IDBFS would write the whole folder, deleting what another
+      // page added.  It gets the page's file-by-file store instead.
+      const wholeFolder = Module.IDBFS.syncfs;
+      Module.IDBFS.syncfs = (mount, populate, done) => {
+        if (populate) {
+          wholeFolder(mount, populate, done);
+        } else {
+          storeFiles().then((ok) => done(ok ? null : new Error('the page could not store its files')));
+        }
+      };
       Module.addRunDependency('stored files');
       Module.FS.syncfs(true, (error) => {
         if (error) {
