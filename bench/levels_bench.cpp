@@ -9,9 +9,10 @@
 #include "model/map_view.h"
 #include "files/levels_file.h"
 #include "platform/platform.h"
-#include "support/keys.h"
+
 #include "support/samples.h"
 #include "support/scratch_dir.h"
+#include "support/scripted_machine.h"
 #include "support/scripted_machine.h"
 
 namespace {
@@ -49,7 +50,7 @@ void BM_SaveLevelsOverwrite(benchmark::State& state) {
     machine.make_levels();
     dir.write("LEVELS.DAT", test::sample_levels_file());
     for (auto _ : state) {
-        machine.backend.key(test::keys::YES);  // answers the overwrite question
+        machine.backend.key(platform::pc_key(SCAN_Y));  // answers the overwrite question
         save_levels("LEVELS.DAT");
     }
 }
@@ -73,7 +74,7 @@ void BM_StartToFirstFrame(benchmark::State& state) {
     dir.write("LEVELS.DAT", test::sample_levels_file());
     for (auto _ : state) {
         BenchMachine machine;
-        machine.backend.key(test::keys::ESCAPE);
+        machine.backend.key(platform::keys::ESCAPE);
         benchmark::DoNotOptimize(machine.run_program());
     }
 }

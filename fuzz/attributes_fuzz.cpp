@@ -130,7 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     plan.short_read_at = fault == LOAD_SHORT_READ ? n : 0;
     platform::set_file_faults(plan);
     if (message != nullptr) {
-        backend.key(13, 0x1C);
+        backend.key(CH_ENTER, SCAN_ENTER);
     }
     FUZZ_CHECK(m.run(load_tile_looks), "load_tile_looks waited for more than its one box");
     platform::clear_file_faults();
@@ -170,7 +170,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                              (fault == SAVE_DISK_FULL && plan.disk_space < 72) || fault == SAVE_COMMIT;
     message = cannot_write ? error_table[ERR_CANT_WRITE] : write_fails ? error_table[ERR_WRITING] : nullptr;
     if (message != nullptr) {
-        backend.key(13, 0x1C);
+        backend.key(CH_ENTER, SCAN_ENTER);
     }
     const std::size_t first_frame = m.frame_count();
     const Bytes table = table_bytes();

@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // Yes to the question ends the program; No and Cancel go on.
-    static constexpr std::uint8_t answers[3][2] = {{'y', 0x15}, {'n', 0x31}, {27, 0x01}};
+    static constexpr std::uint8_t answers[3][2] = {{'y', SCAN_Y}, {'n', SCAN_N}, {CH_ESCAPE, SCAN_ESCAPE}};
     const bool asked = !opened && index == 0;
     if (asked) {
         backend.key(answers[answer % 3][0], answers[answer % 3][1]);

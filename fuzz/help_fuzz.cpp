@@ -25,22 +25,22 @@ using fuzz::Bytes;
 
 void add_step(platform::headless::HeadlessBackend& b, std::uint8_t code) {
     switch (code % 16) {
-    case 0: b.key('d', 0x20); break;
-    case 1: b.key('D', 0x20, 0x02); break;
-    case 2: b.key('n', 0x31); break;
-    case 3: b.key(9, 0x0F); break;
-    case 4: b.key(13, 0x1C); break;
-    case 5: b.key(0, 0x4D); break;           // an extended key
+    case 0: b.key('d', SCAN_D); break;
+    case 1: b.key('D', SCAN_D, platform::KBD_LEFT_SHIFT); break;
+    case 2: b.key('n', SCAN_N); break;
+    case 3: b.key(CH_TAB, SCAN_TAB); break;
+    case 4: b.key(CH_ENTER, SCAN_ENTER); break;
+    case 5: b.key(CH_NONE, SCAN_RIGHT); break;           // an extended key
     case 6: b.click(55, 23); break;           // Done
     case 7: b.click(68, 23); break;           // Next
     case 8: b.mouse(4, 1, 1).mouse(4, 1, 0); break;  // the close box
     case 9: b.click(40, 12); break;           // nowhere
     case 10: b.click(68, 23, 2); break;       // the right button
-    case 11: b.key('y', 0x15); break;
-    case 12: b.key('x', 0x2D); break;
-    case 13: b.key(0, 0x20, 0x08); break;     // Alt+D
+    case 11: b.key('y', SCAN_Y); break;
+    case 12: b.key('x', SCAN_X); break;
+    case 13: b.key(CH_NONE, SCAN_D, platform::KBD_ALT); break;     // Alt+D
     case 14: b.idle(); break;
-    default: b.key('N', 0x31, 0x02); break;
+    default: b.key('N', SCAN_N, platform::KBD_LEFT_SHIFT); break;
     }
 }
 
@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             backend.then(check_page);
         }
     }
-    backend.key(27, 0x01);  // Escape closes every box on the way
+    backend.key(CH_ESCAPE, SCAN_ESCAPE);  // Escape closes every box on the way
 
     for (int i = 0; i < platform::SCREEN_BYTES; ++i) {
         platform::video_memory()[i] = static_cast<std::uint8_t>(i * 13 + 7);

@@ -181,7 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     plan.short_read_at = fault == LOAD_SHORT_READ ? n : 0;
     platform::set_file_faults(plan);
     if (load.message != nullptr) {
-        backend.key(13, 0x1C);
+        backend.key(CH_ENTER, SCAN_ENTER);
     }
     FUZZ_CHECK(m.run([] { load_levels("LEVELS.DAT"); }), "load_levels waited for more than its one box");
     platform::clear_file_faults();
@@ -233,10 +233,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         message = error_table[ERR_WRITING];
     }
     if (asked) {
-        backend.key(declined ? 'n' : 'y', declined ? 0x31 : 0x15);
+        backend.key(platform::pc_key(declined ? SCAN_N : SCAN_Y));
     }
     if (message != nullptr) {
-        backend.key(13, 0x1C);
+        backend.key(CH_ENTER, SCAN_ENTER);
     }
     std::vector<std::string> entries_before = m.entries();
     const std::size_t first_frame = m.frame_count();

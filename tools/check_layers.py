@@ -6,7 +6,8 @@ The logic's layers, lowest first:
     screen < dialogs < menus < model < files < commands < program < launcher
 
 A file includes headers of its own layer and of the layers below it only.
-Of the platform the logic sees platform/platform.h alone; the platform
+Of the platform the logic sees platform/platform.h and the keyboard's names
+(platform/pc_keyboard.h) alone; the platform
 (src/platform) includes nothing of the logic; the launcher, which puts the
 program on a backend, may include all of it.  Every include of our own is
 written relative to src ("platform/platform.h"), and no header reaches
@@ -24,7 +25,7 @@ import tempfile
 
 LAYERS = ["screen", "dialogs", "menus", "model", "files", "commands", "program", "launcher"]
 PLATFORM = "platform"
-LOGIC_SEES = {"platform/platform.h"}
+LOGIC_SEES = {"platform/platform.h", "platform/pc_keyboard.h"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 
 
@@ -64,7 +65,7 @@ def check(src):
                         faults.append(f'{where}: the platform includes "{name}" of the logic')
                 elif target == PLATFORM:
                     if own != "launcher" and name not in LOGIC_SEES:
-                        faults.append(f'{where}: the logic reaches "{name}"; it sees only platform/platform.h')
+                        faults.append(f'{where}: the logic reaches "{name}"; it sees only {" and ".join(sorted(LOGIC_SEES))}')
                 elif LAYERS.index(target) > LAYERS.index(own):
                     faults.append(f'{where}: {own} includes "{name}" of {target}, a higher layer')
                 edges.setdefault(name, where)

@@ -16,7 +16,6 @@ Dialog check_dialog;
 
 namespace {
 
-constexpr std::uint8_t DIALOG_STYLE = FRAME_DOUBLE | BOX_SHADOW | BOX_FILL | BOX_CLOSE;
 // The text stands two cells in from the frame on each side.
 constexpr int TEXT_MARGIN = 2;
 constexpr int MIN_INTERIOR_WIDTH = 30;
@@ -24,11 +23,9 @@ constexpr int MIN_INTERIOR_WIDTH = 30;
 // box that fits the screen.
 constexpr std::size_t CHECK_LINE_SIZE = 73;
 
-DialogButton check_buttons[1] = {{0, 0, "  Ok  "}};
+DialogButton check_buttons[] = {{0, 0, "  Ok  "}};
 char check_title[24];
 char check_lines[MAX_LEVEL_PROBLEMS][CHECK_LINE_SIZE];
-
-std::int16_t c16(int v) { return static_cast<std::int16_t>(v); }
 
 // Fills check_lines from the check; returns the number of lines.
 int compose_lines(const LevelCheck& check) {
@@ -67,8 +64,7 @@ void show_level_check() {
     const int col = (platform::SCREEN_COLS - (width + 4)) / 2 + 1;
     const int row = (platform::SCREEN_ROWS - 1 - (height + 3)) / 2 + 1;
     check_buttons[0] = {c16(col + 1 + (width - 8) / 2), c16(row + height - 1), "  Ok  "};
-    dialog_init(check_dialog, c16(col), c16(row), c16(width), c16(height), 0, nullptr, 1, check_buttons,
-                check_title, DIALOG_STYLE);
+    dialog_init(check_dialog, c16(col), c16(row), c16(width), c16(height), check_buttons, check_title);
 
     save_screen(&modal_save);
     dialog_draw(check_dialog);

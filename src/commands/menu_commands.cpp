@@ -72,7 +72,7 @@ std::int16_t cmd_fill_map() {
 }
 
 // clang-format off
-const MenuItem menu_bar_items[8] = {
+const MenuItem menu_bar_items[] = {
     {0, "~F1~ Help", cmd_help},
     {0, "~F2~ Save", cmd_save},
     {0, "~F3~ Open", cmd_open},
@@ -83,7 +83,7 @@ const MenuItem menu_bar_items[8] = {
     {ITEM_INACTIVE, "Vorbanix editor.     ", nullptr},
 };
 
-const MenuItem edit_menu_items[10] = {
+const MenuItem edit_menu_items[] = {
     {0, "New ~l~evel", cmd_go_to_level},
     {0, "New ~n~ame", cmd_level_name},
     {0, "New ~i~nfotrons", cmd_infotrons},
@@ -96,7 +96,7 @@ const MenuItem edit_menu_items[10] = {
     {0, "Item c~h~aracter", pick_item_glyph},
 };
 
-const MenuItem colour_bar_items[13] = {
+const MenuItem colour_bar_items[] = {
     {ITEM_INACTIVE, "Use arrows:", nullptr},
     {ITEM_INACTIVE, nullptr, nullptr},
     {0, "~\x18~", colour_foreground_up},
@@ -116,9 +116,11 @@ const MenuItem colour_bar_items[13] = {
 void menus_init() {
     dialog_init(glyph_dialog, 24, 7, 32, 8, 0, nullptr, 0, nullptr, "ASCii code",
                 FRAME_DOUBLE | BOX_SHADOW | BOX_FILL | BOX_CLOSE);
-    menu_init(&colour_bar, 1, 25, 13, colour_bar_items, 0x471, 28);
-    menu_init(&edit_menu, 32, 6, 10, edit_menu_items, 0x10E, 28);
-    menu_init(&menu_bar, 1, 25, 8, menu_bar_items, 0x479, 28);
+    constexpr std::uint16_t BAR = MENU_RESIDENT | MENU_RUN_AFTER_CLOSE | MENU_FLAT | MENU_HORIZONTAL;
+    menu_init(&colour_bar, 1, 25, colour_bar_items, BAR | FRAME_SINGLE, SCAN_ENTER);
+    menu_init(&edit_menu, 32, 6, edit_menu_items, MENU_ESCAPE_DONE | BOX_MARGIN | BOX_SHADOW | FRAME_DOUBLE,
+              SCAN_ENTER);
+    menu_init(&menu_bar, 1, 25, menu_bar_items, BAR | BOX_MARGIN | FRAME_SINGLE, SCAN_ENTER);
 }
 
 void draw_menu_bar() { menu_draw(menu_bar); }

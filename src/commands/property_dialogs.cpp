@@ -27,21 +27,20 @@ void reset_property_texts() {
 
 namespace {
 
-constexpr std::uint8_t DIALOG_STYLE = FRAME_DOUBLE | BOX_SHADOW | BOX_FILL | BOX_CLOSE;
 
-DialogField level_field[1] = {{30, 10, 22, "New level", level_text}};
-DialogButton level_buttons[2] = {{30, 12, "  Ok  "}, {44, 12, "Cancel"}};
-DialogField name_field_record[1] = {{28, 10, 25, "New name", name_text}};
-DialogButton name_buttons[2] = {{28, 12, "  Ok  "}, {45, 12, "Cancel"}};
-DialogField infotrons_field[1] = {{30, 10, 22, "New infotrons", infotrons_text}};
-DialogButton infotrons_buttons[2] = {{30, 12, "  Ok  "}, {44, 12, "Cancel"}};
+DialogField level_field[] = {{30, 10, 22, "New level", level_text}};
+DialogButton level_buttons[] = {{30, 12, "  Ok  "}, {44, 12, "Cancel"}};
+DialogField name_field_record[] = {{28, 10, 25, "New name", name_text}};
+DialogButton name_buttons[] = {{28, 12, "  Ok  "}, {45, 12, "Cancel"}};
+DialogField infotrons_field[] = {{30, 10, 22, "New infotrons", infotrons_text}};
+DialogButton infotrons_buttons[] = {{30, 12, "  Ok  "}, {44, 12, "Cancel"}};
 
 // The shared loop of the property dialogs: true when the user chose Ok.
 bool run_property_dialog(Dialog& dialog) {
     dialog_draw(dialog);
     for (;;) {
         std::uint8_t result =
-            dialog.current_button == 0 ? dialog_edit_field(dialog, 1) : wait_event(0);
+            dialog.current_button == 0 ? dialog_edit_field(dialog) : wait_event(0);
         if (input_state.mouse_buttons == MOUSE_LEFT) {
             result = dialog_mouse(dialog);
         }
@@ -111,11 +110,9 @@ bool read_number(const char* text, std::int16_t& number) {
 }
 
 void init_property_dialog_records() {
-    dialog_init(level_dialog, 24, 7, 32, 7, 1, level_field, 2, level_buttons, "Enter new level", DIALOG_STYLE);
-    dialog_init(name_dialog, 22, 7, 35, 7, 1, name_field_record, 2, name_buttons, "Enter new level name",
-                DIALOG_STYLE);
-    dialog_init(infotrons_dialog, 24, 7, 32, 7, 1, infotrons_field, 2, infotrons_buttons,
-                "Enter infotrons needed", DIALOG_STYLE);
+    dialog_init(level_dialog, 24, 7, 32, 7, level_field, level_buttons, "Enter new level");
+    dialog_init(name_dialog, 22, 7, 35, 7, name_field_record, name_buttons, "Enter new level name");
+    dialog_init(infotrons_dialog, 24, 7, 32, 7, infotrons_field, infotrons_buttons, "Enter infotrons needed");
 }
 
 std::int16_t ask_level_number() {

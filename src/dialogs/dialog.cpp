@@ -10,8 +10,6 @@ namespace {
 // The longest text that fits text_scratch with its terminating zero.
 constexpr std::size_t SCRATCH_CHARS = TEXT_SCRATCH_SIZE - 1;
 
-std::int16_t c16(int v) { return static_cast<std::int16_t>(v); }
-
 bool is_hot(char c) { return c >= 'A' && c <= 'Z'; }
 
 bool is_check_box(const DialogField& field) { return field.width == 0; }
@@ -348,7 +346,7 @@ std::uint8_t dialog_mouse(Dialog& dialog) {
 
 // ------------------------------------------------------------ editing ---
 
-std::uint8_t dialog_edit_field(Dialog& dialog, std::uint8_t /*edit_mode*/) {
+std::uint8_t dialog_edit_field(Dialog& dialog) {
     DialogField* focused = focused_field(dialog);
     if (focused == nullptr || focused->value == nullptr) {
         return CH_ESCAPE;

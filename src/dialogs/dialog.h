@@ -8,7 +8,10 @@
 // mean.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "screen/screen.h"
 
 // ------------------------------------------------------------ colours ---
 //
@@ -112,6 +115,34 @@ void list_dialog_init(ListDialog& dialog, std::int16_t col, std::int16_t row, st
                       const char* list_items, std::int16_t visible_rows, const char* list_title,
                       std::int8_t list_mode, std::uint8_t style);
 
+// The style of every dialog of the program: a double frame with a shadow,
+// filled, with a close box.
+constexpr std::uint8_t DIALOG_STYLE = FRAME_DOUBLE | BOX_SHADOW | BOX_FILL | BOX_CLOSE;
+
+// The same over whole field and button tables; a dialog without fields
+// passes its buttons alone.
+template <std::size_t F, std::size_t B>
+void dialog_init(Dialog& dialog, std::int16_t col, std::int16_t row, std::int16_t width, std::int16_t height,
+                 DialogField (&fields)[F], DialogButton (&buttons)[B], const char* title,
+                 std::uint8_t style = DIALOG_STYLE) {
+    dialog_init(dialog, col, row, width, height, static_cast<std::int16_t>(F), fields,
+                static_cast<std::int16_t>(B), buttons, title, style);
+}
+template <std::size_t B>
+void dialog_init(Dialog& dialog, std::int16_t col, std::int16_t row, std::int16_t width, std::int16_t height,
+                 DialogButton (&buttons)[B], const char* title, std::uint8_t style = DIALOG_STYLE) {
+    dialog_init(dialog, col, row, width, height, 0, nullptr, static_cast<std::int16_t>(B), buttons, title, style);
+}
+template <std::size_t F, std::size_t B>
+void list_dialog_init(ListDialog& dialog, std::int16_t col, std::int16_t row, std::int16_t width,
+                      std::int16_t height, DialogField (&fields)[F], DialogButton (&buttons)[B], const char* title,
+                      const char* list_items, std::int16_t visible_rows, const char* list_title,
+                      std::int8_t list_mode) {
+    list_dialog_init(dialog, col, row, width, height, static_cast<std::int16_t>(F), fields,
+                     static_cast<std::int16_t>(B), buttons, title, list_items, visible_rows, list_title, list_mode,
+                     DIALOG_STYLE);
+}
+
 // Draws the whole dialog and puts the focus on field 0 and button 0; leaves
 // the console colours black on light grey.
 void dialog_draw(Dialog& dialog);
@@ -125,11 +156,11 @@ void toggle_label_highlight(Dialog& dialog);
 void toggle_value_highlight(Dialog& dialog);
 void toggle_button_highlight(Dialog& dialog);
 
-// Edits the current field (edit mode 1, the only one) until a key ends it:
+// Edits the current field until a key ends it:
 // 9 Tab, 13 Enter, 27 Escape, 0 F1, 80 a pick from a list that ends the
 // edit, or the character of an event seen while a mouse button was down.
 // Returns 27 when there is no field to edit.
-std::uint8_t dialog_edit_field(Dialog& dialog, std::uint8_t edit_mode);
+std::uint8_t dialog_edit_field(Dialog& dialog);
 // Handles a left press: 27 on the close box, 13 when a button was pressed
 // and released over it, 0 otherwise.
 std::uint8_t dialog_mouse(Dialog& dialog);
@@ -157,8 +188,19 @@ constexpr std::int8_t QUESTION_BUILTIN_HELP = 2;
 constexpr std::int8_t QUESTION_NO_FONT = 3;
 constexpr std::int8_t QUESTION_OVERWRITE = 4;
 
-extern const char* const error_table[10];
-extern const char* const question_table[5];
+inline constexpr const char* error_table[] = {
+    "Fatal: Not enough memory", "Not enough memory for shell", "Error reading the file",
+    "Error writing the file",   "Not valid file",              "Invalid name of file",
+    "Can't read the file",      "Can't write the file",        "Not exist directory",
+    "Command not found in line",
+};
+inline constexpr const char* question_table[] = {
+    "Exit. Are you sure?",
+    "not saved.  Save?",
+    "KRONTVIX.HLP not found. Build-in help?",
+    "Warning: KRONTVIX.FNT not found. Exit?",
+    "The file already exist. Owerwrite?",
+};
 
 // The records of the two boxes, filled by init_dialog_records.
 extern Dialog error_dialog;

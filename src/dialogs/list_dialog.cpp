@@ -6,8 +6,6 @@
 
 namespace {
 
-std::int16_t c16(int v) { return static_cast<std::int16_t>(v); }
-
 // Name i of the list, or null when the list holds no such name.  Names sit
 // at a stride of the field width less one.
 const char* list_name(const ListDialog& d, int i) {

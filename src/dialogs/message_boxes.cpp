@@ -2,30 +2,14 @@
 #include "screen/input.h"
 #include "screen/screen.h"
 
-const char* const error_table[10] = {
-    "Fatal: Not enough memory", "Not enough memory for shell", "Error reading the file",
-    "Error writing the file",   "Not valid file",              "Invalid name of file",
-    "Can't read the file",      "Can't write the file",        "Not exist directory",
-    "Command not found in line",
-};
-
-const char* const question_table[5] = {
-    "Exit. Are you sure?",
-    "not saved.  Save?",
-    "KRONTVIX.HLP not found. Build-in help?",
-    "Warning: KRONTVIX.FNT not found. Exit?",
-    "The file already exist. Owerwrite?",
-};
-
 Dialog error_dialog;
 Dialog question_dialog;
 
 namespace {
 
-constexpr std::uint8_t BOX_STYLE = FRAME_DOUBLE | BOX_SHADOW | BOX_FILL | BOX_CLOSE;
 
-DialogButton error_buttons[1] = {{37, 12, " Ok "}};
-DialogButton question_buttons[3] = {{24, 13, " Yes  "}, {36, 13, "  No  "}, {48, 13, "Cancel"}};
+DialogButton error_buttons[] = {{37, 12, " Ok "}};
+DialogButton question_buttons[] = {{24, 13, " Yes  "}, {36, 13, "  No  "}, {48, 13, "Cancel"}};
 
 // An index outside the table shows the box with no message.
 template <std::size_t N>
@@ -36,8 +20,8 @@ const char* table_text(const char* const (&table)[N], std::int8_t index) {
 }  // namespace
 
 void init_dialog_records() {
-    dialog_init(error_dialog, 25, 8, 30, 5, 0, nullptr, 1, error_buttons, "ERROR", BOX_STYLE);
-    dialog_init(question_dialog, 19, 7, 40, 7, 0, nullptr, 3, question_buttons, "Message", BOX_STYLE);
+    dialog_init(error_dialog, 25, 8, 30, 5, error_buttons, "ERROR");
+    dialog_init(question_dialog, 19, 7, 40, 7, question_buttons, "Message");
 }
 
 void error_box(std::int8_t index) {

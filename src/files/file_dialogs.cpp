@@ -20,8 +20,6 @@ ListDialog open_dialog;
 
 namespace {
 
-constexpr std::uint8_t DIALOG_STYLE = FRAME_DOUBLE | BOX_SHADOW | BOX_FILL | BOX_CLOSE;
-static_assert(DIALOG_STYLE == 0x36);
 
 // Holds any current directory the host reports (its paths run to 4095
 // characters), far beyond DOS's 64: a path cut short would show the wrong
@@ -31,13 +29,13 @@ constexpr std::size_t DIRECTORY_TEXT_SIZE = 4096;
 constexpr std::size_t DIRECTORY_LINE_CHARS = 37;
 constexpr std::size_t DIRECTORY_TAIL_CHARS = 31;
 
-DialogField chdir_field[1] = {{24, 7, NAME_FIELD_WIDTH, "New dir", name_field.data()}};
+DialogField chdir_field[] = {{24, 7, NAME_FIELD_WIDTH, "New dir", name_field.data()}};
 // The save and open dialogs share their field.
-DialogField file_field[1] = {{24, 7, NAME_FIELD_WIDTH, " Name", name_field.data()}};
+DialogField file_field[] = {{24, 7, NAME_FIELD_WIDTH, " Name", name_field.data()}};
 
-DialogButton chdir_buttons[3] = {{45, 7, "Chdir "}, {45, 10, "  Ok  "}, {45, 14, "Cancel"}};
-DialogButton save_buttons[2] = {{45, 7, " Save "}, {45, 14, "Cancel"}};
-DialogButton open_buttons[2] = {{45, 7, " Open "}, {45, 14, "Cancel"}};
+DialogButton chdir_buttons[] = {{45, 7, "Chdir "}, {45, 10, "  Ok  "}, {45, 14, "Cancel"}};
+DialogButton save_buttons[] = {{45, 7, " Save "}, {45, 14, "Cancel"}};
+DialogButton open_buttons[] = {{45, 7, " Open "}, {45, 14, "Cancel"}};
 
 std::array<char, DIRECTORY_TEXT_SIZE> directory_text{};
 
@@ -99,7 +97,7 @@ void show_listing(ListDialog& dialog, bool directories) {
 // button 0 has the highlight, else the next event is taken; a left click
 // goes to the dialog.
 std::uint8_t next_result(Dialog& dialog) {
-    std::uint8_t result = dialog.current_button == 0 ? dialog_edit_field(dialog, 1) : wait_event(0);
+    std::uint8_t result = dialog.current_button == 0 ? dialog_edit_field(dialog) : wait_event(0);
     if (input_state.mouse_buttons == MOUSE_LEFT) {
         result = dialog_mouse(dialog);
     }
@@ -318,10 +316,10 @@ void file_dialog(std::uint8_t mode) {
 }
 
 void init_file_dialog_records() {
-    list_dialog_init(chdir_dialog, 19, 4, 40, 13, 1, chdir_field, 3, chdir_buttons, "Change Directory",
-                     name_list.data(), 8, "Dir name", 2, DIALOG_STYLE);
-    list_dialog_init(save_dialog, 19, 4, 40, 13, 1, file_field, 2, save_buttons, "Save a file",
-                     name_list.data(), 8, "Save as", 1, DIALOG_STYLE);
-    list_dialog_init(open_dialog, 19, 4, 40, 13, 1, file_field, 2, open_buttons, "Open a file",
-                     name_list.data(), 8, "Files list", 1, DIALOG_STYLE);
+    list_dialog_init(chdir_dialog, 19, 4, 40, 13, chdir_field, chdir_buttons, "Change Directory",
+                     name_list.data(), 8, "Dir name", 2);
+    list_dialog_init(save_dialog, 19, 4, 40, 13, file_field, save_buttons, "Save a file",
+                     name_list.data(), 8, "Save as", 1);
+    list_dialog_init(open_dialog, 19, 4, 40, 13, file_field, open_buttons, "Open a file",
+                     name_list.data(), 8, "Files list", 1);
 }

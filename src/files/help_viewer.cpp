@@ -18,16 +18,15 @@ Dialog info_dialog;
 
 namespace {
 
-constexpr std::uint8_t DIALOG_STYLE = FRAME_DOUBLE | BOX_SHADOW | BOX_FILL | BOX_CLOSE;
 
-DialogButton help_buttons[2] = {{54, 23, " Done "}, {67, 23, " Next "}};
-DialogButton info_buttons[1] = {{37, 16, "  Ok  "}};
+DialogButton help_buttons[] = {{54, 23, " Done "}, {67, 23, " Next "}};
+DialogButton info_buttons[] = {{37, 16, "  Ok  "}};
 
 }  // namespace
 
 void init_help_dialog_records() {
-    dialog_init(info_dialog, 20, 4, 40, 13, 0, nullptr, 1, info_buttons, "Information", DIALOG_STYLE);
-    dialog_init(help_dialog, 1, 1, 78, 23, 0, nullptr, 2, help_buttons, "Help", DIALOG_STYLE);
+    dialog_init(info_dialog, 20, 4, 40, 13, info_buttons, "Information");
+    dialog_init(help_dialog, 1, 1, 78, 23, help_buttons, "Help");
 }
 
 void show_information() {

@@ -18,6 +18,7 @@
 #include "platform/backend.h"
 #include "program/program.h"
 #include "platform/host/host.h"
+#include "launcher/key_help.h"
 #include "launcher/level_tools.h"
 #include "launcher/window_loader.h"
 #include "platform/terminal/terminal.h"
@@ -49,24 +50,6 @@ constexpr std::array options{
     Option{OptionId::VERSION, "-V", "--version", "show the version and exit"},
 };
 
-// The most used keys, in the words of the README and the manual page.
-struct KeyHelp {
-    const char* key;
-    const char* help;
-};
-constexpr std::array keys{
-    KeyHelp{"left button", "paint with the chosen tile (click the palette to choose)"},
-    KeyHelp{"right button", "erase"},
-    KeyHelp{"middle button", "pick up the tile under the pointer"},
-    KeyHelp{"F1", "help, eight pages (Shift+F1: information)"},
-    KeyHelp{"F2", "save the levels file"},
-    KeyHelp{"F3", "open a levels file"},
-    KeyHelp{"Ctrl+F3", "take the current level from another file"},
-    KeyHelp{"F4", "the Edit menu"},
-    KeyHelp{"F5", "keyboard drawing mode on or off"},
-    KeyHelp{"Escape", "leave at once, without saving"},
-};
-
 void print_usage(std::FILE* out) {
     std::fputs("usage: krontvix [OPTION]... [--] [FILE]\n"
                "\n"
@@ -85,10 +68,8 @@ void print_usage(std::FILE* out) {
                "\n",
                out);
     std::fputs(launcher::level_tools_usage, out);
-    std::fputs("\nKeys:\n", out);
-    for (const KeyHelp& k : keys) {
-        std::fprintf(out, "  %-20s %s\n", k.key, k.help);
-    }
+    std::fputs("\n", out);
+    std::fputs(launcher::key_help().c_str(), out);
     std::fputs("\nSee krontvix(1) and the README for more.\n", out);
 }
 
@@ -271,16 +252,22 @@ int main(int argc, char** argv) {
         }
     }
 
-    // The file's directory becomes the current one and the editor gets the
-    // file's DOS name, before the screen is touched.
+    // A host file's directory becomes the current one and the editor gets
+    // the file's DOS name, before the screen is touched; a DOS name reaches
+    // the editor as typed.  More than one name: the editor ignores them all.
     std::string dos_name;
     if (args.size() == 2) {
         std::string reason;
-        if (!platform::enter_directory_of(args[1], dos_name, reason)) {
+        switch (platform::command_line_file(args[1], dos_name, reason)) {
+        case platform::CommandLineFile::ENTERED:
+            args[1] = dos_name.data();
+            break;
+        case platform::CommandLineFile::AS_GIVEN:
+            break;
+        case platform::CommandLineFile::REFUSED:
             std::fprintf(stderr, "krontvix: %s: %s\n", platform::shown_path(args[1]).c_str(), reason.c_str());
             return 2;
         }
-        args[1] = dos_name.data();
     }
 
     platform::Backend* backend = nullptr;

@@ -26,8 +26,6 @@ constexpr std::array<SeparatorSet, 3> separator_sets = {{
     {0xBA, 0xCB, 0xCA, 0xCC, 0xCD, 0xB9},  // FRAME_DOUBLE
 }};
 
-std::int16_t c16(int v) { return static_cast<std::int16_t>(v); }
-
 bool is_bar(const Menu& menu) { return (menu.flags & MENU_HORIZONTAL) != 0; }
 bool is_flat(const Menu& menu) { return (menu.flags & MENU_FLAT) != 0; }
 int margin(const Menu& menu) { return (menu.flags & BOX_MARGIN) != 0 ? 1 : 0; }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "screen/screen.h"
@@ -82,6 +83,12 @@ std::int16_t text_width(const char* text);
 // computes its size; returns it, or none when no record could be had.
 Menu* menu_init(Menu* menu, std::int16_t col, std::int16_t row, std::int16_t item_count,
                 const MenuItem* items, std::uint16_t flags, std::int16_t select_scan);
+// The same over a whole item table.
+template <std::size_t N>
+Menu* menu_init(Menu* menu, std::int16_t col, std::int16_t row, const MenuItem (&items)[N], std::uint16_t flags,
+                std::int16_t select_scan) {
+    return menu_init(menu, col, row, static_cast<std::int16_t>(N), items, flags, select_scan);
+}
 
 std::int16_t item_row(const Menu& menu, std::int16_t index);
 std::int16_t item_col(const Menu& menu, std::int16_t index);

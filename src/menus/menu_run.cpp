@@ -107,7 +107,7 @@ std::int16_t menu_run(Menu& menu, std::int16_t auto_select) {
     for (;;) {
         switch (step) {
         case Step::READ:
-            key = auto_select != 0 ? CH_ENTER : wait_event(0);
+            key = auto_select != 0 ? std::uint8_t{CH_ENTER} : wait_event(0);
             step = Step::MOUSE;
             break;
 

@@ -6,6 +6,7 @@
 #include "model/undo.h"
 #include "platform/platform.h"
 #include "screen/input.h"
+#include "screen/screen.h"
 
 Block block;
 Clipboard clipboard;
@@ -16,8 +17,6 @@ void reset_block_state() {
 }
 
 namespace {
-
-std::int16_t c16(int v) { return static_cast<std::int16_t>(v); }
 
 std::uint8_t tile_at(int x, int y) { return current_record().tiles[y * LEVEL_WIDTH + x]; }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "model/map_view.h"
+#include "screen/screen.h"
 
 const std::array<const char*, PROBLEM_KIND_COUNT> problem_kind_names = {
     "no-player", "players", "no-exit", "infotrons", "unknown-tile", "more-unknown-tiles", "border", "name",
@@ -12,7 +13,6 @@ namespace {
 
 std::uint8_t tile_at(const LevelRecord& level, int x, int y) { return level.tiles[y * LEVEL_WIDTH + x]; }
 
-std::int16_t c16(int v) { return static_cast<std::int16_t>(v); }
 std::uint16_t u16(int v) { return static_cast<std::uint16_t>(v); }
 
 void add(LevelCheck& result, const LevelProblem& problem, int weight = 1) {

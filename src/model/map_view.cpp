@@ -115,8 +115,8 @@ void highlight_hot_spot(std::int16_t k) {
 }
 
 void toggle_key_mode() {
-    key_mode = static_cast<std::int16_t>(1 - key_mode);
-    if (key_mode == 0) {
+    key_mode = key_mode == KEY_MODE_KEYBOARD ? KEY_MODE_MOUSE : KEY_MODE_KEYBOARD;
+    if (key_mode == KEY_MODE_MOUSE) {
         remove_block();  // a block exists only in keyboard drawing mode
     }
 }

@@ -66,7 +66,9 @@ void select_palette_item(std::int16_t i);
 void draw_level_panel();
 void highlight_hot_spot(std::int16_t k);
 
-// Keyboard drawing mode: 1 while the map cursor draws.
+// Keyboard drawing mode: KEY_MODE_KEYBOARD while the map cursor draws.
+constexpr std::int16_t KEY_MODE_MOUSE = 0;
+constexpr std::int16_t KEY_MODE_KEYBOARD = 1;
 extern std::int16_t key_mode;
 void toggle_key_mode();
 

@@ -8,23 +8,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/pc_keyboard.h"
 #include "platform/platform.h"
 
 namespace platform {
-
-// BIOS shift-flag bits as the logic reads them at 0040:0017.
-constexpr std::uint16_t KBD_RIGHT_SHIFT = 0x01;
-constexpr std::uint16_t KBD_LEFT_SHIFT = 0x02;
-constexpr std::uint16_t KBD_CTRL = 0x04;
-constexpr std::uint16_t KBD_ALT = 0x08;
-
-// One key as the keyboard sends it: the character the BIOS gives (0 for an
-// extended key), the set-1 make code, and the shift flags held with it.
-struct KeyEvent {
-    std::uint8_t ch = 0;
-    std::uint8_t scan = 0;
-    std::uint16_t flags = 0;
-};
 
 // One report of the mouse driver: pixel position on the 640 x 200 virtual
 // screen ((col - 1) x 8, (row - 1) x 8) and the buttons (bit 0 left, bit 1

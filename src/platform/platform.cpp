@@ -55,6 +55,11 @@ struct State {
     // new: a loop that follows a held button is polling, and a key it
     // leaves waiting is no reason to spin.
     int idle_mouse_polls = 0;
+    // The wait already slept once since the clock was last read.  A pass of
+    // the wait reads the clock, polls the mouse and tests for a key; if both
+    // could sleep to the next second, a pass would span two seconds and the
+    // clock's colon, which moves one second per pass, would fall behind.
+    bool slept_since_clock_read = false;
 
     int allocations_until_failure = 0;
     int live_allocations = 0;
@@ -193,6 +198,16 @@ std::uint16_t keyboard_flags() {
     return state.key_flags;
 }
 
+// The timeout of a pump that may sleep: until the next change the first time
+// in a pass of the wait, then only what has arrived.
+static int sleep_once() {
+    if (state.slept_since_clock_read) {
+        return 0;
+    }
+    state.slept_since_clock_read = true;
+    return WAIT_FOR_CHANGE;
+}
+
 bool key_waiting() {
     take_end_request();
     state.idle_mouse_polls = 0;
@@ -209,7 +224,7 @@ bool key_waiting() {
     if (waiting) {
         b.present();
     }
-    b.pump_input(waiting ? WAIT_FOR_CHANGE : 0, PumpReason::KEY_TEST);
+    b.pump_input(waiting ? sleep_once() : 0, PumpReason::KEY_TEST);
     take_end_request();
     return false;
 }
@@ -306,7 +321,7 @@ void mouse_interrupt(MouseRegs& regs) {
             const bool key_next = visible_key_waiting() && state.idle_mouse_polls == 0;
             Backend& b = the_backend();
             b.present();
-            b.pump_input(key_next ? 0 : WAIT_FOR_CHANGE, PumpReason::MOUSE_POLL);
+            b.pump_input(key_next ? 0 : sleep_once(), PumpReason::MOUSE_POLL);
         }
         ++state.idle_mouse_polls;
         take_end_request();
@@ -353,7 +368,10 @@ void mouse_interrupt(MouseRegs& regs) {
 
 // ---------------------------------------------------------------- clock ---
 
-TimeOfDay time_of_day() { return the_backend().time_of_day(); }
+TimeOfDay time_of_day() {
+    state.slept_since_clock_read = false;
+    return the_backend().time_of_day();
+}
 
 // --------------------------------------------------------------- memory ---
 
@@ -389,12 +407,12 @@ void request_open(const char* dos_name) {
         ++n;
     }
     open_request[n] = '\0';
-    deliver_key(KeyEvent{0, 0x58, 0});
+    deliver_key(KeyEvent{CH_NONE, SCAN_F12, 0});
 }
 
 void request_refused_file() {
     state.refused_file_request = true;
-    deliver_key(KeyEvent{0, 0x58, 0});
+    deliver_key(KeyEvent{CH_NONE, SCAN_F12, 0});
 }
 
 bool take_refused_file_request() {
@@ -406,7 +424,7 @@ bool take_refused_file_request() {
 void request_take_level(const std::uint8_t* level) {
     std::memcpy(state.level_request_bytes.data(), level, LEVEL_REQUEST_BYTES);
     state.level_request = true;
-    deliver_key(KeyEvent{0, 0x58, 0});
+    deliver_key(KeyEvent{CH_NONE, SCAN_F12, 0});
 }
 
 bool take_level_request(std::uint8_t* level) {

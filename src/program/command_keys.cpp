@@ -4,7 +4,8 @@
 
 #include "program/command_keys.h"
 
-#include <algorithm>
+#include <array>
+#include <string_view>
 
 #include "commands/commands.h"
 #include "files/file_dialogs.h"
@@ -18,8 +19,6 @@
 #include "screen/input.h"
 
 namespace {
-
-std::int16_t c16(int v) { return static_cast<std::int16_t>(v); }
 
 std::uint8_t map_cell(std::int16_t x, std::int16_t y) { return current_record().tiles[y * LEVEL_WIDTH + x]; }
 
@@ -145,58 +144,88 @@ std::uint8_t held_modifiers() {
                                      (in.alt_down != 0 ? HELD_ALT : 0));
 }
 
+// clang-format off
+constexpr auto COMMAND_KEYS = std::to_array<CommandKey>({
+    {CH_ESCAPE, 0, 0, KEYS_ALWAYS, exit_program, "Esc", "leave at once, without saving"},
+    {CH_CTRL_D, 0, 0, KEYS_ALWAYS, change_directory_dialog, "Ctrl-D", "change the current directory"},
+    {CH_CTRL_K, 0, 0, KEYS_ALWAYS, show_level_check, "Ctrl-K", "check the current level and show its problems"},
+    {CH_CTRL_Z, 0, 0, KEYS_ALWAYS, undo_change, "Ctrl-Z", "undo the last change to the levels"},
+    {CH_CTRL_Y, 0, 0, KEYS_ALWAYS, redo_change, "Ctrl-Y", "redo the change undone last"},
+    {CH_ENTER, 0, 0, KEYS_DRAWING, put_selected_item, "Enter", "put the chosen item into the cursor's cell"},
+    {CH_SPACE, 0, 0, KEYS_DRAWING, clear_cursor_cell, "Space", "erase the cursor's cell"},
+    {CH_CTRL_B, 0, 0, KEYS_DRAWING, toggle_block, "Ctrl-B", "mark a block from the cursor's cell; again: unmark it"},
+    {CH_CTRL_C, 0, 0, KEYS_DRAWING, copy_block, "Ctrl-C", "copy the block"},
+    {CH_CTRL_X, 0, 0, KEYS_DRAWING, cut_block, "Ctrl-X", "cut the block: copy it, then empty its cells"},
+    {CH_CTRL_V, 0, 0, KEYS_DRAWING, paste_clipboard, "Ctrl-V", "paste the copy at the cursor"},
+    {CH_CTRL_R, 0, 0, KEYS_DRAWING, fill_block, "Ctrl-R", "fill the block with the chosen item"},
+    {CH_CTRL_F, 0, 0, KEYS_DRAWING, flood_fill, "Ctrl-F", "flood fill the chosen item from the cursor's cell"},
+
+    {0, SCAN_F1, HELD_SHIFT, KEYS_ALWAYS, show_information, "Shift-F1", "information: version and the levels file"},
+    {0, SCAN_F1, 0, KEYS_ALWAYS, show_help, "F1", "help, eight pages"},
+    {0, SCAN_F2, HELD_ALT, KEYS_ALWAYS, save_tile_looks, "Alt-F2", "save the looks of the items in KRONTVIX.ATR"},
+    {0, SCAN_F2, 0, KEYS_ALWAYS, save_levels_dialog, "F2", "save the levels file"},
+    {0, SCAN_F3, HELD_ALT, KEYS_ALWAYS, reload_tile_looks, "Alt-F3", "read the looks of the items again"},
+    {0, SCAN_F3, HELD_CTRL, KEYS_ALWAYS, open_current_level, "Ctrl-F3", "take the current level from another file"},
+    {0, SCAN_F3, 0, KEYS_ALWAYS, open_all_levels, "F3", "open a levels file"},
+    {0, SCAN_F4, 0, KEYS_ALWAYS, open_edit_menu, "F4", "the Edit menu"},
+    {0, SCAN_F5, 0, KEYS_ALWAYS, toggle_key_mode, "F5", "keyboard drawing mode on or off"},
+    {0, SCAN_F10, 0, KEYS_ALWAYS, open_menu_bar, "F10", "the menu bar"},
+
+    {0, SCAN_RIGHT, HELD_CTRL, KEYS_DRAWING, next_item, "Ctrl-→", "choose the next or the previous item"},
+    {0, SCAN_RIGHT, HELD_SHIFT, KEYS_DRAWING, copy_right, "Shift-→", "move, copying the cell left into the cell reached"},
+    {0, SCAN_RIGHT, 0, KEYS_DRAWING, move_right, "→", "move the cursor one cell"},
+    {0, SCAN_LEFT, HELD_CTRL, KEYS_DRAWING, previous_item, "Ctrl-←", "choose the next or the previous item"},
+    {0, SCAN_LEFT, HELD_SHIFT, KEYS_DRAWING, copy_left, "Shift-←", "move, copying the cell left into the cell reached"},
+    {0, SCAN_LEFT, 0, KEYS_DRAWING, move_left, "←", "move the cursor one cell"},
+    {0, SCAN_DOWN, HELD_SHIFT, KEYS_DRAWING, copy_down, "Shift-↓", "move, copying the cell left into the cell reached"},
+    {0, SCAN_DOWN, 0, KEYS_DRAWING, move_down, "↓", "move the cursor one cell"},
+    {0, SCAN_UP, HELD_SHIFT, KEYS_DRAWING, copy_up, "Shift-↑", "move, copying the cell left into the cell reached"},
+    {0, SCAN_UP, 0, KEYS_DRAWING, move_up, "↑", "move the cursor one cell"},
+    {0, SCAN_HOME, HELD_CTRL, KEYS_DRAWING, first_item, "Ctrl-Home", "choose the first or the last item"},
+    {0, SCAN_HOME, HELD_SHIFT, KEYS_DRAWING, copy_up_left, "Shift-Home", "copy diagonally: up and left, down and left"},
+    {0, SCAN_HOME, 0, KEYS_DRAWING, move_first_col, "Home", "to the first or the last column"},
+    {0, SCAN_END, HELD_CTRL, KEYS_DRAWING, last_item, "Ctrl-End", "choose the first or the last item"},
+    {0, SCAN_END, HELD_SHIFT, KEYS_DRAWING, copy_down_left, "Shift-End", "copy diagonally: up and left, down and left"},
+    {0, SCAN_END, 0, KEYS_DRAWING, move_last_col, "End", "to the first or the last column"},
+    {0, SCAN_PGUP, HELD_SHIFT, KEYS_DRAWING, copy_up_right, "Shift-PgUp", "copy diagonally: up and right, down and right"},
+    {0, SCAN_PGUP, 0, KEYS_DRAWING, move_first_row, "PgUp", "to the top or the bottom row"},
+    {0, SCAN_PGDN, HELD_SHIFT, KEYS_DRAWING, copy_down_right, "Shift-PgDn", "copy diagonally: up and right, down and right"},
+    {0, SCAN_PGDN, 0, KEYS_DRAWING, move_last_row, "PgDn", "to the top or the bottom row"},
+});
+// clang-format on
+
 }  // namespace
 
-constexpr std::array<CommandKey, COMMAND_KEY_COUNT> command_keys = {{
-    {CH_ESCAPE, 0, 0, KEYS_ALWAYS, exit_program, "Esc"},
-    {CH_CTRL_D, 0, 0, KEYS_ALWAYS, change_directory_dialog, "Ctrl-D"},
-    {CH_CTRL_K, 0, 0, KEYS_ALWAYS, show_level_check, "Ctrl-K"},
-    {CH_CTRL_Z, 0, 0, KEYS_ALWAYS, undo_change, "Ctrl-Z"},
-    {CH_CTRL_Y, 0, 0, KEYS_ALWAYS, redo_change, "Ctrl-Y"},
-    {CH_ENTER, 0, 0, KEYS_DRAWING, put_selected_item, "Enter"},
-    {CH_SPACE, 0, 0, KEYS_DRAWING, clear_cursor_cell, "Space"},
-    {CH_CTRL_B, 0, 0, KEYS_DRAWING, toggle_block, "Ctrl-B"},
-    {CH_CTRL_C, 0, 0, KEYS_DRAWING, copy_block, "Ctrl-C"},
-    {CH_CTRL_X, 0, 0, KEYS_DRAWING, cut_block, "Ctrl-X"},
-    {CH_CTRL_V, 0, 0, KEYS_DRAWING, paste_clipboard, "Ctrl-V"},
-    {CH_CTRL_R, 0, 0, KEYS_DRAWING, fill_block, "Ctrl-R"},
-    {CH_CTRL_F, 0, 0, KEYS_DRAWING, flood_fill, "Ctrl-F"},
+const std::span<const CommandKey> command_keys{COMMAND_KEYS};
 
-    {0, SCAN_F1, HELD_SHIFT, KEYS_ALWAYS, show_information, "Shift-F1"},
-    {0, SCAN_F1, 0, KEYS_ALWAYS, show_help, "F1"},
-    {0, SCAN_F2, HELD_ALT, KEYS_ALWAYS, save_tile_looks, "Alt-F2"},
-    {0, SCAN_F2, 0, KEYS_ALWAYS, save_levels_dialog, "F2"},
-    {0, SCAN_F3, HELD_ALT, KEYS_ALWAYS, reload_tile_looks, "Alt-F3"},
-    {0, SCAN_F3, HELD_CTRL, KEYS_ALWAYS, open_current_level, "Ctrl-F3"},
-    {0, SCAN_F3, 0, KEYS_ALWAYS, open_all_levels, "F3"},
-    {0, SCAN_F4, 0, KEYS_ALWAYS, open_edit_menu, "F4"},
-    {0, SCAN_F5, 0, KEYS_ALWAYS, toggle_key_mode, "F5"},
-    {0, SCAN_F10, 0, KEYS_ALWAYS, open_menu_bar, "F10"},
-
-    {0, SCAN_RIGHT, HELD_CTRL, KEYS_DRAWING, next_item, "Ctrl-→"},
-    {0, SCAN_RIGHT, HELD_SHIFT, KEYS_DRAWING, copy_right, "Shift-→"},
-    {0, SCAN_RIGHT, 0, KEYS_DRAWING, move_right, "→"},
-    {0, SCAN_LEFT, HELD_CTRL, KEYS_DRAWING, previous_item, "Ctrl-←"},
-    {0, SCAN_LEFT, HELD_SHIFT, KEYS_DRAWING, copy_left, "Shift-←"},
-    {0, SCAN_LEFT, 0, KEYS_DRAWING, move_left, "←"},
-    {0, SCAN_DOWN, HELD_SHIFT, KEYS_DRAWING, copy_down, "Shift-↓"},
-    {0, SCAN_DOWN, 0, KEYS_DRAWING, move_down, "↓"},
-    {0, SCAN_UP, HELD_SHIFT, KEYS_DRAWING, copy_up, "Shift-↑"},
-    {0, SCAN_UP, 0, KEYS_DRAWING, move_up, "↑"},
-    {0, SCAN_HOME, HELD_CTRL, KEYS_DRAWING, first_item, "Ctrl-Home"},
-    {0, SCAN_HOME, HELD_SHIFT, KEYS_DRAWING, copy_up_left, "Shift-Home"},
-    {0, SCAN_HOME, 0, KEYS_DRAWING, move_first_col, "Home"},
-    {0, SCAN_END, HELD_CTRL, KEYS_DRAWING, last_item, "Ctrl-End"},
-    {0, SCAN_END, HELD_SHIFT, KEYS_DRAWING, copy_down_left, "Shift-End"},
-    {0, SCAN_END, 0, KEYS_DRAWING, move_last_col, "End"},
-    {0, SCAN_PGUP, HELD_SHIFT, KEYS_DRAWING, copy_up_right, "Shift-PgUp"},
-    {0, SCAN_PGUP, 0, KEYS_DRAWING, move_first_row, "PgUp"},
-    {0, SCAN_PGDN, HELD_SHIFT, KEYS_DRAWING, copy_down_right, "Shift-PgDn"},
-    {0, SCAN_PGDN, 0, KEYS_DRAWING, move_last_row, "PgDn"},
-}};
-
-static_assert(std::all_of(command_keys.begin(), command_keys.end(), [](const CommandKey& k) { return k.label != nullptr; }),
-              "COMMAND_KEY_COUNT counts more rows than the table has");
+KeyText key_text(const CommandKey& key) {
+    struct Word {
+        const char* glyph;
+        const char* word;
+    };
+    static constexpr Word words[] = {{"→", "Right"}, {"←", "Left"}, {"↑", "Up"}, {"↓", "Down"}, {"Esc", "Escape"}};
+    KeyText out{};
+    const std::string_view label = key.label;
+    const std::size_t dash = label.size() > 1 ? label.rfind('-', label.size() - 2) : std::string_view::npos;
+    const std::size_t bare = dash == std::string_view::npos ? 0 : dash + 1;
+    std::string_view name = label.substr(bare);
+    for (const Word& w : words) {
+        if (name == w.glyph) {
+            name = w.word;
+        }
+    }
+    std::size_t n = 0;
+    const auto append = [&](std::string_view part) {
+        for (const char c : part) {
+            if (n + 1 < sizeof out.text) {
+                out.text[n++] = c == '-' ? '+' : c;
+            }
+        }
+    };
+    append(label.substr(0, bare));
+    append(name);
+    return out;
+}
 
 const CommandKey* find_command_key(std::uint8_t ch, std::uint8_t scan, std::uint8_t held, bool drawing) {
     for (const CommandKey& k : command_keys) {
@@ -210,7 +239,7 @@ const CommandKey* find_command_key(std::uint8_t ch, std::uint8_t scan, std::uint
 
 void handle_command_key(std::uint8_t ch) {
     const InputState& in = input_state;
-    const bool drawing = key_mode == 1;
+    const bool drawing = key_mode == KEY_MODE_KEYBOARD;
     const CommandKey* key = find_command_key(ch, in.scan_code, held_modifiers(), drawing);
     if (ch == 0 && drawing) {
         // In keyboard drawing mode a map key acts first; then any extended

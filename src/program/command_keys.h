@@ -1,10 +1,11 @@
 // The editing screen's command keys: one table from a key and the modifiers
-// held with it to the command it runs.  A new binding is one row.
+// held with it to the command it runs.  A new binding is one row; --help
+// lists the table, and a test holds the help pages, the manual page and
+// the README to it.
 #pragma once
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
+#include <span>
 
 // Modifiers a row needs held (any others may be held too).
 constexpr std::uint8_t HELD_SHIFT = 0x01;
@@ -21,13 +22,20 @@ struct CommandKey {
     std::uint8_t held;   // HELD_* bits that must be down
     std::uint8_t when;   // KEYS_ALWAYS or KEYS_DRAWING
     void (*run)();
-    const char* label;   // the key as the help pages name it
+    const char* label;   // the key as the help pages name it ("Ctrl-F3", "Shift-→")
+    const char* does;    // what it does, as --help says it; rows saying the same share a line
 };
 
-constexpr std::size_t COMMAND_KEY_COUNT = 43;
 // Rows for one key are ordered from the most modifiers to none: the first
 // row that matches runs.
-extern const std::array<CommandKey, COMMAND_KEY_COUNT> command_keys;
+extern const std::span<const CommandKey> command_keys;
+
+// A row's key as a terminal and the manual page name it: the help pages'
+// "Ctrl-→" and "Esc" are "Ctrl+Right" and "Escape".
+struct KeyText {
+    char text[24];
+};
+KeyText key_text(const CommandKey& key);
 
 // The row for a key, or null when the key does nothing here.
 const CommandKey* find_command_key(std::uint8_t ch, std::uint8_t scan, std::uint8_t held, bool drawing);

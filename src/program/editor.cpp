@@ -150,7 +150,7 @@ void run_editor() {
     select_palette_item(0);
     for (;;) {
         show_block();
-        const std::uint8_t ch = wait_event(key_mode == 1 ? WAIT_NORMAL_CURSOR | WAIT_CURSOR_OFFSET : 0);
+        const std::uint8_t ch = wait_event(key_mode == KEY_MODE_KEYBOARD ? WAIT_NORMAL_CURSOR | WAIT_CURSOR_OFFSET : 0);
         hide_block();
         if (in.mouse_buttons != 0) {
             handle_mouse();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/pc_keyboard.h"
 #include "platform/platform.h"
 
 // The bits of InputState::mouse_buttons.
@@ -32,49 +33,9 @@ constexpr std::uint16_t WAIT_CURSOR_OFFSET = 0x04;
 constexpr std::uint16_t WAIT_REFRESH_ONLY = 0x10;
 constexpr std::uint16_t WAIT_POLL_ONCE = 0x20;
 
-// Characters of the keys the editor tests, as the keyboard gives them.
-constexpr std::uint8_t CH_CTRL_B = 2;
-constexpr std::uint8_t CH_CTRL_C = 3;
-constexpr std::uint8_t CH_CTRL_D = 4;
-constexpr std::uint8_t CH_CTRL_F = 6;
-constexpr std::uint8_t CH_BELL = 7;
-constexpr std::uint8_t CH_BACKSPACE = 8;
-constexpr std::uint8_t CH_TAB = 9;
-constexpr std::uint8_t CH_LINE_FEED = 10;  // Ctrl+Enter
-constexpr std::uint8_t CH_CTRL_K = 11;
-constexpr std::uint8_t CH_ENTER = 13;
-constexpr std::uint8_t CH_CTRL_P = 16;
-constexpr std::uint8_t CH_CTRL_R = 18;
-constexpr std::uint8_t CH_CTRL_V = 22;
-constexpr std::uint8_t CH_CTRL_X = 24;
-constexpr std::uint8_t CH_CTRL_Y = 25;
-constexpr std::uint8_t CH_CTRL_Z = 26;
-constexpr std::uint8_t CH_ESCAPE = 27;
-constexpr std::uint8_t CH_SPACE = 32;
-
-// Scan codes of the keys the editor tests.
-constexpr std::uint8_t SCAN_ESCAPE = 0x01;
-constexpr std::uint8_t SCAN_UP = 0x48;
-constexpr std::uint8_t SCAN_DOWN = 0x50;
-constexpr std::uint8_t SCAN_LEFT = 0x4B;
-constexpr std::uint8_t SCAN_RIGHT = 0x4D;
-constexpr std::uint8_t SCAN_HOME = 0x47;
-constexpr std::uint8_t SCAN_END = 0x4F;
-constexpr std::uint8_t SCAN_PGUP = 0x49;
-constexpr std::uint8_t SCAN_PGDN = 0x51;
-constexpr std::uint8_t SCAN_DEL = 0x53;
-constexpr std::uint8_t SCAN_F1 = 0x3B;
-constexpr std::uint8_t SCAN_F2 = 0x3C;
-constexpr std::uint8_t SCAN_F3 = 0x3D;
-constexpr std::uint8_t SCAN_F4 = 0x3E;
-constexpr std::uint8_t SCAN_F5 = 0x3F;
-constexpr std::uint8_t SCAN_F10 = 0x44;
-constexpr std::uint8_t SCAN_ENTER = 0x1C;
-constexpr std::uint8_t SCAN_Y = 0x15;
-constexpr std::uint8_t SCAN_N = 0x31;
-constexpr std::uint8_t SCAN_O = 0x18;
-constexpr std::uint8_t SCAN_C = 0x2E;
-constexpr std::uint8_t SCAN_D = 0x20;
+// The keys by the keyboard's own names: CH_* characters, SCAN_* make codes.
+using enum platform::Ch;
+using enum platform::Scan;
 
 // The INT 33h register block shared by the mouse calls.
 extern platform::MouseRegs mouse_regs;

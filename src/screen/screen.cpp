@@ -170,7 +170,6 @@ void draw_box(std::int16_t col, std::int16_t row, std::int16_t width, std::int16
     const auto attr = static_cast<std::uint8_t>(background * 16 + foreground);
     const FrameSet& f = frame_sets[(style & FRAME_MASK) % 3];
     const int left = col + m;
-    auto c16 = [](int v) { return static_cast<std::int16_t>(v); };
 
     cursor_hide();
 

@@ -5,6 +5,9 @@
 #include <array>
 #include <cstdint>
 
+// A computed column, row or count in the 16-bit width the records keep.
+constexpr std::int16_t c16(int v) { return static_cast<std::int16_t>(v); }
+
 // ------------------------------------------------------- memory access ---
 
 constexpr std::uint16_t VIDEO_SEGMENT = 0xB800;

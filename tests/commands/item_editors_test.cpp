@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr std::uint8_t UP = 0x48, DOWN = 0x50, LEFT = 0x4B, RIGHT = 0x4D;
-constexpr std::uint8_t HOME = 0x47, END = 0x4F, PGUP = 0x49, PGDN = 0x51;
+using namespace platform::keys;
+
 
 // The editing screen with palette item 2 (tile 2) selected and a map cell
 // holding tile 2 at screen (10, 5).
@@ -42,10 +42,10 @@ TEST_F(ItemEditors, ColourStepsWrapInTheirNibble) {
         std::uint8_t before;
         std::uint8_t scan;
         std::uint8_t after;
-    } cases[] = {{0x2F, UP, 0x20}, {0x20, DOWN, 0x2F}, {0xF3, RIGHT, 0x03}, {0x03, LEFT, 0xF3}, {0x2A, UP, 0x2B}};
+    } cases[] = {{0x2F, SCAN_UP, 0x20}, {0x20, SCAN_DOWN, 0x2F}, {0xF3, SCAN_RIGHT, 0x03}, {0x03, SCAN_LEFT, 0xF3}, {0x2A, SCAN_UP, 0x2B}};
     for (const auto& c : cases) {
         attr_of_item() = c.before;
-        backend.key(0, c.scan).key(13, 0x1C);
+        backend.key(0, c.scan).key(CH_ENTER, SCAN_ENTER);
         edit_item_colour();
         EXPECT_EQ(attr_of_item(), c.after) << int(c.before) << " " << int(c.scan);
         EXPECT_EQ(colour_bar.open_count, 0);
@@ -54,10 +54,10 @@ TEST_F(ItemEditors, ColourStepsWrapInTheirNibble) {
 
 TEST_F(ItemEditors, ColourEscapeUndoesEverything) {
     const std::vector<std::uint8_t> before = screen();
-    backend.key(0, UP).key(0, RIGHT).key(0, UP).then([&] {
+    backend.key(UP).key(RIGHT).key(UP).then([&] {
         EXPECT_EQ(attr(10, 5), 0x3C) << "the map shows the colour live";
         EXPECT_EQ(text(25, 2, 12), "Use arrows:");
-    }).key(27, 0x01);
+    }).key(CH_ESCAPE, SCAN_ESCAPE);
     edit_item_colour();
     EXPECT_EQ(attr_of_item(), 0x2A);
     std::vector<std::uint8_t> after = screen();
@@ -67,7 +67,7 @@ TEST_F(ItemEditors, ColourEscapeUndoesEverything) {
 
 TEST_F(ItemEditors, ColourEnterKeepsTheNewLookAndPutsTheBarBack) {
     const std::vector<std::uint8_t> before = screen();
-    backend.key(0, DOWN).key(13, 0x1C);
+    backend.key(DOWN).key(CH_ENTER, SCAN_ENTER);
     edit_item_colour();
     EXPECT_EQ(attr_of_item(), 0x29);
     EXPECT_EQ(attr(10, 5), 0x29);
@@ -93,14 +93,14 @@ TEST_F(ItemEditors, GlyphPicker) {
         std::vector<std::uint8_t> scans;
         std::uint8_t picked;
     } cases[] = {
-        {{}, 0}, {{PGDN, END}, 255}, {{PGDN, DOWN, END, RIGHT}, 255}, {{RIGHT, RIGHT, DOWN}, 34},
-        {{END, HOME, PGDN, PGUP, LEFT, UP}, 0},
+        {{}, 0}, {{SCAN_PGDN, SCAN_END}, 255}, {{SCAN_PGDN, SCAN_DOWN, SCAN_END, SCAN_RIGHT}, 255}, {{SCAN_RIGHT, SCAN_RIGHT, SCAN_DOWN}, 34},
+        {{SCAN_END, SCAN_HOME, SCAN_PGDN, SCAN_PGUP, SCAN_LEFT, SCAN_UP}, 0},
     };
     for (const auto& c : cases) {
         for (std::uint8_t scan : c.scans) {
             backend.key(0, scan);
         }
-        backend.key(13, 0x1C);
+        backend.key(CH_ENTER, SCAN_ENTER);
         pick_item_glyph();
         EXPECT_EQ(tile_looks[2].ch, c.picked);
         EXPECT_EQ(input_state.edit_cursor_col, 7) << "the edit cursor is put back";

@@ -13,7 +13,6 @@ namespace {
 
 using platform::KBD_CTRL;
 
-constexpr std::uint8_t SCAN_K = 0x25;
 
 class LevelCheckBox : public test::EditorMachine {
 protected:
@@ -77,7 +76,7 @@ TEST_F(LevelCheckBox, ProblemsOneALineInBothModesAndNothingChanges) {
     check_then(look, [this] { backend.key(CH_ENTER, SCAN_ENTER); });
     run_then_quit([this] {
         EXPECT_EQ(closed_, 2);
-        EXPECT_EQ(key_mode, 1);
+        EXPECT_EQ(key_mode, KEY_MODE_KEYBOARD);
         EXPECT_EQ(level_store.current_level, 4);
         EXPECT_EQ(tile(4, 5, 6), 41);
         EXPECT_EQ(tile(4, 1, 1), 0) << "the Enter that closed the box did not draw";

@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr std::uint8_t F4 = 0x3E, F10 = 0x44;
-constexpr std::uint8_t DOWN = 0x50, END = 0x4F, LEFT = 0x4B, RIGHT = 0x4D;
+using namespace platform::keys;
+
 
 class MenuCommands : public test::EditorMachine {
 protected:
@@ -32,11 +32,11 @@ TEST_F(MenuCommands, BarIsOnRowTwentyFiveFromTheStart) {
 
 TEST_F(MenuCommands, FillTheMapFromTheEditMenu) {
     backend.click(72, 6);  // palette item 2, tile 2
-    backend.key(0, F4);
+    backend.key(F4);
     for (int i = 0; i < 5; ++i) {
-        backend.key(0, DOWN);  // over the separator to "Fill the map"
+        backend.key(DOWN);  // over the separator to "Fill the map"
     }
-    backend.key(13, 0x1C);
+    backend.key(CH_ENTER, SCAN_ENTER);
     quit_after([&] {
         EXPECT_EQ(tile(1, 1), 2);
         EXPECT_EQ(tile(58, 22), 2);
@@ -47,19 +47,19 @@ TEST_F(MenuCommands, FillTheMapFromTheEditMenu) {
 }
 
 TEST_F(MenuCommands, ClearTheMapUsesTileZero) {
-    backend.click(72, 6).then([] { fill_map(-1); }).key(0, F4);
+    backend.click(72, 6).then([] { fill_map(-1); }).key(F4);
     for (int i = 0; i < 4; ++i) {
-        backend.key(0, DOWN);
+        backend.key(DOWN);
     }
-    backend.key(13, 0x1C);
+    backend.key(CH_ENTER, SCAN_ENTER);
     quit_after([&] { EXPECT_EQ(tile(30, 10), 0); });
 }
 
 TEST_F(MenuCommands, EscapeAndLabelsRunNothing) {
-    backend.key(0, F4).key(27, 0x01);                      // both menus close
-    backend.key(0, F10).key(27, 0x01);                     // the bar closes
-    backend.key(0, F10).key(0, END).key(13, 0x1C);         // the label: no command
-    backend.key(0, F4).key(0, LEFT).key(0, RIGHT).key(27, 0x01);  // Left and Right do nothing in Edit
+    backend.key(F4).key(CH_ESCAPE, SCAN_ESCAPE);                      // both menus close
+    backend.key(F10).key(CH_ESCAPE, SCAN_ESCAPE);                     // the bar closes
+    backend.key(F10).key(END).key(CH_ENTER, SCAN_ENTER);         // the label: no command
+    backend.key(F4).key(LEFT).key(RIGHT).key(CH_ESCAPE, SCAN_ESCAPE);  // Left and Right do nothing in Edit
     quit_after([&] {
         EXPECT_EQ(menu_depth, 0);
         EXPECT_EQ(text(25, 3, 9), "F1 Help");
@@ -69,7 +69,7 @@ TEST_F(MenuCommands, EscapeAndLabelsRunNothing) {
 
 TEST_F(MenuCommands, PressOnEditDraggedToSaveOpensTheSaveDialog) {
     backend.mouse(32, 25, 1).mouse(14, 25, 1).mouse(14, 25, 0);
-    backend.then([&] { EXPECT_TRUE(backend.frame_shown_with(" Save a file ")); }).key(27, 0x01);
+    backend.then([&] { EXPECT_TRUE(backend.frame_shown_with(" Save a file ")); }).key(CH_ESCAPE, SCAN_ESCAPE);
     quit_after([] {});
 }
 
@@ -86,7 +86,7 @@ TEST_F(MenuCommands, AQuickClickOnTheBarShowsTheItemHighlighted) {
         }
         EXPECT_TRUE(highlighted);
         EXPECT_TRUE(backend.frame_shown_with(" Save a file "));
-    }).key(27, 0x01);
+    }).key(CH_ESCAPE, SCAN_ESCAPE);
     quit_after([] {});
 }
 
@@ -99,20 +99,20 @@ TEST_F(MenuCommands, ClickOnEditOpensItAndAClickOutsideClosesBoth) {
 }
 
 TEST_F(MenuCommands, PressesOffTheBarsItemsDoNotOpenIt) {
-    backend.click(56, 25).click(60, 25).click(80, 25).key(0, 0x3F);
-    quit_after([&] { EXPECT_EQ(key_mode, 1) << "F5 reached the editor, so no menu was open"; });
+    backend.click(56, 25).click(60, 25).click(80, 25).key(CH_NONE, SCAN_F5);
+    quit_after([&] { EXPECT_EQ(key_mode, KEY_MODE_KEYBOARD) << "F5 reached the editor, so no menu was open"; });
 }
 
 TEST_F(MenuCommands, EditMenuCommandsOnTheLevel) {
-    backend.key(0, F4).key(0, DOWN).key(0, DOWN).key(0, DOWN).key(13, 0x1C);  // Switch gravity
-    backend.key(0, F4).key(0, 0x48).key(0, 0x48).key(13, 0x1C).text("Gems").key(13, 0x1C);  // New name
-    backend.key(0, F10).key(0, RIGHT).key(13, 0x1C);  // F10 reopens on Edit; Right, Enter: F5 Key
+    backend.key(F4).key(DOWN).key(DOWN).key(DOWN).key(CH_ENTER, SCAN_ENTER);  // Switch gravity
+    backend.key(F4).key(CH_NONE, SCAN_UP).key(CH_NONE, SCAN_UP).key(CH_ENTER, SCAN_ENTER).text("Gems").key(CH_ENTER, SCAN_ENTER);  // New name
+    backend.key(F10).key(RIGHT).key(CH_ENTER, SCAN_ENTER);  // F10 reopens on Edit; Right, Enter: F5 Key
     quit_after([&] {
         EXPECT_EQ(level_store.levels[0]->gravity, 1);
         EXPECT_STREQ(level_store.levels[0]->name, "Gems");
         EXPECT_EQ(text(3, 71, 73), "ON ");
         EXPECT_EQ(text(1, 19, 22), "Gems");
-        EXPECT_EQ(key_mode, 1);
+        EXPECT_EQ(key_mode, KEY_MODE_KEYBOARD);
     });
 }
 

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr std::uint8_t ENTER = 13;
-constexpr std::uint8_t SCAN_ENTER_KEY = 0x1C;
 
 class PropertyDialogs : public test::Machine {
 protected:
@@ -21,7 +19,7 @@ protected:
     }
     LevelRecord& level() { return *level_store.levels[4]; }
     // Types a text into the field as the first keys (which replace it), then Enter.
-    void type_and_enter(const std::string& typed) { backend.text(typed).key(ENTER, SCAN_ENTER_KEY); }
+    void type_and_enter(const std::string& typed) { backend.text(typed).key(platform::keys::ENTER); }
 };
 
 TEST_F(PropertyDialogs, NumberParseFollowsTheIntegerConversion) {
@@ -60,10 +58,10 @@ TEST_F(PropertyDialogs, GoToLevelShowsTheNumberAndCancelKeepsIt) {
     level_store.current_level = 110;
     backend.then([&] { EXPECT_EQ(text(10, 31, 33), "111"); })
         .text("5")
-        .key(9, 0x0F)
-        .key(ENTER, SCAN_ENTER_KEY);  // Tab, Enter: Cancel
+        .key(CH_TAB, SCAN_TAB)
+        .key(platform::keys::ENTER);  // Tab, Enter: Cancel
     EXPECT_EQ(ask_level_number(), 110);
-    backend.text("5").key(27, 0x01);
+    backend.text("5").key(CH_ESCAPE, SCAN_ESCAPE);
     EXPECT_EQ(ask_level_number(), 110);
     backend.text("5").click(45, 12);  // a click on Cancel
     EXPECT_EQ(ask_level_number(), 110);
@@ -74,7 +72,7 @@ TEST_F(PropertyDialogs, GoToLevelShowsTheNumberAndCancelKeepsIt) {
 TEST_F(PropertyDialogs, LevelNameFillAndApply) {
     std::memcpy(level().name, "TWENTY-THREE CHARACTERS", 23);
     level().reserved_1469 = 0xEE;
-    backend.then([&] { EXPECT_EQ(text(10, 29, 51), "TWENTY-THREE CHARACTERS"); }).key(ENTER, SCAN_ENTER_KEY);
+    backend.then([&] { EXPECT_EQ(text(10, 29, 51), "TWENTY-THREE CHARACTERS"); }).key(platform::keys::ENTER);
     edit_level_name();
     EXPECT_EQ(std::memcmp(level().name, "TWENTY-THREE CHARACTERS", 23), 0);
 
@@ -87,7 +85,7 @@ TEST_F(PropertyDialogs, LevelNameFillAndApply) {
     EXPECT_EQ(level().reserved_1469, 0xEE);
 
     // Moving first and then typing inserts; a full field overwrites.
-    backend.key(0, 0x47).text("My ").key(ENTER, SCAN_ENTER_KEY);
+    backend.key(CH_NONE, SCAN_HOME).text("My ").key(platform::keys::ENTER);
     edit_level_name();
     EXPECT_STREQ(level().name, "My Short");
     type_and_enter("abcdefghijklmnopqrstuvwxyz");
@@ -96,7 +94,7 @@ TEST_F(PropertyDialogs, LevelNameFillAndApply) {
     EXPECT_EQ(level().reserved_1469, 0xEE) << "nothing after the name changes";
 
     std::memcpy(level().name, "KEEP", 5);
-    backend.text("zz").key(27, 0x01);
+    backend.text("zz").key(CH_ESCAPE, SCAN_ESCAPE);
     edit_level_name();
     EXPECT_STREQ(level().name, "KEEP") << "Escape changes nothing";
 }
@@ -114,16 +112,16 @@ TEST_F(PropertyDialogs, Infotrons) {
     }
     EXPECT_EQ(level().reserved_1471[0], 0x5A);
     level().infotrons_needed = 200;
-    backend.then([&] { EXPECT_EQ(text(10, 31, 33), "200"); }).key(27, 0x01);
+    backend.then([&] { EXPECT_EQ(text(10, 31, 33), "200"); }).key(CH_ESCAPE, SCAN_ESCAPE);
     edit_infotrons();
 }
 
 TEST_F(PropertyDialogs, DialogsRestoreTheScreen) {
     put_cell(30, 10, 'q', 0x4E);
     const std::vector<std::uint8_t> before(platform::video_memory() + 0, platform::video_memory() + 3840);
-    backend.key(27, 0x01);
+    backend.key(CH_ESCAPE, SCAN_ESCAPE);
     edit_level_name();
-    backend.key(ENTER, SCAN_ENTER_KEY);
+    backend.key(platform::keys::ENTER);
     show_information();
     EXPECT_EQ(std::vector<std::uint8_t>(platform::video_memory(), platform::video_memory() + 3840), before);
 }

@@ -8,19 +8,18 @@
 #include "screen/input.h"
 #include "screen/screen.h"
 #include "support/harness.h"
-#include "support/keys.h"
 
 namespace {
 
-using namespace test::keys;
+using namespace platform::keys;
 
 using platform::KBD_CTRL;
 using platform::KeyEvent;
 
-const KeyEvent CTRL_P{16, 0x19, KBD_CTRL};
-const KeyEvent CTRL_A{1, 0x1E, KBD_CTRL};
-const KeyEvent CTRL_C{3, 0x2E, KBD_CTRL};
-KeyEvent chr(int c) { return KeyEvent{static_cast<std::uint8_t>(c), 0x10, 0}; }
+const KeyEvent CTRL_P{CH_CTRL_P, SCAN_P, KBD_CTRL};
+const KeyEvent CTRL_A{CH_CTRL_A, SCAN_A, KBD_CTRL};
+const KeyEvent CTRL_C{CH_CTRL_C, SCAN_C, KBD_CTRL};
+KeyEvent chr(int c) { return KeyEvent{static_cast<std::uint8_t>(c), SCAN_Q, 0}; }
 
 // A dialog with a text field, a check box and three buttons:
 // box columns 10-51, rows 5-16.
@@ -129,7 +128,7 @@ TEST_F(DialogTest, DrawWithoutButtonsOrFields) {
     dialog_next_button(bare);
     dialog_next_focus(bare);
     EXPECT_EQ(bare.current_button, 0);
-    EXPECT_EQ(dialog_edit_field(bare, 1), 27) << "no field to edit, and no wait";
+    EXPECT_EQ(dialog_edit_field(bare), 27) << "no field to edit, and no wait";
     EXPECT_EQ(dialog_mouse(bare), 0);
 }
 
@@ -218,7 +217,7 @@ TEST_F(DialogTest, EditFieldKeys) {
         fields[0].width = c.width;
         dialog_draw(dialog);
         script(c.keys);
-        EXPECT_EQ(dialog_edit_field(dialog, 1), c.result) << c.what;
+        EXPECT_EQ(dialog_edit_field(dialog), c.result) << c.what;
         EXPECT_STREQ(name, c.after) << c.what;
         EXPECT_TRUE(backend.script_done()) << c.what << ": every key was read";
         EXPECT_EQ(text(8, 15, 14 + static_cast<int>(std::strlen(c.after))), c.after) << c.what << ": shown";
@@ -251,8 +250,8 @@ TEST_F(DialogTest, EditShowsTheCaretAndSelectionAndPutsTheCursorBack) {
             s.shape = platform::cursor_shape();
         };
     };
-    backend.then(look(first)).key(0, 0x4B).then(look(later)).key(13, 0x1C);
-    EXPECT_EQ(dialog_edit_field(dialog, 1), 13);
+    backend.then(look(first)).key(CH_NONE, SCAN_LEFT).then(look(later)).key(CH_ENTER, SCAN_ENTER);
+    EXPECT_EQ(dialog_edit_field(dialog), 13);
     EXPECT_EQ(first.caret_col, 18) << "behind the last character";
     EXPECT_EQ(first.caret_row, 8);
     EXPECT_EQ(first.shape, platform::CURSOR_UNDERLINE);
@@ -268,14 +267,14 @@ TEST_F(DialogTest, EditEndsOnAMousePressAndIgnoresOneAfterCtrlP) {
     dialog_draw(dialog);
     // A step between a key and a press keeps them apart: a press seen
     // while a key waits is dropped.
-    backend.key(0, 0x47).idle().mouse(40, 9, 1).mouse(40, 9, 0);
-    EXPECT_EQ(dialog_edit_field(dialog, 1), 0);
+    backend.key(CH_NONE, SCAN_HOME).idle().mouse(40, 9, 1).mouse(40, 9, 0);
+    EXPECT_EQ(dialog_edit_field(dialog), 0);
     EXPECT_EQ(input_state.mouse_buttons, 1);
     EXPECT_STREQ(name, "ABC");
 
     dialog_draw(dialog);
-    backend.key(16, 0x19, KBD_CTRL).idle().mouse(40, 9, 1).mouse(40, 9, 0).key(13, 0x1C);
-    EXPECT_EQ(dialog_edit_field(dialog, 1), 13) << "the press after Ctrl+P is dropped";
+    backend.key(CH_CTRL_P, SCAN_P, KBD_CTRL).idle().mouse(40, 9, 1).mouse(40, 9, 0).key(CH_ENTER, SCAN_ENTER);
+    EXPECT_EQ(dialog_edit_field(dialog), 13) << "the press after Ctrl+P is dropped";
     EXPECT_STREQ(name, "ABC");
 }
 
@@ -286,7 +285,7 @@ TEST_F(DialogTest, EditCheckBoxFlipsOnEveryCharacter) {
     int caret = 0;
     backend.then([&] { caret = platform::cursor_col(); });
     script({chr('x'), chr(' '), chr(0xE9), BACKSPACE, DEL, ENTER});
-    EXPECT_EQ(dialog_edit_field(dialog, 1), 13);
+    EXPECT_EQ(dialog_edit_field(dialog), 13);
     EXPECT_EQ(caret, 15) << "the caret stands in the box";
     EXPECT_EQ(flag, 1);
     EXPECT_EQ(text(11, 14, 16), "[X]");

@@ -8,11 +8,10 @@
 #include "screen/input.h"
 #include "screen/screen.h"
 #include "support/harness.h"
-#include "support/keys.h"
 
 namespace {
 
-using namespace test::keys;
+using namespace platform::keys;
 
 using platform::KeyEvent;
 
@@ -136,7 +135,7 @@ TEST_F(ListDialogTest, Navigation) {
         {"PgUp at the top moves the highlight", 20, times(5, DOWN) + times(1, PGUP), 0, 0},
         {"PgDn with no names", 0, {PGDN}, 0, 7},
         {"PgDn with fewer names than rows", 3, {PGDN}, 0, 7},
-        {"other keys and presses do nothing", 20, {DOWN, RIGHT, {'a', 0x1E, 0}, {9, 0x0F, 0}}, 0, 1},
+        {"other keys and presses do nothing", 20, {DOWN, RIGHT, {'a', SCAN_A, 0}, {CH_TAB, SCAN_TAB, 0}}, 0, 1},
     };
     for (const Case& c : cases) {
         open(1, c.count);
@@ -176,13 +175,13 @@ TEST_F(ListDialogTest, PickFromTheFieldEditor) {
     };
     const Case cases[] = {
         {"mode 1 picks and goes on editing", 1, 5, {DOWN, DOWN, DOWN, ENTER, ENTER}, "FILE02.DAT", 13},
-        {"mode 1: the picked text is selected", 1, 5, {DOWN, ENTER, {'x', 0x2D, 0}, ENTER}, "x", 13},
+        {"mode 1: the picked text is selected", 1, 5, {DOWN, ENTER, {'x', SCAN_X, 0}, ENTER}, "x", 13},
         {"mode 2 ends the edit with 80", 2, 5, {DOWN, DOWN, ENTER}, "FILE01.DAT", 80},
         {"mode 2 on a blank row copies nothing", 2, 3, times(6, DOWN) + times(1, ENTER), "OLD.DAT", 80},
         {"mode 2 with no names", 2, 0, {DOWN, ENTER}, "OLD.DAT", 80},
-        {"Escape goes on editing with the text selected", 2, 5, {DOWN, DOWN, ESCAPE, {'q', 0x10, 0}, ENTER}, "q",
+        {"Escape goes on editing with the text selected", 2, 5, {DOWN, DOWN, ESCAPE, {'q', SCAN_Q, 0}, ENTER}, "q",
          13},
-        {"the list can open again", 1, 5, {DOWN, ESCAPE, DOWN, DOWN, ENTER, {9, 0x0F, 0}}, "FILE01.DAT", 9},
+        {"the list can open again", 1, 5, {DOWN, ESCAPE, DOWN, DOWN, ENTER, {CH_TAB, SCAN_TAB, 0}}, "FILE01.DAT", 9},
     };
     for (const Case& c : cases) {
         std::strcpy(name, "OLD.DAT");
@@ -190,7 +189,7 @@ TEST_F(ListDialogTest, PickFromTheFieldEditor) {
         input_state.edit_cursor_col = 3;
         input_state.edit_cursor_row = 4;
         script(c.keys);
-        EXPECT_EQ(dialog_edit_field(list, 1), c.result) << c.what;
+        EXPECT_EQ(dialog_edit_field(list), c.result) << c.what;
         EXPECT_STREQ(name, c.name) << c.what;
         EXPECT_TRUE(backend.script_done()) << c.what;
         EXPECT_EQ(text(7, 25, 24 + static_cast<int>(std::strlen(c.name))), c.name) << c.what << ": the field shows it";
@@ -215,7 +214,7 @@ TEST_F(ListDialogTest, ListButtonOpensTheList) {
         if (c.result == 80) {
             backend.key(ENTER.ch, ENTER.scan);
         }
-        EXPECT_EQ(dialog_edit_field(list, 1), c.result) << c.col << "," << c.row;
+        EXPECT_EQ(dialog_edit_field(list), c.result) << c.col << "," << c.row;
         EXPECT_STREQ(name, c.name) << c.col << "," << c.row;
     }
 }

@@ -63,7 +63,7 @@ TEST_F(MessageBoxTest, ErrorBoxLayout) {
         text_attr = attr(30, 10);
         ok_attr = attr(39, 12);
     });
-    backend.key(13, 0x1C);
+    backend.key(CH_ENTER, SCAN_ENTER);
     error_box(ERR_NO_MEMORY_SHELL);
     ASSERT_EQ(rows.size(), 7u);
     EXPECT_EQ(rows[0].substr(0, 1), "\xC9");
@@ -85,18 +85,18 @@ TEST_F(MessageBoxTest, ErrorBoxCloses) {
         bool closes_on_press = false;  // the release comes after the box
     };
     const Case cases[] = {
-        {"Enter", [](HeadlessBackend& b) { b.key(13, 0x1C); }},
-        {"Escape", [](HeadlessBackend& b) { b.key(27, 0x01); }},
-        {"o", [](HeadlessBackend& b) { b.key('o', 0x18); }},
-        {"Shift+O", [](HeadlessBackend& b) { b.key('O', 0x18, KBD_LEFT_SHIFT); }},
-        {"Alt+O", [](HeadlessBackend& b) { b.key(0, 0x18, KBD_ALT); }},
+        {"Enter", [](HeadlessBackend& b) { b.key(CH_ENTER, SCAN_ENTER); }},
+        {"Escape", [](HeadlessBackend& b) { b.key(CH_ESCAPE, SCAN_ESCAPE); }},
+        {"o", [](HeadlessBackend& b) { b.key('o', SCAN_O); }},
+        {"Shift+O", [](HeadlessBackend& b) { b.key('O', SCAN_O, KBD_LEFT_SHIFT); }},
+        {"Alt+O", [](HeadlessBackend& b) { b.key(CH_NONE, SCAN_O, KBD_ALT); }},
         {"Tab and arrows are ignored",
-         [](HeadlessBackend& b) { b.key(9, 0x0F).key(0, 0x4B).key(0, 0x4D).key('x', 0x2D).key(13, 0x1C); }},
+         [](HeadlessBackend& b) { b.key(CH_TAB, SCAN_TAB).key(CH_NONE, SCAN_LEFT).key(CH_NONE, SCAN_RIGHT).key('x', SCAN_X).key(CH_ENTER, SCAN_ENTER); }},
         {"a click on Ok", [](HeadlessBackend& b) { b.click(40, 12); }},
         {"a click on the close box", [](HeadlessBackend& b) { b.click(28, 8); }, true},
         {"clicks beside the box and on the text are ignored",
-         [](HeadlessBackend& b) { b.click(60, 10).click(40, 10).click(40, 12, 2).key(27, 0x01); }},
-        {"a press on Ok released away", [](HeadlessBackend& b) { b.mouse(40, 12, 1).mouse(50, 12, 1).mouse(50, 12, 0).key(13, 0x1C); }},
+         [](HeadlessBackend& b) { b.click(60, 10).click(40, 10).click(40, 12, 2).key(CH_ESCAPE, SCAN_ESCAPE); }},
+        {"a press on Ok released away", [](HeadlessBackend& b) { b.mouse(40, 12, 1).mouse(50, 12, 1).mouse(50, 12, 0).key(CH_ENTER, SCAN_ENTER); }},
     };
     for (const Case& c : cases) {
         backend.mark_frames();
@@ -134,11 +134,11 @@ TEST_F(MessageBoxTest, AQuickClickShowsTheButtonGoingDown) {
 }
 
 TEST_F(MessageBoxTest, ErrorBoxWaitsEvenAfterOneClosedWithO) {
-    backend.key('o', 0x18);
+    backend.key('o', SCAN_O);
     error_box(ERR_CANT_READ);
     ASSERT_EQ(input_state.scan_code, SCAN_O);
     bool shown = false;
-    backend.then([&] { shown = text(10).find("Can't write the file") != std::string::npos; }).key(13, 0x1C);
+    backend.then([&] { shown = text(10).find("Can't write the file") != std::string::npos; }).key(CH_ENTER, SCAN_ENTER);
     error_box(ERR_CANT_WRITE);
     EXPECT_TRUE(shown) << "the second box stays until it is acknowledged";
     expect_screen_back("after both boxes");
@@ -159,7 +159,7 @@ TEST_F(MessageBoxTest, QuestionBoxLayout) {
         outside = attr(60, 10);
         highlight = highlighted_button();
     });
-    backend.key(27, 0x01);
+    backend.key(CH_ESCAPE, SCAN_ESCAPE);
     EXPECT_EQ(question_box(QUESTION_BUILTIN_HELP), 2);
     EXPECT_EQ(band, " KRONTVIX.HLP not found. Build-in help? ") << "columns 21 to 58";
     EXPECT_EQ(title, " Message ");
@@ -183,8 +183,8 @@ TEST_F(MessageBoxTest, QuestionBoxAnswers) {
             }
         };
     };
-    const platform::KeyEvent ENTER{13, 0x1C, 0}, TAB{9, 0x0F, 0}, LEFT{0, 0x4B, 0}, RIGHT{0, 0x4D, 0},
-        UP{0, 0x48, 0}, F1{0, 0x3B, 0};
+    const platform::KeyEvent ENTER{CH_ENTER, SCAN_ENTER, 0}, TAB{CH_TAB, SCAN_TAB, 0}, LEFT{CH_NONE, SCAN_LEFT, 0}, RIGHT{CH_NONE, SCAN_RIGHT, 0},
+        UP{CH_NONE, SCAN_UP, 0}, F1{CH_NONE, SCAN_F1, 0};
     const Case cases[] = {
         {"Enter at once", keys({ENTER}), 0},
         {"Tab Enter", keys({TAB, ENTER}), 1},
@@ -195,19 +195,19 @@ TEST_F(MessageBoxTest, QuestionBoxAnswers) {
         {"Right from Cancel", keys({TAB, TAB, RIGHT, ENTER}), 0},
         {"Right from Yes", keys({RIGHT, ENTER}), 1},
         {"other extended keys move right", keys({UP, F1, ENTER}), 2},
-        {"y", keys({{'y', 0x15, 0}}), 0},
-        {"N with Shift, Cancel highlighted", keys({TAB, TAB, {'N', 0x31, KBD_LEFT_SHIFT}}), 1},
-        {"Ctrl+C", keys({{3, 0x2E, KBD_CTRL}}), 2},
-        {"Alt+Y", keys({{0, 0x15, KBD_ALT}}), 0},
-        {"Escape", keys({{27, 0x01, 0}}), 2},
-        {"other keys wait", keys({{'q', 0x10, 0}, {32, 0x39, 0}, TAB, ENTER}), 1},
+        {"y", keys({{'y', SCAN_Y, 0}}), 0},
+        {"N with Shift, Cancel highlighted", keys({TAB, TAB, {'N', SCAN_N, KBD_LEFT_SHIFT}}), 1},
+        {"Ctrl+C", keys({{CH_CTRL_C, SCAN_C, KBD_CTRL}}), 2},
+        {"Alt+Y", keys({{CH_NONE, SCAN_Y, KBD_ALT}}), 0},
+        {"Escape", keys({{CH_ESCAPE, SCAN_ESCAPE, 0}}), 2},
+        {"other keys wait", keys({{'q', SCAN_Q, 0}, {' ', SCAN_SPACE, 0}, TAB, ENTER}), 1},
         {"a click on No", [](HeadlessBackend& b) { b.click(38, 13); }, 1},
         {"a click on Cancel", [](HeadlessBackend& b) { b.click(55, 13); }, 2},
         {"a click on the close box", [](HeadlessBackend& b) { b.click(22, 7); }, 2, true},
-        {"a click inside moves right", [](HeadlessBackend& b) { b.click(30, 9).key(13, 0x1C); }, 1},
-        {"a click outside moves right", [](HeadlessBackend& b) { b.click(70, 20).click(5, 5).key(13, 0x1C); }, 2},
-        {"a right click moves right", [](HeadlessBackend& b) { b.click(38, 13, 2).key(13, 0x1C); }, 1},
-        {"a press on No released away", [](HeadlessBackend& b) { b.mouse(38, 13, 1).mouse(38, 15, 1).mouse(38, 15, 0).key(13, 0x1C); }, 1},
+        {"a click inside moves right", [](HeadlessBackend& b) { b.click(30, 9).key(CH_ENTER, SCAN_ENTER); }, 1},
+        {"a click outside moves right", [](HeadlessBackend& b) { b.click(70, 20).click(5, 5).key(CH_ENTER, SCAN_ENTER); }, 2},
+        {"a right click moves right", [](HeadlessBackend& b) { b.click(38, 13, 2).key(CH_ENTER, SCAN_ENTER); }, 1},
+        {"a press on No released away", [](HeadlessBackend& b) { b.mouse(38, 13, 1).mouse(38, 15, 1).mouse(38, 15, 0).key(CH_ENTER, SCAN_ENTER); }, 1},
     };
     for (const Case& c : cases) {
         c.events(backend);
@@ -222,17 +222,17 @@ TEST_F(MessageBoxTest, QuestionBoxAnswers) {
 TEST_F(MessageBoxTest, HighlightFollowsTabAndLeft) {
     std::vector<int> seen;
     auto look = [&] { seen.push_back(highlighted_button()); };
-    backend.then(look).key(9, 0x0F).then(look).key(9, 0x0F).then(look).key(0, 0x4B).then(look).key(0, 0x4B).then(look);
-    backend.key(27, 0x01);
+    backend.then(look).key(CH_TAB, SCAN_TAB).then(look).key(CH_TAB, SCAN_TAB).then(look).key(CH_NONE, SCAN_LEFT).then(look).key(CH_NONE, SCAN_LEFT).then(look);
+    backend.key(CH_ESCAPE, SCAN_ESCAPE);
     EXPECT_EQ(question_box(QUESTION_NO_FONT), 2);
     EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 1, 0}));
 }
 
 TEST_F(MessageBoxTest, IndexOutsideTheTablesShowsNoText) {
-    backend.key(13, 0x1C);
+    backend.key(CH_ENTER, SCAN_ENTER);
     error_box(10);
     expect_screen_back("error box");
-    backend.key('n', 0x31);
+    backend.key('n', SCAN_N);
     EXPECT_EQ(question_box(-1), 1);
     expect_screen_back("question box");
 }

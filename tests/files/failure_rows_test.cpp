@@ -71,9 +71,9 @@ protected:
 
     void SetUp() override { make_levels(); }
 
-    void enter() { backend.key(13, 0x1C); }
-    void escape() { backend.key(27, 0x01); }
-    void yes() { backend.key('y', 0x15); }
+    void enter() { backend.key(CH_ENTER, SCAN_ENTER); }
+    void escape() { backend.key(CH_ESCAPE, SCAN_ESCAPE); }
+    void yes() { backend.key('y', SCAN_Y); }
 
     // The boxes (errors and questions) shown in frames from `first` on, in
     // the order of their tables.
@@ -418,7 +418,7 @@ TEST_F(FailureSave, AWriteOnlyFileIsAskedAboutFirst) {
         dir.write("LEVELS.DAT", old);
         chmod("LEVELS.DAT", 0200);
         const std::size_t first = new_frame();
-        backend.key('n', 0x31);
+        backend.key('n', SCAN_N);
         save_levels("LEVELS.DAT");
         EXPECT_TRUE(backend.script_done());
         EXPECT_EQ(boxes_since(first), boxes({OVERWRITE}));
@@ -629,7 +629,7 @@ TEST_F(FailureAttributes, ReadOnlyAsAnUnprivilegedUser) {
         const std::size_t first = new_frame();
         TileLookTable seen{};
         enter();
-        backend.then([&] { seen = tile_looks; }).key(27, 0x01);
+        backend.then([&] { seen = tile_looks; }).key(CH_ESCAPE, SCAN_ESCAPE);
         EXPECT_EQ(run_program(), 0);
         EXPECT_TRUE(backend.script_done());
         EXPECT_EQ(boxes_since(first), boxes({CANT_WRITE}));
@@ -667,7 +667,7 @@ TEST_F(FailureFonts, OwnFontThatCannotBeOpenedAsksWhetherToExit) {
         bool editing = false;
         backend.key(row.ch, row.scan);
         if (!row.ends) {
-            backend.then([&] { editing = true; }).key(27, 0x01);
+            backend.then([&] { editing = true; }).key(CH_ESCAPE, SCAN_ESCAPE);
         }
         platform::set_file_faults(row.faults);
         EXPECT_EQ(run_program(), 0);
@@ -688,7 +688,7 @@ TEST_F(FailureFonts, StandardFontMissingAtExitKeepsTheOwnFontAndAsksNothing) {
     dir.write("LEVELS.DAT", test::sample_levels_file());
     fill_screen();
     const Bytes dos_screen(platform::video_memory(), platform::video_memory() + platform::SCREEN_BYTES);
-    backend.key(27, 0x01);
+    backend.key(CH_ESCAPE, SCAN_ESCAPE);
     EXPECT_EQ(run_program(), 0);
     EXPECT_TRUE(boxes_since(0).empty());
     EXPECT_EQ(backend.font_uploads(), 1);
@@ -782,9 +782,9 @@ TEST_F(FailureHelp, AShortReadOfAPageIsNotReported) {
         std::string first_page;
         std::string second_page;
         backend.then([&] { first_page = text(10, 2, 20); });
-        backend.key('n', 0x31);
+        backend.key('n', SCAN_N);
         backend.then([&] { second_page = text(10, 2, 20); });
-        backend.key(27, 0x01);
+        backend.key(CH_ESCAPE, SCAN_ESCAPE);
         const std::size_t first = new_frame();
         platform::set_file_faults(f);
         show_help();
@@ -857,7 +857,7 @@ TEST_F(FailureDialogs, TheCurrentDirectoryVanished) {
     std::string field;
     bool list_open = false;
     const std::size_t empty_list = new_frame();
-    backend.key(0, 0x50);
+    backend.key(CH_NONE, SCAN_DOWN);
     backend.then([&] { list_open = text(6).find(" Save as ") != std::string::npos; });
     enter();
     backend.then([&] { field = text(7, 25, 36); });
@@ -943,7 +943,7 @@ protected:
                 seen_names.emplace_back(level_store.levels[i]->name);
             }
         });
-        backend.key(0, 0x3C);  // F2
+        backend.key(CH_NONE, SCAN_F2);  // F2
         backend.then([&] { seen_name_field = name_field.data(); });
         escape();
         escape();

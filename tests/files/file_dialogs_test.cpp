@@ -62,10 +62,10 @@ protected:
         root = fs::current_path();
     }
 
-    void enter() { backend.key(13, 0x1C); }
-    void escape() { backend.key(27, 0x01); }
-    void tab() { backend.key(9, 0x0F); }
-    void down() { backend.key(0, 0x50); }
+    void enter() { backend.key(CH_ENTER, SCAN_ENTER); }
+    void escape() { backend.key(CH_ESCAPE, SCAN_ESCAPE); }
+    void tab() { backend.key(CH_TAB, SCAN_TAB); }
+    void down() { backend.key(CH_NONE, SCAN_DOWN); }
     // Lets the keys before it be read before a mouse press arrives; a key
     // still in the buffer would win over the press.
     void settle() { backend.then([] {}); }

@@ -42,9 +42,9 @@ TEST_F(HelpViewer, OnePageShowsOnlyDone) {
         EXPECT_EQ(attr(10, 2), 0x1E);
     });
     note_page();
-    backend.key('n', 0x31);
+    backend.key('n', SCAN_N);
     note_page();
-    backend.key(13, 0x1C);
+    backend.key(CH_ENTER, SCAN_ENTER);
     show_help();
     EXPECT_EQ(pages_seen, "AA");
     EXPECT_TRUE(backend.script_done());
@@ -53,19 +53,19 @@ TEST_F(HelpViewer, OnePageShowsOnlyDone) {
 TEST_F(HelpViewer, PagesWrapAroundAndButtonsWork) {
     write_help(3);
     note_page();
-    backend.key('N', 0x31, 0x02);
+    backend.key('N', SCAN_N, platform::KBD_LEFT_SHIFT);
     note_page();
-    backend.key('n', 0x31);
+    backend.key('n', SCAN_N);
     note_page();
-    backend.key('n', 0x31);
+    backend.key('n', SCAN_N);
     note_page();
-    backend.key(9, 0x0F).key(13, 0x1C);  // Tab to Next, Enter pages on
+    backend.key(CH_TAB, SCAN_TAB).key(CH_ENTER, SCAN_ENTER);  // Tab to Next, Enter pages on
     note_page();
-    backend.key(13, 0x1C);                // Next is still highlighted
+    backend.key(CH_ENTER, SCAN_ENTER);                // Next is still highlighted
     note_page();
     backend.click(68, 23);                // a click on Next
     note_page();
-    backend.key(0, 0x4D).key(13, 0x1C);  // an extended key moves the highlight back to Done
+    backend.key(CH_NONE, SCAN_RIGHT).key(CH_ENTER, SCAN_ENTER);  // an extended key moves the highlight back to Done
     show_help();
     EXPECT_EQ(pages_seen, "ABCABCA");
     EXPECT_TRUE(backend.script_done());
@@ -75,7 +75,7 @@ TEST_F(HelpViewer, ClosingRestoresTheScreen) {
     write_help(2);
     put_cell(40, 12, 'z', 0x4F);
     const std::vector<std::uint8_t> before(platform::video_memory(), platform::video_memory() + 3840);
-    for (auto close : {std::pair<int, int>{'d', 0x20}, {'D', 0x20}, {27, 0x01}}) {
+    for (auto close : {std::pair<int, int>{'d', SCAN_D}, {'D', SCAN_D}, {CH_ESCAPE, SCAN_ESCAPE}}) {
         backend.key(static_cast<std::uint8_t>(close.first), static_cast<std::uint8_t>(close.second));
         show_help();
         EXPECT_EQ(std::vector<std::uint8_t>(platform::video_memory(), platform::video_memory() + 3840), before);
@@ -93,7 +93,7 @@ TEST_F(HelpViewer, InvalidSizesAreRefused) {
         backend.mark_frames();
         dir.write("KRONTVIX.HLP", std::vector<std::uint8_t>(size, 0x41));
         backend.then([&] { EXPECT_EQ(get_cell_word(5, 20), 0x4F00 | 'z') << "nothing drawn but the box"; })
-            .key(13, 0x1C);
+            .key(CH_ENTER, SCAN_ENTER);
         show_help();
         EXPECT_TRUE(backend.frame_shown_with("Not valid file")) << size;
     }
@@ -101,12 +101,12 @@ TEST_F(HelpViewer, InvalidSizesAreRefused) {
 }
 
 TEST_F(HelpViewer, MissingFileOffersTheInformationBox) {
-    backend.key('n', 0x31);
+    backend.key('n', SCAN_N);
     show_help();
     EXPECT_TRUE(backend.frame_shown_with("KRONTVIX.HLP not found. Build-in help?"));
     EXPECT_FALSE(backend.frame_shown_with("Vorbanix levels editor"));
     backend.mark_frames();
-    backend.key('y', 0x15).key(13, 0x1C);
+    backend.key('y', SCAN_Y).key(CH_ENTER, SCAN_ENTER);
     show_help();
     EXPECT_TRUE(backend.frame_shown_with("KRONTVIX.HLP not found. Build-in help?"));
     EXPECT_TRUE(backend.frame_shown_with("Vorbanix levels editor, 1994"));
@@ -122,12 +122,12 @@ TEST_F(HelpViewer, InformationBox) {
         EXPECT_EQ(text(14, 29, 52), "Current file: LEVELS.DAT");
         EXPECT_EQ(attr(29, 14), 0x70);
     })
-        .key('x', 0x2D)
-        .key(0, 0x48)
-        .key('O', 0x18, 0x02);
+        .key('x', SCAN_X)
+        .key(CH_NONE, SCAN_UP)
+        .key('O', SCAN_O, platform::KBD_LEFT_SHIFT);
     show_information();
     EXPECT_TRUE(backend.script_done());
-    for (auto close : {std::pair<int, int>{27, 0x01}, {13, 0x1C}, {'o', 0x18}}) {
+    for (auto close : {std::pair<int, int>{CH_ESCAPE, SCAN_ESCAPE}, {CH_ENTER, SCAN_ENTER}, {'o', SCAN_O}}) {
         backend.key(static_cast<std::uint8_t>(close.first), static_cast<std::uint8_t>(close.second));
         show_information();
     }

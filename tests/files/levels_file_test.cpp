@@ -66,13 +66,13 @@ TEST_F(LevelsFile, LoadRefusesFilesOfTheWrongSizeOrMissing) {
         backend.mark_frames();
         dir.write("BAD.DAT", std::vector<std::uint8_t>(c.size, 1));
         mark_store(0x11);
-        backend.key(13, 0x1C);
+        backend.key(CH_ENTER, SCAN_ENTER);
         load_levels("BAD.DAT");
         EXPECT_TRUE(backend.frame_shown_with(c.message)) << c.size;
         EXPECT_EQ(store_bytes(), std::vector<std::uint8_t>(170496, 0x11)) << c.size;
     }
     backend.mark_frames();
-    backend.key(27, 0x01);
+    backend.key(CH_ESCAPE, SCAN_ESCAPE);
     load_levels("NONE.DAT");
     EXPECT_TRUE(backend.frame_shown_with("Can't read the file"));
     EXPECT_EQ(store_bytes(), std::vector<std::uint8_t>(170496, 0x11));
@@ -84,7 +84,7 @@ TEST_F(LevelsFile, ShortReadStopsAtTheLevelThatFailed) {
     platform::FileFaults faults;
     faults.short_read_at = 4;  // the read of level 3
     platform::set_file_faults(faults);
-    backend.key(13, 0x1C);
+    backend.key(CH_ENTER, SCAN_ENTER);
     load_levels("LEVELS.DAT");
     EXPECT_TRUE(backend.frame_shown_with("Error reading the file"));
     EXPECT_STREQ(level_store.levels[2]->name, "LEVEL 2");
@@ -121,7 +121,7 @@ TEST_F(LevelsFile, SaveOverAnExistingFileAsksFirst) {
         bool written;
     };
     const Case cases[] = {
-        {'n', 0x31, false}, {27, 0x01, false}, {'c', 0x2E, false}, {'y', 0x15, true}};
+        {'n', SCAN_N, false}, {CH_ESCAPE, SCAN_ESCAPE, false}, {'c', SCAN_C, false}, {'y', SCAN_Y, true}};
     for (const Case& c : cases) {
         backend.mark_frames();
         backend.key(c.ch, c.scan);
@@ -144,7 +144,7 @@ TEST_F(LevelsFile, SaveOverAnExistingFileAsksFirst) {
 
 TEST_F(LevelsFile, SaveCutsALongerFileTo111Levels) {
     dir.write("BIG.DAT", std::vector<std::uint8_t>(170496 + 999, 7));
-    backend.key('y', 0x15);
+    backend.key('y', SCAN_Y);
     save_levels("BIG.DAT");
     EXPECT_EQ(dir.read("BIG.DAT").size(), 170496u);
 }
@@ -175,7 +175,7 @@ TEST_F(LevelsFile, FailedSaveLeavesTheOldFileByteForByte) {
         dir.write("LEVELS.DAT", old);
         mark_store(0x44);
         platform::set_file_faults(c.faults);
-        backend.key('y', 0x15).key(13, 0x1C);
+        backend.key('y', SCAN_Y).key(CH_ENTER, SCAN_ENTER);
         save_levels("LEVELS.DAT");
         platform::clear_file_faults();
         EXPECT_TRUE(backend.frame_shown_with(c.message)) << c.what;
@@ -186,12 +186,12 @@ TEST_F(LevelsFile, FailedSaveLeavesTheOldFileByteForByte) {
 }
 
 TEST_F(LevelsFile, SaveThatCannotCreateTheFile) {
-    backend.key(13, 0x1C);
+    backend.key(CH_ENTER, SCAN_ENTER);
     mark_store(0x55);
     save_levels("NOSUCH\\X.DAT");
     EXPECT_TRUE(backend.frame_shown_with("Can't write the file"));
     EXPECT_EQ(level_store.levels[0]->tiles[0], 0x55) << "the store is unchanged";
-    backend.key(13, 0x1C);
+    backend.key(CH_ENTER, SCAN_ENTER);
     save_levels("B:\\X.DAT");
     EXPECT_TRUE(dir.entries().empty());
 }

@@ -49,7 +49,7 @@ TEST_F(TileLooks, WrongLengthOrShortReadIsReported) {
     for (std::size_t size : {70u, 74u, 0u}) {
         backend.mark_frames();
         dir.write("KRONTVIX.ATR", std::vector<std::uint8_t>(size, 0x99));
-        backend.key(13, 0x1C);
+        backend.key(CH_ENTER, SCAN_ENTER);
         load_tile_looks();
         EXPECT_TRUE(backend.frame_shown_with("Not valid file")) << size;
         EXPECT_EQ(tile_looks, builtin_tile_looks) << size;
@@ -59,7 +59,7 @@ TEST_F(TileLooks, WrongLengthOrShortReadIsReported) {
     faults.short_read_at = 3;
     platform::set_file_faults(faults);
     backend.mark_frames();
-    backend.key(13, 0x1C);
+    backend.key(CH_ENTER, SCAN_ENTER);
     load_tile_looks();
     EXPECT_TRUE(backend.frame_shown_with("Error reading the file"));
     EXPECT_EQ(tile_looks[1].ch, 0x99);
@@ -89,7 +89,7 @@ TEST_F(TileLooks, SaveOverwritesWithoutAQuestionAndFailuresLeaveTheFile) {
         backend.mark_frames();
         tile_looks[4] = {0x42, 0x1E};
         platform::set_file_faults(c.faults);
-        backend.key(13, 0x1C);
+        backend.key(CH_ENTER, SCAN_ENTER);
         save_tile_looks();
         platform::clear_file_faults();
         EXPECT_TRUE(backend.frame_shown_with(c.message));

@@ -136,16 +136,64 @@ TEST_F(LongNames, ListedOpenedSavedAndReopenedByTheirAliases) {
     EXPECT_TRUE(WIFEXITED(again.wait_exit()));
 }
 
-TEST_F(LongNames, PathsTheCommandLineCannotTakeAreRefused) {
+// The one name on the command line, as a DOS program reads it beside the
+// host's paths: a DOS path opens through the DOS names, a name that cannot
+// be read gives the box and empty levels under that name, a name with
+// characters no file name has is ignored, and every such start ends with 0.
+TEST_F(LongNames, TheCommandLineNameIsReadAsDosAndHostNames) {
+    write("LEVELS.DAT", save_contents::version(0));  // levels "OLD 0" ...
+    ASSERT_EQ(mkdir((work_ + "/SUB").c_str(), 0755), 0);
+    write("SUB/X.DAT", save_contents::version(1));  // levels "NEW 0" ...
+    write("My Levels 2024.dat", save_contents::version(1));
+    ASSERT_EQ(chdir(work_.c_str()), 0);
+    const struct {
+        std::string arg;
+        const char* shown;  // a level name, or the box
+        const char* file;   // the information box's current file
+    } rows[] = {
+        {"SUB\\X.DAT", "NEW 0", "SUB\\X.DAT"},
+        {"sub\\x.dat", "NEW 0", "SUB\\X.DAT"},
+        {"SUB/X.DAT", "NEW 0", "X.DAT"},
+        {"My Levels 2024.dat", "NEW 0", "MYLEVE~1.DAT"},
+        {"missing.dat", "Can't read the file", "MISSING.DAT"},
+        {"B:\\X.DAT", "Can't read the file", "B:\\X.DAT"},
+        {"SUB", "Can't read the file", "SUB"},
+        {"*.DAT", "Can't read the file", "*.DAT"},
+        {"bad\x01name.dat", "OLD 0", "LEVELS.DAT"},
+        {"ABCDEFGHI\\X.DAT", "OLD 0", "LEVELS.DAT"},
+    };
+    for (const auto& row : rows) {
+        ASSERT_EQ(chdir(work_.c_str()), 0);
+        PtyChild child({PROGRAM, "--terminal", row.arg}, 25, 80, "xterm-256color");
+        ASSERT_TRUE(child.wait_for([&] { return child.screen.contains(row.shown); }))
+            << row.arg << "\n" << child.screen.row_text(12);
+        if (std::string(row.shown) == "Can't read the file") {
+            child.send(ENTER);
+            ASSERT_TRUE(child.wait_for([&] { return !child.screen.contains(row.shown); })) << row.arg;
+        }
+        child.send(SHIFT_F1);
+        EXPECT_TRUE(child.wait_for([&] {
+            return child.screen.contains(std::string("Current file: ") + row.file + " ");
+        })) << row.arg << "\n" << child.screen.row_text(14);
+        child.send(ENTER);
+        child.settle(100);
+        child.send(ESCAPE);
+        const int status = child.wait_exit();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << row.arg;
+    }
+    EXPECT_EQ(names(), (std::vector<std::string>{"KRONTVIX.ATR", "LEVELS.DAT", "My Levels 2024.dat", "SUB"}))
+        << "nothing was written but the item looks";
+}
+
+// A host path whose folder is not there cannot be followed; the reason is
+// shown with its control bytes escaped, before the screen is touched.
+TEST_F(LongNames, PathsTheCommandLineCannotFollowAreRefused) {
     write("levels.dat", save_contents::version(0));
     const struct {
         std::string path;
         const char* reason;
     } rows[] = {
         {"no such dir/LEVELS.DAT", "no such directory"},
-        {"level work", "is a directory"},
-        {"level work/", "is a directory"},
-        {"level work/..", "is a directory"},
         {"level work/a new long name.dat", "DOS name"},
         {"no\x1b[2J dir/LEVELS.DAT", "no\\x1b[2J dir/LEVELS.DAT: no such directory"},  // shown, not obeyed
     };

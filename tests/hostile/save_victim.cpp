@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
         for (std::size_t i = 0; i < LEVEL_COUNT; ++i) {
             std::memcpy(level_store.levels[i], content.data() + i * sizeof(LevelRecord), sizeof(LevelRecord));
         }
-        backend->key('y', 0x15);
+        backend->key(platform::pc_key(platform::SCAN_Y));
         save_levels("LEVELS.DAT");
         if (!backend->script_done()) {
             return 3;  // no overwrite question: the file was not there

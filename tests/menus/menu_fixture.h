@@ -18,17 +18,10 @@ namespace menu_test {
 
 using platform::KeyEvent;
 
-inline const KeyEvent ENTER{13, 0x1C, 0};
-inline const KeyEvent CTRL_ENTER{10, 0x1C, platform::KBD_CTRL};
-inline const KeyEvent ESC{27, 0x01, 0};
-inline const KeyEvent LEFT{0, 0x4B, 0};
-inline const KeyEvent RIGHT{0, 0x4D, 0};
-inline const KeyEvent UP{0, 0x48, 0};
-inline const KeyEvent DOWN{0, 0x50, 0};
-inline const KeyEvent HOME{0, 0x47, 0};
-inline const KeyEvent END{0, 0x4F, 0};
-inline const KeyEvent KEY_L{'l', 0x26, 0};
-inline const KeyEvent KEY_F{'f', 0x21, 0};
+using namespace platform::keys;
+inline constexpr KeyEvent ESC = ESCAPE;
+inline constexpr KeyEvent KEY_L = platform::pc_key(SCAN_L);
+inline constexpr KeyEvent KEY_F = platform::pc_key(SCAN_F);
 
 using Screen = std::array<std::uint8_t, platform::SCREEN_BYTES>;
 

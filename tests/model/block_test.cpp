@@ -131,7 +131,7 @@ TEST_F(Blocks, CtrlBAgainAndLeavingTheModeRemoveTheBlock) {
     mark(2, 2, 6, 6);
     toggle_block();
     EXPECT_EQ(block.marked, 0);
-    key_mode = 1;
+    key_mode = KEY_MODE_KEYBOARD;
     mark(2, 2, 6, 6);
     toggle_key_mode();
     EXPECT_EQ(block.marked, 0);

@@ -86,12 +86,12 @@ TEST_F(FailureDisks, AFullDiskKeepsTheOldFilesAndNoTemporaries) {
 
         // Writing over needs no room to begin with, so the question comes
         // as usual; then the writes find no room and the old file stays.
-        backend.key('y', 0x15).key(13, 0x1C);
+        backend.key('y', SCAN_Y).key(CH_ENTER, SCAN_ENTER);
         save_levels("LEVELS.DAT");
         EXPECT_TRUE(shown(question_table[QUESTION_OVERWRITE]));
         EXPECT_TRUE(shown(error_table[ERR_WRITING]));
         EXPECT_EQ(read("LEVELS.DAT"), levels);
-        backend.key(13, 0x1C);
+        backend.key(CH_ENTER, SCAN_ENTER);
         tile_looks[2] = {0x41, 0x4F};
         save_tile_looks();
         EXPECT_EQ(read("KRONTVIX.ATR"), looks);
@@ -100,7 +100,7 @@ TEST_F(FailureDisks, AFullDiskKeepsTheOldFilesAndNoTemporaries) {
 
         // With room again, the same saves go through.
         std::remove("FILLER");
-        backend.key('y', 0x15);
+        backend.key('y', SCAN_Y);
         save_levels("LEVELS.DAT");
         save_tile_looks();
         EXPECT_TRUE(backend.script_done());
@@ -126,10 +126,10 @@ TEST_F(FailureDisks, AReadOnlyDiskRefusesEvenRoot) {
         ASSERT_EQ(chdir(disk.c_str()), 0);
 
         for (const char* name : {"LEVELS.DAT", "NEW.DAT"}) {
-            backend.key(13, 0x1C);
+            backend.key(CH_ENTER, SCAN_ENTER);
             save_levels(name);
         }
-        backend.key(13, 0x1C);
+        backend.key(CH_ENTER, SCAN_ENTER);
         save_tile_looks();
         EXPECT_TRUE(backend.script_done());
         EXPECT_TRUE(shown(error_table[ERR_CANT_WRITE]));

@@ -10,11 +10,11 @@
 
 namespace {
 
+using namespace platform::keys;
+
 using platform::KBD_CTRL;
 using platform::KBD_LEFT_SHIFT;
 
-constexpr std::uint8_t F1 = 0x3B, F3 = 0x3D, F5 = 0x3F;
-constexpr std::uint8_t RIGHT = 0x4D, DOWN = 0x50, PGDN = 0x51;
 
 // The editor in keyboard drawing mode or out of it, with the block keys as
 // a keyboard sends them.
@@ -30,7 +30,7 @@ public:
         static constexpr struct {
             char letter;
             std::uint8_t scan;
-        } letters[] = {{'B', 0x30}, {'C', 0x2E}, {'X', 0x2D}, {'V', 0x2F}, {'R', 0x13}, {'F', 0x21}};
+        } letters[] = {{'B', SCAN_B}, {'C', SCAN_C}, {'X', SCAN_X}, {'V', SCAN_V}, {'R', SCAN_R}, {'F', SCAN_F}};
         for (const auto& l : letters) {
             if (l.letter == letter) {
                 backend.key(static_cast<std::uint8_t>(letter - 'A' + 1), l.scan, KBD_CTRL);
@@ -55,10 +55,10 @@ public:
 };
 
 TEST_F(BlockKeys, TheBlockFollowsTheCursorAndIsShownWithoutChangingTheScreen) {
-    key(F5).key(RIGHT).key(RIGHT).key(DOWN);  // cursor (3, 2)
+    key(SCAN_F5).key(SCAN_RIGHT).key(SCAN_RIGHT).key(SCAN_DOWN);  // cursor (3, 2)
     then([] { set(0, 6, 2, 5); });
-    ctrl('B').key(RIGHT).key(RIGHT).key(RIGHT);  // block (3, 2) to (6, 2)
-    key(DOWN, KBD_LEFT_SHIFT);                   // drags (6, 2) into (6, 3): block to row 3
+    ctrl('B').key(SCAN_RIGHT).key(SCAN_RIGHT).key(SCAN_RIGHT);  // block (3, 2) to (6, 2)
+    key(SCAN_DOWN, KBD_LEFT_SHIFT);                   // drags (6, 2) into (6, 3): block to row 3
     then([&] {
         EXPECT_EQ(tile(0, 6, 3), 5) << "the Shift move still copies";
         EXPECT_EQ(platform::highlight(), (platform::CellRect{4, 3, 7, 4}));
@@ -70,7 +70,7 @@ TEST_F(BlockKeys, TheBlockFollowsTheCursorAndIsShownWithoutChangingTheScreen) {
         EXPECT_EQ(platform::cursor_col(), 7) << "the map cursor still shows, on cell (6, 3)";
         EXPECT_EQ(platform::cursor_row(), 4);
     });
-    key(PGDN);
+    key(SCAN_PGDN);
     then([&] { EXPECT_EQ(platform::highlight(), (platform::CellRect{4, 3, 7, 23})); });
     ctrl('B');
     run_then_quit([&] {
@@ -99,13 +99,13 @@ TEST_F(BlockKeys, OutsideKeyboardDrawingModeTheKeysDoNothing) {
 
 TEST_F(BlockKeys, CutFillAndFloodFillFromTheKeys) {
     backend.click(68, 6);  // item 1, tile 3
-    key(F5);
+    key(SCAN_F5);
     then([] {
         set(0, 1, 1, 5);
         set(0, 2, 2, 5);
         set(0, 3, 3, 5);
     });
-    ctrl('B').key(RIGHT).key(DOWN).ctrl('X');  // (1, 1) to (2, 2) emptied
+    ctrl('B').key(SCAN_RIGHT).key(SCAN_DOWN).ctrl('X');  // (1, 1) to (2, 2) emptied
     then([&] {
         EXPECT_EQ(tile(0, 1, 1), 0);
         EXPECT_EQ(tile(0, 2, 2), 0);
@@ -114,15 +114,15 @@ TEST_F(BlockKeys, CutFillAndFloodFillFromTheKeys) {
         EXPECT_EQ(clipboard.tiles[3], 5);
         EXPECT_TRUE(nothing_highlighted());
     });
-    ctrl('B').key(RIGHT).ctrl('R');  // (2, 2) to (3, 2) filled with tile 3
+    ctrl('B').key(SCAN_RIGHT).ctrl('R');  // (2, 2) to (3, 2) filled with tile 3
     then([&] {
         EXPECT_EQ(tile(0, 2, 2), 3);
         EXPECT_EQ(tile(0, 3, 2), 3);
         EXPECT_EQ(get_cell_word(4, 3), 0x0C02) << "the map is drawn again";
     });
-    key(DOWN).ctrl('F');  // (3, 3) holds 5, alone: only it changes
+    key(SCAN_DOWN).ctrl('F');  // (3, 3) holds 5, alone: only it changes
     then([&] { EXPECT_EQ(tile(0, 3, 3), 3); });
-    key(RIGHT).ctrl('F');  // (4, 3) is empty: the whole empty region
+    key(SCAN_RIGHT).ctrl('F');  // (4, 3) is empty: the whole empty region
     run_then_quit([&] {
         EXPECT_EQ(tile(0, 58, 22), 3);
         EXPECT_EQ(tile(0, 1, 1), 3);
@@ -136,7 +136,7 @@ TEST_F(BlockKeys, TheClipboardLastsAcrossLevelsAndOpens) {
         set(0, 2, 2, 5);
         set(0, 3, 2, 6);
     });
-    key(F5).key(RIGHT).key(DOWN).ctrl('B').key(RIGHT).ctrl('C');  // (2, 2) to (3, 2)
+    key(SCAN_F5).key(SCAN_RIGHT).key(SCAN_DOWN).ctrl('B').key(SCAN_RIGHT).ctrl('C');  // (2, 2) to (3, 2)
     backend.click(76, 2);                                          // the next level
     ctrl('V');  // at the cursor, (3, 2)
     then([&] {
@@ -144,10 +144,10 @@ TEST_F(BlockKeys, TheClipboardLastsAcrossLevelsAndOpens) {
         EXPECT_EQ(tile(1, 3, 2), 5);
         EXPECT_EQ(tile(1, 4, 2), 6);
     });
-    key(F3);
-    backend.text("OTHER.DAT").key(13, 0x1C);
-    key(F5).key(F5);  // out of the mode and back: the copy stays
-    key(RIGHT).ctrl('V');
+    key(SCAN_F3);
+    backend.text("OTHER.DAT").key(CH_ENTER, SCAN_ENTER);
+    key(SCAN_F5).key(SCAN_F5);  // out of the mode and back: the copy stays
+    key(SCAN_RIGHT).ctrl('V');
     run_then_quit([&] {
         EXPECT_EQ(level_store.current_level, 1);
         EXPECT_EQ(tile(1, 4, 2), 5) << "pasted into the level just read";
@@ -158,7 +158,7 @@ TEST_F(BlockKeys, TheClipboardLastsAcrossLevelsAndOpens) {
 
 TEST_F(BlockKeys, TheMousePaintsUnderTheBlockAndDialogsHideIt) {
     backend.click(72, 6);  // item 2, tile 2
-    key(F5).ctrl('B').key(RIGHT).key(RIGHT).key(DOWN);  // block (1, 1) to (3, 2)
+    key(SCAN_F5).ctrl('B').key(SCAN_RIGHT).key(SCAN_RIGHT).key(SCAN_DOWN);  // block (1, 1) to (3, 2)
     backend.mouse(3, 2, 1).mouse(4, 2, 1);
     then([&] { EXPECT_EQ(platform::highlight(), (platform::CellRect{2, 2, 4, 3})) << "shown during the drag"; });
     backend.mouse(5, 2, 1).mouse(5, 2, 0);
@@ -168,11 +168,11 @@ TEST_F(BlockKeys, TheMousePaintsUnderTheBlockAndDialogsHideIt) {
         EXPECT_EQ(block.marked, 1);
         EXPECT_EQ(shown_attr(3, 2), 0x2A ^ 0x77) << "the painted cell shows inverted";
     });
-    key(F1).then([&] {
+    key(SCAN_F1).then([&] {
         EXPECT_TRUE(backend.frame_shown_with("KRONTVIX.HLP not found. Build-in help?"));
         EXPECT_TRUE(nothing_highlighted()) << "the question box is not inverted";
     });
-    backend.key('n', 0x31);
+    backend.key('n', SCAN_N);
     run_then_quit([&] { EXPECT_EQ(platform::highlight(), (platform::CellRect{2, 2, 4, 3})); });
 }
 

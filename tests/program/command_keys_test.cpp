@@ -1,7 +1,10 @@
+#include <cctype>
 #include <cstring>
+#include <string>
 #include <fstream>
 #include <sstream>
 
+#include "launcher/key_help.h"
 #include "platform/backend.h"
 #include "program/command_keys.h"
 #include "program/editor.h"
@@ -13,11 +16,12 @@
 
 namespace {
 
+using namespace platform::keys;
+
 using platform::KBD_ALT;
 using platform::KBD_CTRL;
 using platform::KBD_LEFT_SHIFT;
 
-constexpr std::uint8_t F1 = 0x3B, F2 = 0x3C, F3 = 0x3D;
 
 // The editor with a second levels file, OTHER.DAT, whose level i is named
 // "LEVEL i".
@@ -27,7 +31,7 @@ protected:
     void quit_after(const std::function<void()>& check) { run_then_quit(check); }
 
     // Types OTHER.DAT into the open dialog's field and opens it.
-    void open_other() { backend.text("OTHER.DAT").key(13, 0x1C); }
+    void open_other() { backend.text("OTHER.DAT").key(CH_ENTER, SCAN_ENTER); }
 
     static bool all_flags_set() {
         for (std::int16_t f : level_store.load_flags) {
@@ -41,7 +45,7 @@ protected:
 
 TEST_F(CommandKeys, OpenReadsEveryLevelAndCtrlOpenOnlyTheCurrentOne) {
     backend.click(76, 2).click(76, 2);  // level 3
-    backend.key(0, F3, KBD_CTRL);
+    backend.key(CH_NONE, SCAN_F3, KBD_CTRL);
     open_other();
     backend.then([&] {
         EXPECT_STREQ(level_store.levels[2]->name, "LEVEL 2");
@@ -50,7 +54,7 @@ TEST_F(CommandKeys, OpenReadsEveryLevelAndCtrlOpenOnlyTheCurrentOne) {
         EXPECT_TRUE(all_flags_set());
         EXPECT_EQ(text(1, 19, 25), "LEVEL 2") << "the panel shows the loaded level";
     });
-    backend.key(0, F3);
+    backend.key(F3);
     open_other();
     quit_after([&] {
         for (int i = 0; i < LEVEL_COUNT; ++i) {
@@ -83,7 +87,7 @@ TEST_F(CommandKeys, HandedFileOpensAllLevelsOnceInTheEditor) {
 }
 
 TEST_F(CommandKeys, CtrlOpenCancelledReadsNothing) {
-    backend.key(0, F3, KBD_CTRL).key(27, 0x01);
+    backend.key(CH_NONE, SCAN_F3, KBD_CTRL).key(CH_ESCAPE, SCAN_ESCAPE);
     quit_after([&] {
         EXPECT_TRUE(all_flags_set());
         EXPECT_STREQ(level_store.current_file_name, "LEVELS.DAT");
@@ -92,7 +96,7 @@ TEST_F(CommandKeys, CtrlOpenCancelledReadsNothing) {
 
 TEST_F(CommandKeys, AltF2SavesTheLooksAndAltF3ReadsThemBack) {
     backend.then([] { tile_looks[2] = {0x41, 0x1C}; })
-        .key(0, F2, KBD_ALT)
+        .key(CH_NONE, SCAN_F2, KBD_ALT)
         .then([&] {
             const std::vector<std::uint8_t> atr = dir.read("KRONTVIX.ATR");
             ASSERT_EQ(atr.size(), 72u);
@@ -100,7 +104,7 @@ TEST_F(CommandKeys, AltF2SavesTheLooksAndAltF3ReadsThemBack) {
             tile_looks[2] = {0x42, 0x1A};
             tile_looks[38] = {0x43, 0x1B};
         })
-        .key(0, F3, KBD_ALT);
+        .key(CH_NONE, SCAN_F3, KBD_ALT);
     quit_after([&] {
         EXPECT_EQ(tile_looks[2].ch, 0x41);
         EXPECT_EQ(tile_looks[38].ch, 0x43) << "codes 36 to 39 are not in the file";
@@ -110,8 +114,8 @@ TEST_F(CommandKeys, AltF2SavesTheLooksAndAltF3ReadsThemBack) {
 }
 
 TEST_F(CommandKeys, F2SavesThroughTheDialog) {
-    backend.key(0, F2, KBD_LEFT_SHIFT).then([&] { EXPECT_EQ(text(4, 33, 45), " Save a file "); });
-    backend.text("NEW.DAT").key(13, 0x1C);
+    backend.key(CH_NONE, SCAN_F2, KBD_LEFT_SHIFT).then([&] { EXPECT_EQ(text(4, 33, 45), " Save a file "); });
+    backend.text("NEW.DAT").key(CH_ENTER, SCAN_ENTER);
     quit_after([&] {
         EXPECT_EQ(dir.read("NEW.DAT").size(), 170496u);
         EXPECT_STREQ(level_store.current_file_name, "NEW.DAT");
@@ -119,20 +123,20 @@ TEST_F(CommandKeys, F2SavesThroughTheDialog) {
 }
 
 TEST_F(CommandKeys, F1ShowsHelpAndShiftF1TheInformationBox) {
-    backend.key(0, F1, KBD_LEFT_SHIFT)
+    backend.key(CH_NONE, SCAN_F1, KBD_LEFT_SHIFT)
         .then([&] { EXPECT_EQ(text(6, 27, 54), "Vorbanix levels editor, 1994"); })
-        .key(13, 0x1C)
-        .key(0, F1, KBD_CTRL)
+        .key(CH_ENTER, SCAN_ENTER)
+        .key(CH_NONE, SCAN_F1, KBD_CTRL)
         .then([&] { EXPECT_TRUE(backend.frame_shown_with("KRONTVIX.HLP not found. Build-in help?")); })
-        .key('n', 0x31);
+        .key('n', SCAN_N);
     quit_after([] {});
 }
 
 TEST_F(CommandKeys, PanelSpotsOpenTheirDialogs) {
-    backend.click(73, 2).text("42").key(13, 0x1C);  // the level number
-    backend.click(76, 3).text("Gems").key(13, 0x1C);  // Name
-    backend.click(78, 4).text("300").key(13, 0x1C);   // infotrons arrows
-    backend.click(74, 2).key(27, 0x01);               // the go-to dialog cancelled
+    backend.click(73, 2).text("42").key(CH_ENTER, SCAN_ENTER);  // the level number
+    backend.click(76, 3).text("Gems").key(CH_ENTER, SCAN_ENTER);  // Name
+    backend.click(78, 4).text("300").key(CH_ENTER, SCAN_ENTER);   // infotrons arrows
+    backend.click(74, 2).key(CH_ESCAPE, SCAN_ESCAPE);               // the go-to dialog cancelled
     quit_after([&] {
         EXPECT_EQ(level_store.current_level, 41);
         EXPECT_STREQ(level_store.levels[41]->name, "Gems");
@@ -144,10 +148,10 @@ TEST_F(CommandKeys, PanelSpotsOpenTheirDialogs) {
 }
 
 TEST_F(CommandKeys, CtrlDKeepsCursorAndSelection) {
-    backend.key(0, 0x3F).key(0, 0x4D).key(0, 0x50).key(0, 0x4D, KBD_CTRL);  // cursor (2, 2), item 1
-    backend.key(4, 0x20, KBD_CTRL)
+    backend.key(CH_NONE, SCAN_F5).key(CH_NONE, SCAN_RIGHT).key(CH_NONE, SCAN_DOWN).key(CH_NONE, SCAN_RIGHT, KBD_CTRL);  // cursor (2, 2), item 1
+    backend.key(CH_CTRL_D, SCAN_D, KBD_CTRL)
         .then([&] { EXPECT_EQ(text(4, 31, 48), " Change Directory "); })
-        .key(27, 0x01);
+        .key(CH_ESCAPE, SCAN_ESCAPE);
     quit_after([&] {
         EXPECT_EQ(input_state.edit_cursor_col, 2);
         EXPECT_EQ(input_state.edit_cursor_row, 2);
@@ -229,6 +233,72 @@ TEST_F(CommandKeys, TheTableTheHelpPagesAndTheMenuBarAgree) {
             i = end;
         }
     });
+}
+
+std::string file_text(const char* path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The part of a text from the line that starts with `from` to the next line
+// that starts with `to`.
+std::string section(const std::string& text, const std::string& from, const std::string& to) {
+    const std::size_t start = text.find("\n" + from);
+    if (start == std::string::npos) {
+        return "";
+    }
+    return text.substr(start, text.find("\n" + to, start + 1) - start);
+}
+
+// The key's name stands in the text on its own: "F1" in "F1 opens", not in
+// "Shift+F1" or "F10".
+bool names_key(const std::string& text, const std::string& key) {
+    const auto joins = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '+'; };
+    for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+        const bool alone_before = at == 0 || !joins(text[at - 1]);
+        const bool alone_after = at + key.size() == text.size() || !joins(text[at + key.size()]);
+        if (alone_before && alone_after) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Every key of the table is named, as "Ctrl+Right", by --help, by the
+// manual page's KEYS section and by the README's part on using the editor.
+TEST(CommandKeyTable, EveryKeyIsNamedByHelpTheManualPageAndTheReadme) {
+    const struct {
+        const char* where;
+        std::string text;
+    } documents[] = {
+        {"--help", launcher::key_help()},
+        {"the manual page", section(file_text(KRONTVIX_MANUAL_PAGE), ".SH KEYS", ".SH ")},
+        {"the README", section(file_text(KRONTVIX_README), "## Using it", "## ")},
+    };
+    for (const auto& d : documents) {
+        ASSERT_FALSE(d.text.empty()) << d.where;
+        for (const CommandKey& k : command_keys) {
+            const std::string name = key_text(k).text;
+            EXPECT_TRUE(names_key(d.text, name)) << d.where << " does not name " << name;
+        }
+    }
+}
+
+// --help puts the keys that do the same thing on one line, and the
+// keyboard drawing mode's keys under their own heading.
+TEST(CommandKeyTable, HelpGroupsTheKeysByWhatTheyDo) {
+    const std::string help = launcher::key_help();
+    const std::size_t drawing = help.find("In keyboard drawing mode (F5):");
+    ASSERT_NE(drawing, std::string::npos);
+    EXPECT_LT(help.find("  Ctrl+F3 "), drawing);
+    EXPECT_GT(help.find("  Ctrl+Right, Ctrl+Left\n"), drawing);
+    EXPECT_NE(help.find("  Home, End            to the first or the last column\n"), std::string::npos);
+    for (std::size_t at = 0, end = 0; at < help.size(); at = end + 1) {
+        end = help.find('\n', at);
+        EXPECT_LE(end - at, 80U) << help.substr(at, end - at);
+    }
 }
 
 }  // namespace

@@ -110,19 +110,19 @@ TEST_F(Editor, LevelLimitsChangeNothing) {
 
 TEST_F(Editor, KeyboardDrawingMode) {
     const std::uint8_t none = 0;
-    backend.key(0, 0x4D)                          // outside drawing mode: nothing
-        .key(13, 0x1C)
-        .key(0, 0x3F)                             // F5
-        .key(0, 0x4D, KBD_CTRL).key(0, 0x4D, KBD_CTRL)  // item 2 (tile 2)
-        .key(13, 0x1C)                            // (1,1) := 2
-        .key(0, 0x4D, KBD_LEFT_SHIFT)             // col 2, copy (1,1) -> (2,1)
-        .key(0, 0x50, KBD_LEFT_SHIFT)             // row 2, copy (2,1) -> (2,2)
-        .key(0, 0x51, KBD_LEFT_SHIFT)             // diagonal: (3,3) := (2,2)
-        .key(32, 0x39)                            // erase (3,3)
-        .key(0, 0x4F)                             // End: col 58
-        .key(0, 0x49, KBD_CTRL);                  // Ctrl+PgUp without Shift: row 1
+    backend.key(CH_NONE, SCAN_RIGHT)                          // outside drawing mode: nothing
+        .key(CH_ENTER, SCAN_ENTER)
+        .key(CH_NONE, SCAN_F5)                             // F5
+        .key(CH_NONE, SCAN_RIGHT, KBD_CTRL).key(CH_NONE, SCAN_RIGHT, KBD_CTRL)  // item 2 (tile 2)
+        .key(CH_ENTER, SCAN_ENTER)                            // (1,1) := 2
+        .key(CH_NONE, SCAN_RIGHT, KBD_LEFT_SHIFT)             // col 2, copy (1,1) -> (2,1)
+        .key(CH_NONE, SCAN_DOWN, KBD_LEFT_SHIFT)             // row 2, copy (2,1) -> (2,2)
+        .key(CH_NONE, SCAN_PGDN, KBD_LEFT_SHIFT)             // diagonal: (3,3) := (2,2)
+        .key(' ', SCAN_SPACE)                            // erase (3,3)
+        .key(CH_NONE, SCAN_END)                             // End: col 58
+        .key(CH_NONE, SCAN_PGUP, KBD_CTRL);                  // Ctrl+PgUp without Shift: row 1
     run([&] {
-        EXPECT_EQ(key_mode, 1);
+        EXPECT_EQ(key_mode, KEY_MODE_KEYBOARD);
         EXPECT_EQ(selected_item, 2);
         EXPECT_EQ(tile(0, 1, 1), 2);
         EXPECT_EQ(tile(0, 2, 1), 2);
@@ -136,17 +136,17 @@ TEST_F(Editor, KeyboardDrawingMode) {
 }
 
 TEST_F(Editor, ShiftAtTheEdges) {
-    backend.key(0, 0x3F)
+    backend.key(CH_NONE, SCAN_F5)
         .then([&] {
             level_store.levels[0]->tiles[1 * 60 + 57] = 5;
             input_state.edit_cursor_col = 58;
             input_state.edit_cursor_row = 22;
             level_store.levels[0]->tiles[22 * 60 + 58] = 7;
         })
-        .key(0, 0x50, KBD_LEFT_SHIFT)  // row 22: nothing, but redraw
+        .key(CH_NONE, SCAN_DOWN, KBD_LEFT_SHIFT)  // row 22: nothing, but redraw
         .then([&] { input_state.edit_cursor_row = 1; })
-        .key(0, 0x4D, KBD_LEFT_SHIFT)  // col 58 stays; copies 57 into 58
-        .key(0, 0x4B, KBD_CTRL).key(0, 0x47, KBD_CTRL).key(0, 0x4B, KBD_CTRL);  // item 0 stays 0
+        .key(CH_NONE, SCAN_RIGHT, KBD_LEFT_SHIFT)  // col 58 stays; copies 57 into 58
+        .key(CH_NONE, SCAN_LEFT, KBD_CTRL).key(CH_NONE, SCAN_HOME, KBD_CTRL).key(CH_NONE, SCAN_LEFT, KBD_CTRL);  // item 0 stays 0
     run([&] {
         EXPECT_EQ(input_state.edit_cursor_col, 58);
         EXPECT_EQ(tile(0, 58, 1), 5);
@@ -160,22 +160,22 @@ TEST_F(Editor, ShiftAtTheEdges) {
 // never written); Ctrl+Down moves as Down; Ctrl+Right on the last item
 // keeps it.
 TEST_F(Editor, MovesAtTheTopRowAndTheLastItem) {
-    backend.key(0, 0x3F)
+    backend.key(CH_NONE, SCAN_F5)
         .then([&] {
             input_state.edit_cursor_col = 5;
             input_state.edit_cursor_row = 1;
             level_store.levels[0]->tiles[1 * 60 + 5] = 9;
         })
-        .key(0, 0x48, KBD_LEFT_SHIFT)  // Shift+Up
-        .key(0, 0x49, KBD_LEFT_SHIFT)  // Shift+PgUp: up and right
-        .key(0, 0x47, KBD_LEFT_SHIFT)  // Shift+Home: up and left
+        .key(CH_NONE, SCAN_UP, KBD_LEFT_SHIFT)  // Shift+Up
+        .key(CH_NONE, SCAN_PGUP, KBD_LEFT_SHIFT)  // Shift+PgUp: up and right
+        .key(CH_NONE, SCAN_HOME, KBD_LEFT_SHIFT)  // Shift+Home: up and left
         .then([&] {
             EXPECT_EQ(input_state.edit_cursor_col, 5);
             EXPECT_EQ(input_state.edit_cursor_row, 1);
         })
-        .key(0, 0x50, KBD_CTRL)        // Ctrl+Down
-        .key(0, 0x4F, KBD_CTRL)        // Ctrl+End: item 35
-        .key(0, 0x4D, KBD_CTRL);       // Ctrl+Right on item 35
+        .key(CH_NONE, SCAN_DOWN, KBD_CTRL)        // Ctrl+Down
+        .key(CH_NONE, SCAN_END, KBD_CTRL)        // Ctrl+End: item 35
+        .key(CH_NONE, SCAN_RIGHT, KBD_CTRL);       // Ctrl+Right on item 35
     run([&] {
         for (int x = 4; x <= 6; ++x) {
             EXPECT_EQ(tile(0, x, 0), 0) << "border cell " << x;
@@ -188,9 +188,9 @@ TEST_F(Editor, MovesAtTheTopRowAndTheLastItem) {
 }
 
 TEST_F(Editor, KeyWhileAButtonIsHeldWaitsForTheRelease) {
-    backend.click(72, 6).mouse(10, 5, 1).key(0, 0x3F).mouse(11, 5, 1).mouse(11, 5, 0);
+    backend.click(72, 6).mouse(10, 5, 1).key(CH_NONE, SCAN_F5).mouse(11, 5, 1).mouse(11, 5, 0);
     run([&] {
-        EXPECT_EQ(key_mode, 1) << "F5 was handled after the paint";
+        EXPECT_EQ(key_mode, KEY_MODE_KEYBOARD) << "F5 was handled after the paint";
         EXPECT_EQ(tile(0, 9, 4), 2) << "the press painted item 2";
         EXPECT_EQ(tile(0, 10, 4), 2) << "the drag went on painting while F5 waited";
     });

@@ -31,7 +31,7 @@ protected:
                 seen_file = level_store.current_file_name;
                 seen_level_name = level_store.levels[0]->name;
             })
-            .key(27, 0x01);
+            .key(CH_ESCAPE, SCAN_ESCAPE);
     }
 };
 
@@ -67,7 +67,7 @@ TEST_F(Program, RecordsAreCompleteBeforeTheFirstDrawing) {
             EXPECT_NE(exit_handler, nullptr);
             EXPECT_EQ(text(8, 37, 43), " ERROR ");
         })
-        .key(13, 0x1C);
+        .key(CH_ENTER, SCAN_ENTER);
     EXPECT_EQ(run_program(), 0);
     EXPECT_TRUE(checked);
 }
@@ -79,7 +79,7 @@ TEST_F(Program, ExitOnTheMenuBarShutsDownAsEscapeDoes) {
     const std::vector<std::uint8_t> levels = test::sample_levels_file();
     dir.write("LEVELS.DAT", levels);
     std::string bar;
-    backend.then([&] { bar = text(25); }).key(27, 0x01);
+    backend.then([&] { bar = text(25); }).key(CH_ESCAPE, SCAN_ESCAPE);
     ASSERT_EQ(run_program(), 0);
     const std::size_t exit_col = bar.find("ESC Exit");
     ASSERT_NE(exit_col, std::string::npos) << bar;
@@ -123,7 +123,7 @@ TEST_F(Program, CommandLineChoosesTheLevelsFile) {
 }
 
 TEST_F(Program, MissingLevelsFileStartsWithEmptyLevelsUnderTheGivenName) {
-    backend.key(13, 0x1C);  // acknowledges the error box
+    backend.key(CH_ENTER, SCAN_ENTER);  // acknowledges the error box
     look_then_quit();
     EXPECT_EQ(run_program({"new.dat"}), 0);
     EXPECT_TRUE(backend.frame_shown_with("Can't read the file"));
@@ -139,7 +139,7 @@ TEST_F(Program, OutOfMemoryReleasesWhatWasAllocatedAndEndsWithZero) {
         }
         const int before = platform::live_allocations();
         platform::fail_allocation_at(k);
-        backend.key(13, 0x1C);
+        backend.key(CH_ENTER, SCAN_ENTER);
         EXPECT_EQ(run_program(), 0) << k;
         EXPECT_TRUE(backend.frame_shown_with("Fatal: Not enough memory")) << k;
         EXPECT_EQ(platform::live_allocations(), before) << k;
@@ -157,7 +157,7 @@ TEST_F(Program, EscapeRestoresTheScreenAndLoadsTheStandardFont) {
     dir.write("LEVELS.DAT", levels);
     platform::set_text_attribute(0x07);
     print_at(3, "C:\\> krontvix", 1);
-    backend.click(72, 6).click(20, 10).key(27, 0x01);
+    backend.click(72, 6).click(20, 10).key(CH_ESCAPE, SCAN_ESCAPE);
     EXPECT_EQ(run_program(), 0);
     EXPECT_EQ(text(3, 1, 13), "C:\\> krontvix");
     EXPECT_EQ(platform::cursor_col(), 14);
@@ -171,12 +171,12 @@ TEST_F(Program, EscapeRestoresTheScreenAndLoadsTheStandardFont) {
 TEST_F(Program, MissingOwnFontAsksWhetherToExit) {
     std::remove(dir.file("KRONTVIX.FNT").c_str());
     // Yes ends the program at once; No goes on with the adapter's font.
-    backend.key('y', 0x15);
+    backend.key('y', SCAN_Y);
     EXPECT_EQ(run_program(), 0);
     EXPECT_TRUE(backend.frame_shown_with("Warning: KRONTVIX.FNT not found. Exit?"));
     EXPECT_FALSE(dir.exists("KRONTVIX.ATR")) << "the program ended before the attribute file";
 
-    backend.key('n', 0x31).key(13, 0x1C);
+    backend.key('n', SCAN_N).key(CH_ENTER, SCAN_ENTER);
     look_then_quit();
     EXPECT_EQ(run_program(), 0);
     EXPECT_EQ(backend.font_uploads(), 0);
@@ -195,8 +195,8 @@ TEST_F(Program, EndRequestLeavesAsEscapeDoesFromAnyScreen) {
     };
     const Case cases[] = {
         {"the editing screen", [] {}},
-        {"the save dialog", [this] { backend.key(0, 0x3C); }},
-        {"the Edit menu", [this] { backend.key(0, 0x3E); }},
+        {"the save dialog", [this] { backend.key(CH_NONE, SCAN_F2); }},
+        {"the Edit menu", [this] { backend.key(CH_NONE, SCAN_F4); }},
     };
     for (const Case& c : cases) {
         dir.write("LEVELS.DAT", levels);

@@ -17,11 +17,12 @@
 
 namespace {
 
+using namespace platform::keys;
+
 using platform::KBD_CTRL;
 using platform::KBD_LEFT_SHIFT;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr std::uint8_t F3 = 0x3D, F4 = 0x3E, F5 = 0x3F, DOWN = 0x50, RIGHT = 0x4D;
 
 class UndoInTheEditor : public test::EditorMachine {
 protected:
@@ -34,14 +35,14 @@ protected:
         dir.write("OTHER.DAT", other);
     }
 
-    void ctrl_z() { backend.key(CH_CTRL_Z, 0x2C, KBD_CTRL); }
-    void ctrl_y() { backend.key(CH_CTRL_Y, 0x15, KBD_CTRL); }
+    void ctrl_z() { backend.key(CH_CTRL_Z, SCAN_Z, KBD_CTRL); }
+    void ctrl_y() { backend.key(CH_CTRL_Y, SCAN_Y, KBD_CTRL); }
     void edit_menu_item(int downs) {
-        backend.key(0, F4);
+        backend.key(F4);
         for (int i = 0; i < downs; ++i) {
-            backend.key(0, DOWN);
+            backend.key(DOWN);
         }
-        backend.key(13, 0x1C);
+        backend.key(CH_ENTER, SCAN_ENTER);
     }
 
     // The map with its frame and the level panel's lines, as shown.
@@ -98,22 +99,22 @@ TEST_F(UndoInTheEditor, EveryKindOfChangeIsUndoneAndRedoneOnItsLevel) {
         {"a mouse stroke", [&] { backend.mouse(10, 5, 1).mouse(11, 5, 1).mouse(11, 6, 1).mouse(11, 6, 0); }},
         {"a stroke of the middle button, then of the right one",
          [&] { backend.mouse(12, 5, 4).mouse(13, 5, 4).mouse(13, 5, 0).mouse(12, 5, 2).mouse(12, 5, 0); }},
-        {"Enter in keyboard drawing mode", [&] { backend.key(0, F5).key(0, RIGHT).key(13, 0x1C).key(0, F5); }},
-        {"Space in keyboard drawing mode", [&] { backend.key(0, F5).key(' ', 0x39).key(0, F5); }},
+        {"Enter in keyboard drawing mode", [&] { backend.key(F5).key(RIGHT).key(CH_ENTER, SCAN_ENTER).key(F5); }},
+        {"Space in keyboard drawing mode", [&] { backend.key(F5).key(' ', SCAN_SPACE).key(F5); }},
         {"a Shift move",
          [&] {
-             backend.key(0, F5).key(0, RIGHT).key(0, RIGHT).key(0, DOWN).key(0, DOWN);
-             backend.key(0, RIGHT, KBD_LEFT_SHIFT).key(0, F5);
+             backend.key(F5).key(RIGHT).key(RIGHT).key(DOWN).key(DOWN);
+             backend.key(CH_NONE, SCAN_RIGHT, KBD_LEFT_SHIFT).key(F5);
          },
          false, [&] { backend.click(4, 4); }},
         {"Fill the map", [&] { edit_menu_item(5); }},
         {"Clear the map", [&] { edit_menu_item(4); }},
-        {"a name through the panel", [&] { backend.click(76, 3).text("Gems").key(13, 0x1C); }},
-        {"infotrons through the Edit menu", [&] { edit_menu_item(2); backend.text("77").key(13, 0x1C); }},
+        {"a name through the panel", [&] { backend.click(76, 3).text("Gems").key(CH_ENTER, SCAN_ENTER); }},
+        {"infotrons through the Edit menu", [&] { edit_menu_item(2); backend.text("77").key(CH_ENTER, SCAN_ENTER); }},
         {"gravity on the panel", [&] { backend.click(66, 3); }},
         {"gravity in the Edit menu", [&] { edit_menu_item(3); }},
-        {"an open of one level", [&] { backend.key(0, F3, KBD_CTRL).text("OTHER.DAT").key(13, 0x1C); }},
-        {"an open of all levels", [&] { backend.key(0, F3).text("OTHER.DAT").key(13, 0x1C); }, true},
+        {"an open of one level", [&] { backend.key(CH_NONE, SCAN_F3, KBD_CTRL).text("OTHER.DAT").key(CH_ENTER, SCAN_ENTER); }},
+        {"an open of all levels", [&] { backend.key(F3).text("OTHER.DAT").key(CH_ENTER, SCAN_ENTER); }, true},
     };
     for (const Case& c : cases) {
         dir.write("LEVELS.DAT", test::sample_levels_file());
@@ -172,10 +173,10 @@ TEST_F(UndoInTheEditor, NothingToUndoOrARedoDroppedByANewChangeDoesNothing) {
 
 TEST_F(UndoInTheEditor, ADialogClosedWithoutAChangeIsNoStep) {
     backend.click(72, 6).click(10, 5);
-    backend.click(76, 3).key(13, 0x1C);                      // the name dialog, Ok on the same name
+    backend.click(76, 3).key(CH_ENTER, SCAN_ENTER);                      // the name dialog, Ok on the same name
     edit_menu_item(2);                                       // infotrons, Ok on the same number
-    backend.key(13, 0x1C);
-    backend.key(0, F3).key(27, 0x01);                        // the open dialog cancelled
+    backend.key(CH_ENTER, SCAN_ENTER);
+    backend.key(F3).key(CH_ESCAPE, SCAN_ESCAPE);                        // the open dialog cancelled
     ctrl_z();
     run_then_quit([&] { EXPECT_EQ(current_record().tiles[4 * 60 + 9], 0) << "the stroke was the last step"; });
 }
@@ -204,12 +205,12 @@ TEST_F(UndoInTheEditor, NoCopyWithoutUnsavedChanges) {
     } cases[] = {
         {"no change", [] {}},
         {"a change undone", [&] { backend.click(72, 6).click(10, 5); ctrl_z(); }},
-        {"a change saved", [&] { backend.click(72, 6).click(10, 5).key(0, 0x3C).key(13, 0x1C).key('y', 0x15); }},
+        {"a change saved", [&] { backend.click(72, 6).click(10, 5).key(CH_NONE, SCAN_F2).key(CH_ENTER, SCAN_ENTER).key('y', SCAN_Y); }},
         {"a change, then an open of all levels", [&] {
-             backend.click(72, 6).click(10, 5).key(0, F3).text("OTHER.DAT").key(13, 0x1C);
+             backend.click(72, 6).click(10, 5).key(F3).text("OTHER.DAT").key(CH_ENTER, SCAN_ENTER);
          }},
         {"a name given and taken back", [&] {
-             backend.click(76, 3).text("X").key(13, 0x1C).click(76, 3).key(8, 0x0E).key(13, 0x1C);
+             backend.click(76, 3).text("X").key(CH_ENTER, SCAN_ENTER).click(76, 3).key(CH_BACKSPACE, SCAN_BACKSPACE).key(CH_ENTER, SCAN_ENTER);
          }},
     };
     for (const auto& c : cases) {
@@ -228,7 +229,7 @@ TEST_F(UndoInTheEditor, EveryWayOutKeepsTheChanges) {
     } cases[] = {
         {"the menu bar's Exit", [&] { backend.click(50, 25); }},
         {"an end request in a stroke", [&] { backend.mouse(30, 5, 1).then([] { platform::request_end(); }); }},
-        {"an end request in a dialog", [&] { backend.key(0, F3).then([] { platform::request_end(); }); }},
+        {"an end request in a dialog", [&] { backend.key(F3).then([] { platform::request_end(); }); }},
     };
     for (const auto& c : cases) {
         std::filesystem::remove_all(state_dir);

@@ -61,7 +61,7 @@ TEST_F(Wait, ColonFollowsTheParityOneSecondPerPass) {
 TEST_F(Wait, RefreshOnlyTouchesNeitherMouseNorKeys) {
     in.mouse_buttons = 5;
     in.scan_code = 0x77;
-    platform::deliver_key({'q', 0x10, KBD_CTRL});
+    platform::deliver_key({'q', SCAN_Q, KBD_CTRL});
     EXPECT_EQ(wait_event(WAIT_REFRESH_ONLY), 0);
     EXPECT_EQ(in.mouse_buttons, 5);
     EXPECT_EQ(in.scan_code, 0x77);
@@ -81,7 +81,7 @@ TEST_F(Wait, PollOnceReturnsAfterOnePass) {
 }
 
 TEST_F(Wait, MousePressesAndReleases) {
-    backend.mouse(10, 5, 1).mouse(10, 5, 3).mouse(11, 5, 1).mouse(11, 5, 0).key('x', 0x2D);
+    backend.mouse(10, 5, 1).mouse(10, 5, 3).mouse(11, 5, 1).mouse(11, 5, 0).key('x', SCAN_X);
     EXPECT_EQ(wait_event(0), 0);
     EXPECT_EQ(in.scan_code, 0);
     EXPECT_EQ(in.mouse_buttons, 1);
@@ -107,11 +107,11 @@ TEST_F(Wait, PixelsToCells) {
 
 TEST_F(Wait, HeldButtonAndKeys) {
     // A key while a button is held and unchanged is returned as a key.
-    backend.mouse(5, 5, 1).key('k', 0x25);
+    backend.mouse(5, 5, 1).key('k', SCAN_K);
     EXPECT_EQ(wait_event(0), 0);
     EXPECT_EQ(wait_event(0), 'k');
     EXPECT_EQ(in.mouse_buttons, 1);
-    EXPECT_EQ(in.scan_code, 0x25);
+    EXPECT_EQ(in.scan_code, SCAN_K);
     // After prev_mouse_buttons is cleared, the held button is a press again.
     in.prev_mouse_buttons = 0;
     EXPECT_EQ(wait_event(0), 0);
@@ -120,23 +120,23 @@ TEST_F(Wait, HeldButtonAndKeys) {
 }
 
 TEST_F(Wait, TypeAheadReturnsTheLastKeyAndDropsAPress) {
-    backend.keys_together({{'a', 0x1E, 0}, {'b', 0x30, 0}, {0, 0x3B, KBD_LEFT_SHIFT}});
+    backend.keys_together({{'a', SCAN_A, 0}, {'b', SCAN_B, 0}, {CH_NONE, SCAN_F1, KBD_LEFT_SHIFT}});
     EXPECT_EQ(wait_event(0), 0);
-    EXPECT_EQ(in.scan_code, 0x3B);
+    EXPECT_EQ(in.scan_code, SCAN_F1);
     EXPECT_EQ(in.shift_down, 1);
     EXPECT_EQ(platform::pending_keys(), 0);
 
     // A press seen while keys are waiting is dropped: the key wins.
     backend.hold_presses_behind_keys(false);
-    platform::deliver_key({'z', 0x2C, 0});
+    platform::deliver_key({'z', SCAN_Z, 0});
     platform::keyboard_flags();
-    backend.mouse(2, 2, 1).key('w', 0x11);
+    backend.mouse(2, 2, 1).key('w', SCAN_W);
     EXPECT_EQ(wait_event(0), 'z');
     EXPECT_EQ(wait_event(0), 'w');
 }
 
 TEST_F(Wait, ModifiersBelongToTheKeyBeingRead) {
-    backend.key(0, 0x4D, KBD_CTRL).key(0, 0x4D, 0).key(0, 0x3C, KBD_ALT).text("P");
+    backend.key(CH_NONE, SCAN_RIGHT, KBD_CTRL).key(CH_NONE, SCAN_RIGHT, 0).key(CH_NONE, SCAN_F2, KBD_ALT).text("P");
     const struct {
         std::uint8_t scan;
         int shift, ctrl, alt;
@@ -153,7 +153,7 @@ TEST_F(Wait, ModifiersBelongToTheKeyBeingRead) {
 TEST_F(Wait, CursorFlags) {
     in.edit_cursor_col = 10;
     in.edit_cursor_row = 4;
-    backend.key('a', 0x1E).key('b', 0x30).key('c', 0x2E);
+    backend.key('a', SCAN_A).key('b', SCAN_B).key('c', SCAN_C);
     wait_event(WAIT_NORMAL_CURSOR);
     EXPECT_EQ(platform::cursor_shape(), platform::CURSOR_UNDERLINE);
     EXPECT_EQ(platform::cursor_col(), 10);
@@ -167,7 +167,7 @@ TEST_F(Wait, CursorFlags) {
 
 TEST_F(Wait, PointerShowsOnlyWhileWaiting) {
     bool seen_visible = false;
-    backend.then([&] { seen_visible = platform::mouse_pointer_visible(); }).key(13, 0x1C);
+    backend.then([&] { seen_visible = platform::mouse_pointer_visible(); }).key(CH_ENTER, SCAN_ENTER);
     mouse_call(0);
     EXPECT_EQ(wait_event(0), 13);
     EXPECT_TRUE(seen_visible);
@@ -197,7 +197,7 @@ TEST_F(Wait, AQuickClickStaysDownForAFewPolls) {
 
 TEST_F(Wait, PollsSleepUnlessTheWaitIsAboutToTakeAKey) {
     // The wait with a key waiting takes it without sleeping.
-    platform::deliver_key({'k', 0x25, 0});
+    platform::deliver_key({'k', SCAN_K, 0});
     platform::keyboard_flags();
     EXPECT_EQ(wait_event(0), 'k');
     EXPECT_EQ(backend.waiting_pumps(), 0);
@@ -208,7 +208,7 @@ TEST_F(Wait, PollsSleepUnlessTheWaitIsAboutToTakeAKey) {
     backend.mouse(30, 12, 1);
     EXPECT_EQ(wait_event(0), 0);
     ASSERT_EQ(in.mouse_buttons, 1);
-    platform::deliver_key({'a', 0x1E, 0});
+    platform::deliver_key({'a', SCAN_A, 0});
     const int instant_before = backend.instant_pumps();
     for (int i = 0; i < 50; ++i) {
         wait_event(WAIT_POLL_ONCE);
@@ -226,6 +226,27 @@ TEST_F(Wait, PollsSleepUnlessTheWaitIsAboutToTakeAKey) {
     const int waiting_before = backend.waiting_pumps();
     EXPECT_EQ(wait_event(0), 'a');
     EXPECT_EQ(backend.waiting_pumps(), waiting_before);
+}
+
+// A pass of the wait reads the clock and then may sleep once, until the next
+// second or input: were the mouse poll and the key test each to sleep, a pass
+// would span two seconds and the colon, one second a pass, would fall behind
+// and blink in the wrong phase.
+TEST_F(Wait, AnIdlePassSleepsOnceSoTheColonKeepsItsPhase) {
+    backend.set_time(9, 0, 20);
+    wait_event(WAIT_REFRESH_ONLY);
+    backend.idle(6).key('q', 0x10);
+    EXPECT_EQ(wait_event(0), 'q');
+    EXPECT_LE(backend.waiting_pumps(), 7) << "one sleep a pass, not two";
+
+    // Each sleep lasts to the next second, as on a real machine: after every
+    // pass the colon shows the second's own parity.
+    for (std::uint8_t s = 21; s < 27; ++s) {
+        backend.set_time(9, 0, s);
+        wait_event(WAIT_POLL_ONCE);
+        EXPECT_EQ(in.clock_last_second, s);
+        EXPECT_EQ(ch(77, 25), s % 2 == 0 ? ':' : ' ') << "second " << int{s};
+    }
 }
 
 TEST_F(Wait, EveryReportOfABurstIsKeptAndMotionGivesWayPastTheBound) {

@@ -2,7 +2,6 @@
 
 #include "model/level_store.h"
 #include "platform/platform.h"
-#include "support/keys.h"
 
 namespace test {
 
@@ -16,7 +15,7 @@ std::uint8_t EditorMachine::tile(int level, int x, int y) const {
 }
 
 void EditorMachine::run_then_quit(const std::function<void()>& check) {
-    backend.then(check).key(keys::ESCAPE);
+    backend.then(check).key(platform::keys::ESCAPE);
     EXPECT_EQ(run_program(), 0);
     EXPECT_TRUE(backend.script_done());
 }

@@ -15,6 +15,10 @@
 #include "platform/headless/headless.h"
 #include "support/scratch_dir.h"
 
+// The keys by the keyboard's names: SCAN_* make codes, CH_* characters.
+using enum platform::Scan;
+using enum platform::Ch;
+
 namespace test {
 
 using platform::headless::HeadlessBackend;

@@ -66,7 +66,7 @@ bool capture_editing_screen(const fs::path& data_dir, Capture& out) {
             out.font = backend.font();
             captured = true;
         });
-        backend.key(27, 0x01);
+        backend.key(platform::keys::ESCAPE);
         platform::install_backend(&backend);
         platform::set_data_directory(data_dir.c_str());
         char name[] = "krontvix";

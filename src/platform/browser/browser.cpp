@@ -28,6 +28,7 @@
 #include "platform/backend.h"
 #include "platform/browser/browser.h"
 #include "platform/browser/key_names.h"
+#include "platform/cp437.h"
 #include "platform/host/dos_names.h"
 #include "platform/host/host.h"
 #include "platform/render/frame_painter.h"
@@ -72,26 +73,6 @@ std::uint16_t sdl_mod_of(int page_mods) {
     add(PAGE_CAPS_LOCK, KMOD_CAPS);
     add(PAGE_NUM_LOCK, KMOD_NUM);
     return mod;
-}
-
-std::string utf8_of(char32_t cp) {
-    std::string out;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return out;
 }
 
 // ------------------------------------------------------------ the page ---
@@ -224,20 +205,22 @@ void BrowserBackend::pump_input(int timeout_ms, PumpReason) {
 }
 
 void BrowserBackend::key(const char* code, char32_t typed, int page_mods) {
-    const SDL_Scancode scancode = scancode_of_code(code);
-    if (scancode == SDL_SCANCODE_UNKNOWN) {
+    const std::optional<PcKey> pressed = pc_key_of_code(code);
+    if (!pressed) {
         return;
     }
     const std::uint16_t mod = sdl_mod_of(page_mods);
     const auto now = static_cast<std::uint32_t>(emscripten_get_now());
     // A layout's own character lets the decoder tell plain Right Alt from AltGr.
     const SDL_Keycode own = (page_mods & PAGE_ALT_GRAPH) == 0 && typed != 0 ? static_cast<SDL_Keycode>(typed) : 0;
-    keys_.key_down(scancode, own, mod, now, decoded_);
+    keys_.key_down(*pressed, own, mod, now, decoded_);
     // The page names a character for Ctrl+D too ("d"); as a text it comes
     // only from keys that type, as SDL's does.
     const bool types = (page_mods & PAGE_CTRL) == 0 || (page_mods & PAGE_ALT_GRAPH) != 0;
     if (types && typed >= 0x20 && typed != 0x7F) {
-        keys_.text_input(utf8_of(typed), mod, decoded_);
+        std::string text;
+        append_utf8(text, typed);
+        keys_.text_input(text, mod, decoded_);
     }
     keys_.flush(now + window::KeyDecoder::TEXT_WAIT_MS, decoded_);  // no text is coming
     for (const KeyEvent& k : decoded_) {

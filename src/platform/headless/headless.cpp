@@ -35,21 +35,12 @@ HeadlessBackend& HeadlessBackend::keys_together(const std::vector<KeyEvent>& key
 }
 
 HeadlessBackend& HeadlessBackend::text(const std::string& typed) {
-    // Scan codes of the printable keys on a US keyboard, enough for tests.
-    static constexpr const char* rows[] = {"1234567890-=", "qwertyuiop[]", "asdfghjkl;'", "zxcvbnm,./"};
-    static constexpr std::uint8_t first_scan[] = {0x02, 0x10, 0x1E, 0x2C};
+    // The key that types each character unshifted on a US keyboard (a
+    // capital comes with Shift; other shifted characters with no key).
     for (char c : typed) {
-        std::uint8_t scan = 0;
         const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        for (int r = 0; r < 4 && scan == 0; ++r) {
-            const char* p = std::strchr(rows[r], lower);
-            if (p != nullptr && lower != 0) {
-                scan = static_cast<std::uint8_t>(first_scan[r] + (p - rows[r]));
-            }
-        }
-        if (c == ' ') {
-            scan = 0x39;
-        }
+        const TypedKey t = lower >= 0x20 ? typed_key(static_cast<std::uint8_t>(lower)) : TypedKey{};
+        const std::uint8_t scan = t.shift ? SCAN_NONE : t.scan;
         const std::uint16_t flags = (c >= 'A' && c <= 'Z') ? KBD_LEFT_SHIFT : 0;
         key(static_cast<std::uint8_t>(c), scan, flags);
     }

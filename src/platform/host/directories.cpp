@@ -319,43 +319,72 @@ bool return_to_marked_directory() { return marked_directory.ok() && fchdir(marke
 
 }  // namespace platform
 
-bool platform::enter_directory_of(const char* host_path, std::string& dos_name, std::string& reason) {
-    const std::string path = host_path == nullptr ? std::string() : host_path;
-    if (path.empty()) {
-        reason = "no file name";
-        return false;
+namespace {
+
+// A name written the DOS way: a drive letter and colon first, or `\`
+// anywhere.  Such a name is the program's to read, by its own rules.
+bool is_dos_path(const std::string& arg) {
+    const bool drive = arg.size() >= 2 && arg[1] == ':' &&
+                       ((arg[0] >= 'A' && arg[0] <= 'Z') || (arg[0] >= 'a' && arg[0] <= 'z'));
+    return drive || arg.find('\\') != std::string::npos;
+}
+
+// Characters that make a name no file's name a user means to create: a
+// control byte or a wildcard.  The program ignores such a name or says it
+// cannot read it.
+bool has_no_file_characters(const std::string& leaf) {
+    return std::any_of(leaf.begin(), leaf.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7F || c == '*' || c == '?';
+    });
+}
+
+}  // namespace
+
+platform::CommandLineFile platform::command_line_file(const char* arg, std::string& dos_name, std::string& reason) {
+    const std::string path = arg == nullptr ? std::string() : arg;
+    // A DOS path, or an empty name, goes to the program as it was typed: it
+    // opens it or reports it as a DOS program would.
+    if (path.empty() || is_dos_path(path)) {
+        return CommandLineFile::AS_GIVEN;
     }
     const std::size_t slash = path.find_last_of('/');
     const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     const std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
     host::Fd dir = host::open_directory(AT_FDCWD, directory.c_str());
     if (!dir.ok()) {
+        if (slash == std::string::npos) {
+            return CommandLineFile::AS_GIVEN;  // the current directory is gone: the program says it cannot read
+        }
         reason = std::string("no such directory: ") + std::strerror(errno);
-        return false;
+        return CommandLineFile::REFUSED;
     }
+    // A folder is no levels file: the program tries its name and says it
+    // cannot read it (or ignores a name it does not take).
     struct stat st {};
     if (leaf.empty() || leaf == "." || leaf == ".." ||
         (fstatat(dir.get(), leaf.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode))) {
-        reason = "is a directory";
-        return false;
+        return CommandLineFile::AS_GIVEN;
     }
     if (fstatat(dir.get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         if (!host::dos_name_of(dir.get(), leaf, dos_name)) {
             reason = "cannot read its directory";
-            return false;
+            return CommandLineFile::REFUSED;
         }
     } else if (host::is_dos_83_name(leaf.c_str())) {
         dos_name.clear();
         for (char c : leaf) {
             dos_name += host::upper(c);
         }
+    } else if (slash == std::string::npos && has_no_file_characters(leaf)) {
+        return CommandLineFile::AS_GIVEN;
     } else {
         reason = "a new file needs a DOS name (at most 8 characters, a dot and 3 more)";
-        return false;
+        return CommandLineFile::REFUSED;
     }
     if (fchdir(dir.get()) != 0) {
         reason = std::string("cannot enter its directory: ") + std::strerror(errno);
-        return false;
+        return CommandLineFile::REFUSED;
     }
-    return true;
+    return CommandLineFile::ENTERED;
 }

@@ -27,12 +27,17 @@ std::string shown_path(std::string_view text);
 // descriptors) and at any end of the program; a save under way then fails.
 void remove_temporary_files();
 
-// A host path given on the command line: enters the directory of its file
-// and gives the file's DOS name there (its 8.3 name in upper case or its
-// alias), for the editor to take as the name of its file.  False, with the
-// reason, when the directory cannot be entered, the path names a directory,
-// or a new file's name is not one that DOS could give it.
-bool enter_directory_of(const char* host_path, std::string& dos_name, std::string& reason);
+// How the file named on the command line reaches the program.
+enum class CommandLineFile : std::uint8_t {
+    ENTERED,   // a host file: its directory is now the current one, dos_name its DOS name there
+    AS_GIVEN,  // a DOS name or path, or a folder: the program reads it by its own rules
+    REFUSED,   // a host path that cannot be followed: reason says why
+};
+// A name given on the command line: a host path to an existing file (any
+// name, shown as its 8.3 name or alias), or a missing one with a name DOS
+// could give it, enters the file's directory; a DOS name (`SUB\X.DAT`,
+// `B:\X.DAT`) and a folder are left to the program.
+CommandLineFile command_line_file(const char* arg, std::string& dos_name, std::string& reason);
 // The host folder that the drive's root `\` stands for (absolute; "/", the
 // default, unless a front end gives the drive a folder of its own).  Names
 // cannot reach above it, and the current directory is shown from it.

@@ -17,62 +17,6 @@ constexpr unsigned MOD_ALT = 2;
 constexpr unsigned MOD_CTRL = 4;
 constexpr unsigned MOD_META = 8;
 
-// Set-1 make codes of the keys named below.
-constexpr std::uint8_t SC_ESCAPE = 0x01;
-constexpr std::uint8_t SC_BACKSPACE = 0x0E;
-constexpr std::uint8_t SC_TAB = 0x0F;
-constexpr std::uint8_t SC_ENTER = 0x1C;
-constexpr std::uint8_t SC_SPACE = 0x39;
-constexpr std::uint8_t SC_F1 = 0x3B;
-constexpr std::uint8_t SC_F6 = 0x40;
-constexpr std::uint8_t SC_F11 = 0x57;
-constexpr std::uint8_t SC_F12 = 0x58;
-constexpr std::uint8_t SC_HOME = 0x47;
-constexpr std::uint8_t SC_UP = 0x48;
-constexpr std::uint8_t SC_PGUP = 0x49;
-constexpr std::uint8_t SC_LEFT = 0x4B;
-constexpr std::uint8_t SC_CENTER = 0x4C;
-constexpr std::uint8_t SC_RIGHT = 0x4D;
-constexpr std::uint8_t SC_END = 0x4F;
-constexpr std::uint8_t SC_DOWN = 0x50;
-constexpr std::uint8_t SC_PGDN = 0x51;
-constexpr std::uint8_t SC_INSERT = 0x52;
-constexpr std::uint8_t SC_DELETE = 0x53;
-
-// The characters the BIOS gives for a key of the main block: alone, with
-// Shift, with Ctrl (0 where the PC gives an extended code or nothing).
-struct KeyChars {
-    std::uint8_t scan;
-    char plain;
-    char shifted;
-    char ctrl;
-};
-
-constexpr KeyChars MAIN_BLOCK[] = {
-    {0x01, 27, 27, 27},     {0x02, '1', '!', 0},    {0x03, '2', '@', 0},    {0x04, '3', '#', 0},
-    {0x05, '4', '$', 0},    {0x06, '5', '%', 0},    {0x07, '6', '^', 0x1E}, {0x08, '7', '&', 0},
-    {0x09, '8', '*', 0},    {0x0A, '9', '(', 0},    {0x0B, '0', ')', 0},    {0x0C, '-', '_', 0x1F},
-    {0x0D, '=', '+', 0},    {0x0E, 8, 8, 0x7F},     {0x0F, 9, 0, 0},        {0x10, 'q', 'Q', 0x11},
-    {0x11, 'w', 'W', 0x17}, {0x12, 'e', 'E', 0x05}, {0x13, 'r', 'R', 0x12}, {0x14, 't', 'T', 0x14},
-    {0x15, 'y', 'Y', 0x19}, {0x16, 'u', 'U', 0x15}, {0x17, 'i', 'I', 0x09}, {0x18, 'o', 'O', 0x0F},
-    {0x19, 'p', 'P', 0x10}, {0x1A, '[', '{', 0x1B}, {0x1B, ']', '}', 0x1D}, {0x1C, 13, 13, 10},
-    {0x1E, 'a', 'A', 0x01}, {0x1F, 's', 'S', 0x13}, {0x20, 'd', 'D', 0x04}, {0x21, 'f', 'F', 0x06},
-    {0x22, 'g', 'G', 0x07}, {0x23, 'h', 'H', 0x08}, {0x24, 'j', 'J', 0x0A}, {0x25, 'k', 'K', 0x0B},
-    {0x26, 'l', 'L', 0x0C}, {0x27, ';', ':', 0},    {0x28, '\'', '"', 0},   {0x29, '`', '~', 0},
-    {0x2B, '\\', '|', 0x1C}, {0x2C, 'z', 'Z', 0x1A}, {0x2D, 'x', 'X', 0x18}, {0x2E, 'c', 'C', 0x03},
-    {0x2F, 'v', 'V', 0x16}, {0x30, 'b', 'B', 0x02}, {0x31, 'n', 'N', 0x0E}, {0x32, 'm', 'M', 0x0D},
-    {0x33, ',', '<', 0},    {0x34, '.', '>', 0},    {0x35, '/', '?', 0},    {0x39, ' ', ' ', ' '},
-};
-
-const KeyChars* chars_of(std::uint8_t scan) {
-    for (const KeyChars& k : MAIN_BLOCK) {
-        if (k.scan == scan) {
-            return &k;
-        }
-    }
-    return nullptr;
-}
-
 std::uint16_t flags_of(unsigned mods) {
     std::uint16_t f = 0;
     if ((mods & MOD_SHIFT) != 0) {
@@ -89,58 +33,37 @@ std::uint16_t flags_of(unsigned mods) {
 
 // A key of the PC keyboard pressed with xterm modifiers; its character is
 // the BIOS's for that combination (0 for extended keys and for Alt).
-KeyEvent pc_key(std::uint8_t scan, unsigned mods) {
+KeyEvent xterm_key(std::uint8_t scan, unsigned mods) {
     KeyEvent k{0, scan, flags_of(mods)};
-    if (const KeyChars* c = chars_of(scan); c != nullptr && (mods & (MOD_ALT | MOD_META)) == 0) {
-        const char ch = (mods & MOD_CTRL) != 0 ? c->ctrl : (mods & MOD_SHIFT) != 0 ? c->shifted : c->plain;
-        k.ch = static_cast<std::uint8_t>(ch);
+    if ((mods & (MOD_ALT | MOD_META)) == 0) {
+        const Shifts held{(mods & MOD_SHIFT) != 0, (mods & MOD_CTRL) != 0};
+        const int ch = bios_character(PcKey{static_cast<Scan>(scan)}, held);
+        k.ch = static_cast<std::uint8_t>(ch == NO_KEY ? 0 : ch);
     }
     return k;
-}
-
-// The key and Shift state that type an ASCII character on a US keyboard.
-struct Typed {
-    std::uint8_t scan = 0;
-    bool shift = false;
-};
-
-const std::array<Typed, 128>& typed_table() {
-    static const std::array<Typed, 128> table = [] {
-        std::array<Typed, 128> t{};
-        for (const KeyChars& k : MAIN_BLOCK) {
-            if (k.shifted >= 0x20 && t[static_cast<std::size_t>(k.shifted)].scan == 0) {
-                t[static_cast<std::size_t>(k.shifted)] = {k.scan, k.plain != k.shifted};
-            }
-            if (k.plain >= 0x20) {
-                t[static_cast<std::size_t>(k.plain)] = {k.scan, false};
-            }
-        }
-        return t;
-    }();
-    return table;
 }
 
 // The key for one control character or ASCII byte as a terminal sends it.
 KeyEvent byte_key(std::uint8_t b) {
     switch (b) {
-    case 0x00: return KeyEvent{' ', SC_SPACE, KBD_CTRL};  // Ctrl+Space (Ctrl+@)
+    case 0x00: return KeyEvent{' ', SCAN_SPACE, KBD_CTRL};  // Ctrl+Space (Ctrl+@)
     case 0x08:
-    case 0x7F: return KeyEvent{8, SC_BACKSPACE, 0};      // Backspace either way
-    case 0x09: return KeyEvent{9, SC_TAB, 0};
-    case 0x0A: return KeyEvent{10, SC_ENTER, KBD_CTRL};  // Ctrl+Enter
-    case 0x0D: return KeyEvent{13, SC_ENTER, 0};
-    case 0x1B: return KeyEvent{27, SC_ESCAPE, 0};
-    case 0x1C: return KeyEvent{0x1C, 0x2B, KBD_CTRL};    // Ctrl+Backslash
-    case 0x1D: return KeyEvent{0x1D, 0x1B, KBD_CTRL};    // Ctrl+]
-    case 0x1E: return KeyEvent{0x1E, 0x07, KBD_CTRL};    // Ctrl+6
-    case 0x1F: return KeyEvent{0x1F, 0x0C, KBD_CTRL};    // Ctrl+-
+    case 0x7F: return KeyEvent{CH_BACKSPACE, SCAN_BACKSPACE, 0};  // Backspace either way
+    case 0x09: return KeyEvent{CH_TAB, SCAN_TAB, 0};
+    case 0x0A: return KeyEvent{CH_LINE_FEED, SCAN_ENTER, KBD_CTRL};  // Ctrl+Enter
+    case 0x0D: return KeyEvent{CH_ENTER, SCAN_ENTER, 0};
+    case 0x1B: return KeyEvent{CH_ESCAPE, SCAN_ESCAPE, 0};
+    case 0x1C: return KeyEvent{CH_CTRL_BACKSLASH, SCAN_BACKSLASH, KBD_CTRL};
+    case 0x1D: return KeyEvent{CH_CTRL_RIGHT_BRACKET, SCAN_RIGHT_BRACKET, KBD_CTRL};
+    case 0x1E: return KeyEvent{CH_CTRL_6, SCAN_6, KBD_CTRL};
+    case 0x1F: return KeyEvent{CH_CTRL_MINUS, SCAN_MINUS, KBD_CTRL};
     default: break;
     }
     if (b < 0x20) {  // Ctrl+letter
-        const Typed& t = typed_table()[static_cast<std::size_t>(b + 'a' - 1)];
+        const TypedKey t = typed_key(static_cast<std::uint8_t>(b + 'a' - 1));
         return KeyEvent{b, t.scan, KBD_CTRL};
     }
-    const Typed& t = typed_table()[b & 0x7F];
+    const TypedKey t = typed_key(static_cast<std::uint8_t>(b & 0x7F));
     return KeyEvent{b, t.scan, static_cast<std::uint16_t>(t.shift ? KBD_LEFT_SHIFT : 0)};
 }
 
@@ -153,20 +76,20 @@ constexpr int KP_LEFT = 57417;
 constexpr int KP_LAST = 57427;   // KP_BEGIN, the 5 without Num Lock
 
 bool protocol_keypad_key(int code, unsigned mods, KeyEvent& out) {
-    static constexpr std::uint8_t digit_scan[10] = {0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
     struct Operator {
         std::uint8_t ch;
         std::uint8_t scan;
     };
     // KP_DECIMAL, DIVIDE, MULTIPLY, SUBTRACT, ADD, ENTER, EQUAL, SEPARATOR
-    static constexpr Operator operators[8] = {{'.', SC_DELETE}, {'/', 0x35}, {'*', 0x37}, {'-', 0x4A},
-                                              {'+', 0x4E},      {13, SC_ENTER}, {'=', 0x0D}, {0, 0}};
+    static constexpr Operator operators[8] = {
+        {'.', SCAN_DEL},        {'/', SCAN_SLASH},   {'*', SCAN_PAD_STAR},  {'-', SCAN_PAD_MINUS},
+        {'+', SCAN_PAD_PLUS},   {CH_ENTER, SCAN_ENTER}, {'=', SCAN_EQUALS}, {0, SCAN_NONE}};
     // KP_LEFT, RIGHT, UP, DOWN, PAGE_UP, PAGE_DOWN, HOME, END, INSERT, DELETE, BEGIN
-    static constexpr std::uint8_t moves[11] = {SC_LEFT, SC_RIGHT, SC_UP,     SC_DOWN,   SC_PGUP,  SC_PGDN,
-                                               SC_HOME, SC_END,   SC_INSERT, SC_DELETE, SC_CENTER};
+    static constexpr std::uint8_t moves[11] = {SCAN_LEFT, SCAN_RIGHT, SCAN_UP,     SCAN_DOWN,   SCAN_PGUP,  SCAN_PGDN,
+                                               SCAN_HOME, SCAN_END,   SCAN_INSERT, SCAN_DEL, SCAN_CENTER};
     if (code < KP_DIGITS_END) {
         const auto i = static_cast<std::size_t>(code - KP_FIRST);
-        out = KeyEvent{static_cast<std::uint8_t>('0' + i), digit_scan[i], flags_of(mods)};
+        out = KeyEvent{static_cast<std::uint8_t>('0' + i), PAD_SCANS[i], flags_of(mods)};
         return true;
     }
     if (code < KP_LEFT) {
@@ -174,10 +97,10 @@ bool protocol_keypad_key(int code, unsigned mods, KeyEvent& out) {
         if (o.scan == 0) {
             return false;
         }
-        out = o.scan == SC_ENTER ? pc_key(SC_ENTER, mods) : KeyEvent{o.ch, o.scan, flags_of(mods)};
+        out = o.scan == SCAN_ENTER ? xterm_key(SCAN_ENTER, mods) : KeyEvent{o.ch, o.scan, flags_of(mods)};
         return true;
     }
-    out = pc_key(moves[static_cast<std::size_t>(code - KP_LEFT)], mods);
+    out = xterm_key(moves[static_cast<std::size_t>(code - KP_LEFT)], mods);
     return true;
 }
 
@@ -188,21 +111,21 @@ bool code_key(int code, unsigned mods, KeyEvent& out) {
     }
     switch (code) {
     case 8:
-    case 127: out = pc_key(SC_BACKSPACE, mods); return true;
-    case 9: out = pc_key(SC_TAB, mods); return true;
-    case 13: out = pc_key(SC_ENTER, mods); return true;
-    case 27: out = pc_key(SC_ESCAPE, mods); return true;
+    case 127: out = xterm_key(SCAN_BACKSPACE, mods); return true;
+    case 9: out = xterm_key(SCAN_TAB, mods); return true;
+    case 13: out = xterm_key(SCAN_ENTER, mods); return true;
+    case 27: out = xterm_key(SCAN_ESCAPE, mods); return true;
     default: break;
     }
     if (code < 0x20 || code > 0x7E) {
         return false;
     }
-    const Typed& t = typed_table()[static_cast<std::size_t>(code)];
+    const TypedKey t = typed_key(static_cast<std::uint8_t>(code));
     if (t.scan == 0) {
         return false;
     }
     // A shifted character ('A', '!') implies Shift.
-    out = pc_key(t.scan, t.shift ? (mods | MOD_SHIFT) : mods);
+    out = xterm_key(t.scan, t.shift ? (mods | MOD_SHIFT) : mods);
     return true;
 }
 
@@ -211,24 +134,24 @@ bool code_key(int code, unsigned mods, KeyEvent& out) {
 bool tilde_key(int n, std::uint8_t& scan, unsigned& extra_mods) {
     extra_mods = 0;
     switch (n) {
-    case 1: case 7: scan = SC_HOME; return true;
-    case 2: scan = SC_INSERT; return true;
-    case 3: scan = SC_DELETE; return true;
-    case 4: case 8: scan = SC_END; return true;
-    case 5: scan = SC_PGUP; return true;
-    case 6: scan = SC_PGDN; return true;
+    case 1: case 7: scan = SCAN_HOME; return true;
+    case 2: scan = SCAN_INSERT; return true;
+    case 3: scan = SCAN_DEL; return true;
+    case 4: case 8: scan = SCAN_END; return true;
+    case 5: scan = SCAN_PGUP; return true;
+    case 6: scan = SCAN_PGDN; return true;
     case 11: case 12: case 13: case 14: case 15:
-        scan = static_cast<std::uint8_t>(SC_F1 + (n - 11));
+        scan = static_cast<std::uint8_t>(SCAN_F1 + (n - 11));
         return true;
     case 17: case 18: case 19: case 20: case 21:
-        scan = static_cast<std::uint8_t>(SC_F6 + (n - 17));
+        scan = static_cast<std::uint8_t>(SCAN_F6 + (n - 17));
         return true;
-    case 23: scan = SC_F11; return true;
-    case 24: scan = SC_F12; return true;
-    case 25: case 26: scan = static_cast<std::uint8_t>(SC_F1 + 2 + (n - 25)); extra_mods = MOD_SHIFT; return true;
-    case 28: case 29: scan = static_cast<std::uint8_t>(SC_F1 + 4 + (n - 28)); extra_mods = MOD_SHIFT; return true;
+    case 23: scan = SCAN_F11; return true;
+    case 24: scan = SCAN_F12; return true;
+    case 25: case 26: scan = static_cast<std::uint8_t>(SCAN_F1 + 2 + (n - 25)); extra_mods = MOD_SHIFT; return true;
+    case 28: case 29: scan = static_cast<std::uint8_t>(SCAN_F1 + 4 + (n - 28)); extra_mods = MOD_SHIFT; return true;
     case 31: case 32: case 33: case 34:
-        scan = static_cast<std::uint8_t>(SC_F1 + 6 + (n - 31));
+        scan = static_cast<std::uint8_t>(SCAN_F1 + 6 + (n - 31));
         extra_mods = MOD_SHIFT;
         return true;
     default: return false;
@@ -238,15 +161,15 @@ bool tilde_key(int n, std::uint8_t& scan, unsigned& extra_mods) {
 // Keys named by the final byte of CSI and SS3 sequences.
 bool letter_key(char final, std::uint8_t& scan) {
     switch (final) {
-    case 'A': scan = SC_UP; return true;
-    case 'B': scan = SC_DOWN; return true;
-    case 'C': scan = SC_RIGHT; return true;
-    case 'D': scan = SC_LEFT; return true;
-    case 'E': scan = SC_CENTER; return true;
-    case 'H': scan = SC_HOME; return true;
-    case 'F': scan = SC_END; return true;
+    case 'A': scan = SCAN_UP; return true;
+    case 'B': scan = SCAN_DOWN; return true;
+    case 'C': scan = SCAN_RIGHT; return true;
+    case 'D': scan = SCAN_LEFT; return true;
+    case 'E': scan = SCAN_CENTER; return true;
+    case 'H': scan = SCAN_HOME; return true;
+    case 'F': scan = SCAN_END; return true;
     case 'P': case 'Q': case 'R': case 'S':
-        scan = static_cast<std::uint8_t>(SC_F1 + (final - 'P'));
+        scan = static_cast<std::uint8_t>(SCAN_F1 + (final - 'P'));
         return true;
     default: return false;
     }
@@ -255,28 +178,27 @@ bool letter_key(char final, std::uint8_t& scan) {
 // rxvt's shifted (CSI a-d) and controlled (SS3 a-d) arrows.
 bool rxvt_arrow(char final, std::uint8_t& scan) {
     switch (final) {
-    case 'a': scan = SC_UP; return true;
-    case 'b': scan = SC_DOWN; return true;
-    case 'c': scan = SC_RIGHT; return true;
-    case 'd': scan = SC_LEFT; return true;
+    case 'a': scan = SCAN_UP; return true;
+    case 'b': scan = SCAN_DOWN; return true;
+    case 'c': scan = SCAN_RIGHT; return true;
+    case 'd': scan = SCAN_LEFT; return true;
     default: return false;
     }
 }
 
 // Keypad keys in application mode (SS3 j-y, M): character and make code.
 bool keypad_key(char final, KeyEvent& out) {
-    static constexpr std::uint8_t digit_scan[10] = {0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
     if (final >= 'p' && final <= 'y') {
-        out = KeyEvent{static_cast<std::uint8_t>('0' + (final - 'p')), digit_scan[final - 'p'], 0};
+        out = KeyEvent{static_cast<std::uint8_t>('0' + (final - 'p')), PAD_SCANS[static_cast<std::size_t>(final - 'p')], 0};
         return true;
     }
     switch (final) {
-    case 'M': out = KeyEvent{13, SC_ENTER, 0}; return true;
-    case 'j': out = KeyEvent{'*', 0x37, 0}; return true;
-    case 'k': out = KeyEvent{'+', 0x4E, 0}; return true;
-    case 'm': out = KeyEvent{'-', 0x4A, 0}; return true;
-    case 'n': out = KeyEvent{'.', SC_DELETE, 0}; return true;
-    case 'o': out = KeyEvent{'/', 0x35, 0}; return true;
+    case 'M': out = KeyEvent{CH_ENTER, SCAN_ENTER, 0}; return true;
+    case 'j': out = KeyEvent{'*', SCAN_PAD_STAR, 0}; return true;
+    case 'k': out = KeyEvent{'+', SCAN_PAD_PLUS, 0}; return true;
+    case 'm': out = KeyEvent{'-', SCAN_PAD_MINUS, 0}; return true;
+    case 'n': out = KeyEvent{'.', SCAN_DEL, 0}; return true;
+    case 'o': out = KeyEvent{'/', SCAN_SLASH, 0}; return true;
     default: return false;
     }
 }
@@ -477,7 +399,7 @@ struct Parser {
             }
             const char f = s[at + 1];
             if (f >= 'A' && f <= 'E') {
-                key(pc_key(static_cast<std::uint8_t>(SC_F1 + (f - 'A')), 0));
+                key(xterm_key(static_cast<std::uint8_t>(SCAN_F1 + (f - 'A')), 0));
             }
             return at + 2;
         }
@@ -609,7 +531,7 @@ struct Parser {
                     key(k);
                 }
             } else if (tilde_key(p[0], scan, extra)) {
-                key(pc_key(scan, mods | extra));
+                key(xterm_key(scan, mods | extra));
             }
             return;
         case '$':
@@ -617,7 +539,7 @@ struct Parser {
         case '@':
             if (tilde_key(p[0], scan, extra)) {
                 const unsigned m = final == '$' ? MOD_SHIFT : final == '^' ? MOD_CTRL : MOD_CTRL | MOD_SHIFT;
-                key(pc_key(scan, m | extra));
+                key(xterm_key(scan, m | extra));
             }
             return;
         case 'u':
@@ -626,15 +548,15 @@ struct Parser {
             }
             return;
         case 'Z':
-            key(pc_key(SC_TAB, MOD_SHIFT | mods));
+            key(xterm_key(SCAN_TAB, MOD_SHIFT | mods));
             return;
         default:
             break;
         }
         if (letter_key(final, scan)) {
-            key(pc_key(scan, mods));
+            key(xterm_key(scan, mods));
         } else if (rxvt_arrow(final, scan)) {
-            key(pc_key(scan, MOD_SHIFT));
+            key(xterm_key(scan, MOD_SHIFT));
         }
     }
 
@@ -644,9 +566,9 @@ struct Parser {
         std::uint8_t scan = 0;
         KeyEvent k;
         if (letter_key(final, scan)) {
-            key(pc_key(scan, mods));
+            key(xterm_key(scan, mods));
         } else if (rxvt_arrow(final, scan)) {
-            key(pc_key(scan, MOD_CTRL));
+            key(xterm_key(scan, MOD_CTRL));
         } else if (keypad_key(final, k)) {
             k.flags = flags_of(mods);
             key(k);
@@ -743,17 +665,17 @@ void apply_console_shift(KeyEvent& key, std::uint8_t state) {
         flags |= KBD_ALT;
     }
     const bool shift = (flags & (KBD_LEFT_SHIFT | KBD_RIGHT_SHIFT)) != 0;
-    if (shift && (key.scan == SC_F11 || key.scan == SC_F12) && key.ch == 0) {
-        key.scan = static_cast<std::uint8_t>(key.scan == SC_F11 ? SC_F1 : SC_F1 + 1);
+    if (shift && (key.scan == SCAN_F11 || key.scan == SCAN_F12) && key.ch == 0) {
+        key.scan = static_cast<std::uint8_t>(key.scan == SCAN_F11 ? SCAN_F1 : SCAN_F1 + 1);
     }
     key.flags |= flags;
     if ((flags & (KBD_LEFT_SHIFT | KBD_RIGHT_SHIFT)) == KBD_RIGHT_SHIFT) {
         key.flags &= static_cast<std::uint16_t>(~KBD_LEFT_SHIFT);  // the console knows which Shift it is
     }
     if ((key.flags & KBD_ALT) == 0) {
-        if (key.scan == SC_ENTER && key.ch == 13 && (key.flags & KBD_CTRL) != 0) {
+        if (key.scan == SCAN_ENTER && key.ch == 13 && (key.flags & KBD_CTRL) != 0) {
             key.ch = 10;
-        } else if (key.scan == SC_TAB && key.ch == 9 && shift) {
+        } else if (key.scan == SCAN_TAB && key.ch == 9 && shift) {
             key.ch = 0;
         }
     }

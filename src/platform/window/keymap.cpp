@@ -9,115 +9,61 @@
 namespace platform::window {
 namespace {
 
-// How the BIOS turns a key and the shift state into a character.
-enum class Kind : std::uint8_t {
-    LETTER,     // a-z: Shift and Caps Lock give capitals, Ctrl gives 1-26
-    CHARACTER,  // normal and shifted character, Ctrl as given
-    CONTROL,    // Escape, Backspace, Tab, Enter, Space: all four given
-    EXTENDED,   // function and cursor keys: character 0
-    KEYPAD,     // digit or point with Num Lock (or Shift without it), else a cursor key
-};
-
-constexpr int NONE = -1;  // the BIOS enters no key for this combination
-
+// SDL's physical keys as the PC's: the make code, and whether it is the
+// keypad's key of that make code.
 struct KeyRow {
     SDL_Scancode code;
-    std::uint8_t scan;
-    Kind kind;
-    std::uint8_t normal = 0;
-    std::uint8_t shifted = 0;
-    int ctrl = NONE;
-    int alt = 0;
+    PcKey key;
 };
 
-constexpr KeyRow letter(SDL_Scancode code, std::uint8_t scan, char c) {
-    return {code, scan, Kind::LETTER, static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c - 'a' + 'A'),
-            c - 'a' + 1, 0};
-}
-constexpr KeyRow character(SDL_Scancode code, std::uint8_t scan, char normal, char shifted, int ctrl = NONE) {
-    return {code, scan, Kind::CHARACTER, static_cast<std::uint8_t>(normal), static_cast<std::uint8_t>(shifted),
-            ctrl, 0};
-}
-constexpr KeyRow control(SDL_Scancode code, std::uint8_t scan, std::uint8_t normal, std::uint8_t shifted, int ctrl,
-                         int alt) {
-    return {code, scan, Kind::CONTROL, normal, shifted, ctrl, alt};
-}
-constexpr KeyRow extended(SDL_Scancode code, std::uint8_t scan) { return {code, scan, Kind::EXTENDED}; }
-constexpr KeyRow keypad(SDL_Scancode code, std::uint8_t scan, char c) {
-    return {code, scan, Kind::KEYPAD, static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(c), 0, 0};
-}
+constexpr KeyRow main_key(SDL_Scancode code, Scan scan) { return {code, PcKey{scan, false}}; }
+constexpr KeyRow pad_key(SDL_Scancode code, Scan scan) { return {code, PcKey{scan, true}}; }
 
-// Set-1 make codes of the keys that enter the BIOS buffer.  Gray keys give
-// the make code without the E0 prefix, as port 0x60 shows it after the prefix.
 constexpr std::array KEY_TABLE = {
-    letter(SDL_SCANCODE_A, 0x1E, 'a'), letter(SDL_SCANCODE_B, 0x30, 'b'), letter(SDL_SCANCODE_C, 0x2E, 'c'),
-    letter(SDL_SCANCODE_D, 0x20, 'd'), letter(SDL_SCANCODE_E, 0x12, 'e'), letter(SDL_SCANCODE_F, 0x21, 'f'),
-    letter(SDL_SCANCODE_G, 0x22, 'g'), letter(SDL_SCANCODE_H, 0x23, 'h'), letter(SDL_SCANCODE_I, 0x17, 'i'),
-    letter(SDL_SCANCODE_J, 0x24, 'j'), letter(SDL_SCANCODE_K, 0x25, 'k'), letter(SDL_SCANCODE_L, 0x26, 'l'),
-    letter(SDL_SCANCODE_M, 0x32, 'm'), letter(SDL_SCANCODE_N, 0x31, 'n'), letter(SDL_SCANCODE_O, 0x18, 'o'),
-    letter(SDL_SCANCODE_P, 0x19, 'p'), letter(SDL_SCANCODE_Q, 0x10, 'q'), letter(SDL_SCANCODE_R, 0x13, 'r'),
-    letter(SDL_SCANCODE_S, 0x1F, 's'), letter(SDL_SCANCODE_T, 0x14, 't'), letter(SDL_SCANCODE_U, 0x16, 'u'),
-    letter(SDL_SCANCODE_V, 0x2F, 'v'), letter(SDL_SCANCODE_W, 0x11, 'w'), letter(SDL_SCANCODE_X, 0x2D, 'x'),
-    letter(SDL_SCANCODE_Y, 0x15, 'y'), letter(SDL_SCANCODE_Z, 0x2C, 'z'),
+    main_key(SDL_SCANCODE_A, SCAN_A), main_key(SDL_SCANCODE_B, SCAN_B), main_key(SDL_SCANCODE_C, SCAN_C),
+    main_key(SDL_SCANCODE_D, SCAN_D), main_key(SDL_SCANCODE_E, SCAN_E), main_key(SDL_SCANCODE_F, SCAN_F),
+    main_key(SDL_SCANCODE_G, SCAN_G), main_key(SDL_SCANCODE_H, SCAN_H), main_key(SDL_SCANCODE_I, SCAN_I),
+    main_key(SDL_SCANCODE_J, SCAN_J), main_key(SDL_SCANCODE_K, SCAN_K), main_key(SDL_SCANCODE_L, SCAN_L),
+    main_key(SDL_SCANCODE_M, SCAN_M), main_key(SDL_SCANCODE_N, SCAN_N), main_key(SDL_SCANCODE_O, SCAN_O),
+    main_key(SDL_SCANCODE_P, SCAN_P), main_key(SDL_SCANCODE_Q, SCAN_Q), main_key(SDL_SCANCODE_R, SCAN_R),
+    main_key(SDL_SCANCODE_S, SCAN_S), main_key(SDL_SCANCODE_T, SCAN_T), main_key(SDL_SCANCODE_U, SCAN_U),
+    main_key(SDL_SCANCODE_V, SCAN_V), main_key(SDL_SCANCODE_W, SCAN_W), main_key(SDL_SCANCODE_X, SCAN_X),
+    main_key(SDL_SCANCODE_Y, SCAN_Y), main_key(SDL_SCANCODE_Z, SCAN_Z),
 
-    character(SDL_SCANCODE_1, 0x02, '1', '!'), character(SDL_SCANCODE_2, 0x03, '2', '@', 0),
-    character(SDL_SCANCODE_3, 0x04, '3', '#'), character(SDL_SCANCODE_4, 0x05, '4', '$'),
-    character(SDL_SCANCODE_5, 0x06, '5', '%'), character(SDL_SCANCODE_6, 0x07, '6', '^', 0x1E),
-    character(SDL_SCANCODE_7, 0x08, '7', '&'), character(SDL_SCANCODE_8, 0x09, '8', '*'),
-    character(SDL_SCANCODE_9, 0x0A, '9', '('), character(SDL_SCANCODE_0, 0x0B, '0', ')'),
-    character(SDL_SCANCODE_MINUS, 0x0C, '-', '_', 0x1F), character(SDL_SCANCODE_EQUALS, 0x0D, '=', '+'),
-    character(SDL_SCANCODE_LEFTBRACKET, 0x1A, '[', '{', 0x1B),
-    character(SDL_SCANCODE_RIGHTBRACKET, 0x1B, ']', '}', 0x1D),
-    character(SDL_SCANCODE_BACKSLASH, 0x2B, '\\', '|', 0x1C),
-    character(SDL_SCANCODE_NONUSHASH, 0x2B, '\\', '|', 0x1C),
-    character(SDL_SCANCODE_NONUSBACKSLASH, 0x56, '\\', '|', 0x1C),
-    character(SDL_SCANCODE_SEMICOLON, 0x27, ';', ':'), character(SDL_SCANCODE_APOSTROPHE, 0x28, '\'', '"'),
-    character(SDL_SCANCODE_GRAVE, 0x29, '`', '~'), character(SDL_SCANCODE_COMMA, 0x33, ',', '<'),
-    character(SDL_SCANCODE_PERIOD, 0x34, '.', '>'), character(SDL_SCANCODE_SLASH, 0x35, '/', '?'),
-    character(SDL_SCANCODE_KP_DIVIDE, 0x35, '/', '/'), character(SDL_SCANCODE_KP_MULTIPLY, 0x37, '*', '*'),
-    character(SDL_SCANCODE_KP_MINUS, 0x4A, '-', '-'), character(SDL_SCANCODE_KP_PLUS, 0x4E, '+', '+'),
+    main_key(SDL_SCANCODE_1, SCAN_1), main_key(SDL_SCANCODE_2, SCAN_2), main_key(SDL_SCANCODE_3, SCAN_3),
+    main_key(SDL_SCANCODE_4, SCAN_4), main_key(SDL_SCANCODE_5, SCAN_5), main_key(SDL_SCANCODE_6, SCAN_6),
+    main_key(SDL_SCANCODE_7, SCAN_7), main_key(SDL_SCANCODE_8, SCAN_8), main_key(SDL_SCANCODE_9, SCAN_9),
+    main_key(SDL_SCANCODE_0, SCAN_0),
+    main_key(SDL_SCANCODE_MINUS, SCAN_MINUS), main_key(SDL_SCANCODE_EQUALS, SCAN_EQUALS),
+    main_key(SDL_SCANCODE_LEFTBRACKET, SCAN_LEFT_BRACKET), main_key(SDL_SCANCODE_RIGHTBRACKET, SCAN_RIGHT_BRACKET),
+    main_key(SDL_SCANCODE_BACKSLASH, SCAN_BACKSLASH), main_key(SDL_SCANCODE_NONUSHASH, SCAN_BACKSLASH),
+    main_key(SDL_SCANCODE_NONUSBACKSLASH, SCAN_NON_US_BACKSLASH),
+    main_key(SDL_SCANCODE_SEMICOLON, SCAN_SEMICOLON), main_key(SDL_SCANCODE_APOSTROPHE, SCAN_QUOTE),
+    main_key(SDL_SCANCODE_GRAVE, SCAN_GRAVE), main_key(SDL_SCANCODE_COMMA, SCAN_COMMA),
+    main_key(SDL_SCANCODE_PERIOD, SCAN_PERIOD), main_key(SDL_SCANCODE_SLASH, SCAN_SLASH),
+    pad_key(SDL_SCANCODE_KP_DIVIDE, SCAN_SLASH), pad_key(SDL_SCANCODE_KP_MULTIPLY, SCAN_PAD_STAR),
+    pad_key(SDL_SCANCODE_KP_MINUS, SCAN_PAD_MINUS), pad_key(SDL_SCANCODE_KP_PLUS, SCAN_PAD_PLUS),
 
-    control(SDL_SCANCODE_ESCAPE, 0x01, 27, 27, 27, 0), control(SDL_SCANCODE_BACKSPACE, 0x0E, 8, 8, 127, 0),
-    control(SDL_SCANCODE_TAB, 0x0F, 9, 0, 0, 0), control(SDL_SCANCODE_RETURN, 0x1C, 13, 13, 10, 0),
-    control(SDL_SCANCODE_KP_ENTER, 0x1C, 13, 13, 10, 0), control(SDL_SCANCODE_SPACE, 0x39, 32, 32, 32, 32),
+    main_key(SDL_SCANCODE_ESCAPE, SCAN_ESCAPE), main_key(SDL_SCANCODE_BACKSPACE, SCAN_BACKSPACE),
+    main_key(SDL_SCANCODE_TAB, SCAN_TAB), main_key(SDL_SCANCODE_RETURN, SCAN_ENTER),
+    main_key(SDL_SCANCODE_KP_ENTER, SCAN_ENTER), main_key(SDL_SCANCODE_SPACE, SCAN_SPACE),
 
-    extended(SDL_SCANCODE_F1, 0x3B), extended(SDL_SCANCODE_F2, 0x3C), extended(SDL_SCANCODE_F3, 0x3D),
-    extended(SDL_SCANCODE_F4, 0x3E), extended(SDL_SCANCODE_F5, 0x3F), extended(SDL_SCANCODE_F6, 0x40),
-    extended(SDL_SCANCODE_F7, 0x41), extended(SDL_SCANCODE_F8, 0x42), extended(SDL_SCANCODE_F9, 0x43),
-    extended(SDL_SCANCODE_F10, 0x44), extended(SDL_SCANCODE_F12, 0x58),
-    extended(SDL_SCANCODE_INSERT, 0x52), extended(SDL_SCANCODE_DELETE, 0x53), extended(SDL_SCANCODE_HOME, 0x47),
-    extended(SDL_SCANCODE_END, 0x4F), extended(SDL_SCANCODE_PAGEUP, 0x49), extended(SDL_SCANCODE_PAGEDOWN, 0x51),
-    extended(SDL_SCANCODE_UP, 0x48), extended(SDL_SCANCODE_DOWN, 0x50), extended(SDL_SCANCODE_LEFT, 0x4B),
-    extended(SDL_SCANCODE_RIGHT, 0x4D),
+    main_key(SDL_SCANCODE_F1, SCAN_F1), main_key(SDL_SCANCODE_F2, SCAN_F2), main_key(SDL_SCANCODE_F3, SCAN_F3),
+    main_key(SDL_SCANCODE_F4, SCAN_F4), main_key(SDL_SCANCODE_F5, SCAN_F5), main_key(SDL_SCANCODE_F6, SCAN_F6),
+    main_key(SDL_SCANCODE_F7, SCAN_F7), main_key(SDL_SCANCODE_F8, SCAN_F8), main_key(SDL_SCANCODE_F9, SCAN_F9),
+    main_key(SDL_SCANCODE_F10, SCAN_F10), main_key(SDL_SCANCODE_F12, SCAN_F12),
+    main_key(SDL_SCANCODE_INSERT, SCAN_INSERT), main_key(SDL_SCANCODE_DELETE, SCAN_DEL),
+    main_key(SDL_SCANCODE_HOME, SCAN_HOME), main_key(SDL_SCANCODE_END, SCAN_END),
+    main_key(SDL_SCANCODE_PAGEUP, SCAN_PGUP), main_key(SDL_SCANCODE_PAGEDOWN, SCAN_PGDN),
+    main_key(SDL_SCANCODE_UP, SCAN_UP), main_key(SDL_SCANCODE_DOWN, SCAN_DOWN),
+    main_key(SDL_SCANCODE_LEFT, SCAN_LEFT), main_key(SDL_SCANCODE_RIGHT, SCAN_RIGHT),
 
-    keypad(SDL_SCANCODE_KP_7, 0x47, '7'), keypad(SDL_SCANCODE_KP_8, 0x48, '8'),
-    keypad(SDL_SCANCODE_KP_9, 0x49, '9'), keypad(SDL_SCANCODE_KP_4, 0x4B, '4'),
-    keypad(SDL_SCANCODE_KP_5, 0x4C, '5'), keypad(SDL_SCANCODE_KP_6, 0x4D, '6'),
-    keypad(SDL_SCANCODE_KP_1, 0x4F, '1'), keypad(SDL_SCANCODE_KP_2, 0x50, '2'),
-    keypad(SDL_SCANCODE_KP_3, 0x51, '3'), keypad(SDL_SCANCODE_KP_0, 0x52, '0'),
-    keypad(SDL_SCANCODE_KP_PERIOD, 0x53, '.'),
+    pad_key(SDL_SCANCODE_KP_7, SCAN_HOME), pad_key(SDL_SCANCODE_KP_8, SCAN_UP), pad_key(SDL_SCANCODE_KP_9, SCAN_PGUP),
+    pad_key(SDL_SCANCODE_KP_4, SCAN_LEFT), pad_key(SDL_SCANCODE_KP_5, SCAN_CENTER),
+    pad_key(SDL_SCANCODE_KP_6, SCAN_RIGHT), pad_key(SDL_SCANCODE_KP_1, SCAN_END),
+    pad_key(SDL_SCANCODE_KP_2, SCAN_DOWN), pad_key(SDL_SCANCODE_KP_3, SCAN_PGDN),
+    pad_key(SDL_SCANCODE_KP_0, SCAN_INSERT), pad_key(SDL_SCANCODE_KP_PERIOD, SCAN_DEL),
 };
-
-const KeyRow* find_row(SDL_Scancode code) {
-    for (const KeyRow& row : KEY_TABLE) {
-        if (row.code == code) {
-            return &row;
-        }
-    }
-    return nullptr;
-}
-
-std::uint8_t ascii_scan(std::uint8_t c) {
-    for (const KeyRow& row : KEY_TABLE) {
-        if ((row.kind == Kind::LETTER || row.kind == Kind::CHARACTER || row.kind == Kind::CONTROL) &&
-            (row.normal == c || row.shifted == c) && row.code != SDL_SCANCODE_KP_DIVIDE &&
-            row.code != SDL_SCANCODE_KP_MULTIPLY && row.code != SDL_SCANCODE_KP_MINUS &&
-            row.code != SDL_SCANCODE_KP_PLUS) {
-            return row.scan;
-        }
-    }
-    return 0;
-}
 
 char32_t to_lower(char32_t c) {
     if (c >= U'A' && c <= U'Z') {
@@ -145,54 +91,35 @@ std::uint16_t bios_flags(std::uint16_t sdl_mod) {
     return flags;
 }
 
-std::optional<KeyEvent> bios_key(SDL_Scancode scancode, std::uint16_t sdl_mod) {
-    const KeyRow* row = find_row(scancode);
-    if (row == nullptr) {
-        return std::nullopt;
+std::optional<PcKey> pc_key_of(SDL_Scancode scancode) {
+    for (const KeyRow& row : KEY_TABLE) {
+        if (row.code == scancode) {
+            return row.key;
+        }
     }
-    const bool shift = (sdl_mod & KMOD_SHIFT) != 0;
-    const bool ctrl = (sdl_mod & KMOD_CTRL) != 0;
-    const bool alt = (sdl_mod & KMOD_ALT) != 0;
-    const bool caps = (sdl_mod & KMOD_CAPS) != 0;
-    const bool num = (sdl_mod & KMOD_NUM) != 0;
+    return std::nullopt;
+}
 
-    KeyEvent key;
-    key.scan = row->scan;
-    key.flags = bios_flags(sdl_mod);
-    int ch = 0;
-    switch (row->kind) {
-    case Kind::EXTENDED:
-        ch = 0;
-        break;
-    case Kind::KEYPAD:
-        // Num Lock and Shift cancel each other, as on the PC.
-        if (!alt && !ctrl && num != shift) {
-            ch = row->normal;
-        } else if (row->code == SDL_SCANCODE_KP_5) {
-            return std::nullopt;  // no cursor key under keypad 5
-        } else {
-            ch = 0;
-        }
-        break;
-    case Kind::LETTER:
-    case Kind::CHARACTER:
-    case Kind::CONTROL:
-        if (alt) {
-            ch = row->alt;
-        } else if (ctrl) {
-            ch = row->ctrl;
-        } else if (row->kind == Kind::LETTER) {
-            ch = shift != caps ? row->shifted : row->normal;
-        } else {
-            ch = shift ? row->shifted : row->normal;
-        }
-        break;
-    }
-    if (ch == NONE) {
+std::optional<KeyEvent> bios_key(PcKey pc, std::uint16_t sdl_mod) {
+    Shifts held;
+    held.shift = (sdl_mod & KMOD_SHIFT) != 0;
+    held.ctrl = (sdl_mod & KMOD_CTRL) != 0;
+    held.alt = (sdl_mod & KMOD_ALT) != 0;
+    held.caps_lock = (sdl_mod & KMOD_CAPS) != 0;
+    held.num_lock = (sdl_mod & KMOD_NUM) != 0;
+    const int ch = bios_character(pc, held);
+    if (ch == NO_KEY) {
         return std::nullopt;
     }
-    key.ch = static_cast<std::uint8_t>(ch);
-    return key;
+    return KeyEvent{static_cast<std::uint8_t>(ch), pc.scan, bios_flags(sdl_mod)};
+}
+
+std::optional<KeyEvent> bios_key(SDL_Scancode scancode, std::uint16_t sdl_mod) {
+    const std::optional<PcKey> pc = pc_key_of(scancode);
+    if (!pc) {
+        return std::nullopt;
+    }
+    return bios_key(*pc, sdl_mod);
 }
 
 std::vector<char32_t> decode_utf8(std::string_view text) {
@@ -220,20 +147,17 @@ void KeyDecoder::release_held(std::vector<KeyEvent>& out) {
     }
 }
 
-SDL_Scancode letter_position(SDL_Scancode scancode, SDL_Keycode layout_key) {
-    if (layout_key >= 'a' && layout_key <= 'z') {
-        return static_cast<SDL_Scancode>(SDL_SCANCODE_A + (layout_key - 'a'));
-    }
-    if (layout_key >= 'A' && layout_key <= 'Z') {
-        return static_cast<SDL_Scancode>(SDL_SCANCODE_A + (layout_key - 'A'));
-    }
-    return scancode;
-}
-
 void KeyDecoder::key_down(SDL_Scancode scancode, SDL_Keycode layout_key, std::uint16_t sdl_mod,
                           std::uint32_t now_ms, std::vector<KeyEvent>& out) {
-    scancode = letter_position(scancode, layout_key);
-    const std::optional<KeyEvent> key = bios_key(scancode, sdl_mod);
+    if (const std::optional<PcKey> pc = pc_key_of(scancode)) {
+        key_down(*pc, layout_key, sdl_mod, now_ms, out);
+    }
+}
+
+void KeyDecoder::key_down(PcKey pc, SDL_Keycode layout_key, std::uint16_t sdl_mod, std::uint32_t now_ms,
+                          std::vector<KeyEvent>& out) {
+    pc = letter_key(pc, static_cast<char32_t>(layout_key));
+    const std::optional<KeyEvent> key = bios_key(pc, sdl_mod);
     if (!key) {
         return;  // a shift key or one the BIOS ignores; a held key still waits for its text
     }
@@ -244,7 +168,7 @@ void KeyDecoder::key_down(SDL_Scancode scancode, SDL_Keycode layout_key, std::ui
     const bool left_alt = (sdl_mod & KMOD_LALT) != 0;
     const bool right_alt = (sdl_mod & KMOD_RALT) != 0;
     // The character the key would type without Alt tells whether it types text.
-    const std::optional<KeyEvent> plain = bios_key(scancode, static_cast<std::uint16_t>(sdl_mod & ~KMOD_ALT));
+    const std::optional<KeyEvent> plain = bios_key(pc, static_cast<std::uint16_t>(sdl_mod & ~KMOD_ALT));
     const bool printable = plain && plain->ch >= 0x20 && plain->ch < 0x7F;
     if (!printable || ctrl || left_alt) {
         out.push_back(*key);
@@ -291,7 +215,7 @@ void KeyDecoder::text_input(std::string_view utf8, std::uint16_t sdl_mod, std::v
             // that types it on the US layout, if there is one.
             KeyEvent key;
             key.ch = c;
-            key.scan = c < 0x80 ? ascii_scan(c) : 0;
+            key.scan = c < 0x80 ? typed_key(c).scan : SCAN_NONE;
             key.flags = bios_flags(sdl_mod);
             out.push_back(key);
         }

@@ -25,12 +25,9 @@ std::uint16_t bios_flags(std::uint16_t sdl_mod);
 // locks, Print Screen, Pause, the system keys, and combinations the BIOS
 // ignores (Ctrl+1, keypad 5 without Num Lock).
 std::optional<KeyEvent> bios_key(SDL_Scancode scancode, std::uint16_t sdl_mod);
-
-// The key that a letter of the user's layout stands for: a key whose layout
-// gives a letter a-z acts as the US key of that letter, so that Ctrl+Z,
-// Alt+L and the answer Y follow the letters on the keys, wherever a layout
-// puts them.  Other keys keep their position.
-SDL_Scancode letter_position(SDL_Scancode scancode, SDL_Keycode layout_key);
+std::optional<KeyEvent> bios_key(PcKey key, std::uint16_t sdl_mod);
+// The PC's key of an SDL scan code; nothing for keys the PC lacks.
+std::optional<PcKey> pc_key_of(SDL_Scancode scancode);
 
 // Unicode characters of UTF-8 text; malformed bytes are skipped.
 std::vector<char32_t> decode_utf8(std::string_view text);
@@ -49,6 +46,8 @@ public:
     // layout_key: SDL's key code for the scancode on the current layout (or
     // the character the key types there, or 0 when unknown).
     void key_down(SDL_Scancode scancode, SDL_Keycode layout_key, std::uint16_t sdl_mod, std::uint32_t now_ms,
+                  std::vector<KeyEvent>& out);
+    void key_down(PcKey key, SDL_Keycode layout_key, std::uint16_t sdl_mod, std::uint32_t now_ms,
                   std::vector<KeyEvent>& out);
     void text_input(std::string_view utf8, std::uint16_t sdl_mod, std::vector<KeyEvent>& out);
     // Sends a held key whose text has not come in time.

@@ -52,51 +52,51 @@ struct KeyCase {
 };
 
 TEST(InputDecoder, DecodesKeysAsThePcKeyboardGivesThem) {
-    const KeyEvent up{0, 0x48, 0};
-    const KeyEvent home{0, 0x47, 0};
-    const KeyEvent end{0, 0x4F, 0};
-    const KeyEvent f1{0, 0x3B, 0};
-    const KeyEvent f5{0, 0x3F, 0};
+    const KeyEvent up{CH_NONE, SCAN_UP, 0};
+    const KeyEvent home{CH_NONE, SCAN_HOME, 0};
+    const KeyEvent end{CH_NONE, SCAN_END, 0};
+    const KeyEvent f1{CH_NONE, SCAN_F1, 0};
+    const KeyEvent f5{CH_NONE, SCAN_F5, 0};
     const std::vector<KeyCase> cases = {
         // Printable keys, control characters, Backspace both ways.
-        {"a", {{'a', 0x1E, 0}}},
-        {"A", {{'A', 0x1E, S}}},
-        {"!", {{'!', 0x02, S}}},
-        {" ", {{' ', 0x39, 0}}},
-        {"/", {{'/', 0x35, 0}}},
-        {"\r", {{13, 0x1C, 0}}},
-        {"\n", {{10, 0x1C, C}}},
-        {"\t", {{9, 0x0F, 0}}},
-        {"\x7f", {{8, 0x0E, 0}}},
-        {"\x08", {{8, 0x0E, 0}}},
-        {"\x04", {{4, 0x20, C}}},
-        {"\x10", {{16, 0x19, C}}},
-        {"\x19", {{25, 0x15, C}}},
-        {"\x03", {{3, 0x2E, C}}},
-        {std::string("\0", 1), {{' ', 0x39, C}}},
-        {"\x1b", {{27, 0x01, 0}}},
+        {"a", {{'a', SCAN_A, 0}}},
+        {"A", {{'A', SCAN_A, S}}},
+        {"!", {{'!', SCAN_1, S}}},
+        {" ", {{' ', SCAN_SPACE, 0}}},
+        {"/", {{'/', SCAN_SLASH, 0}}},
+        {"\r", {{CH_ENTER, SCAN_ENTER, 0}}},
+        {"\n", {{CH_LINE_FEED, SCAN_ENTER, C}}},
+        {"\t", {{CH_TAB, SCAN_TAB, 0}}},
+        {"\x7f", {{CH_BACKSPACE, SCAN_BACKSPACE, 0}}},
+        {"\x08", {{CH_BACKSPACE, SCAN_BACKSPACE, 0}}},
+        {"\x04", {{CH_CTRL_D, SCAN_D, C}}},
+        {"\x10", {{CH_CTRL_P, SCAN_P, C}}},
+        {"\x19", {{CH_CTRL_Y, SCAN_Y, C}}},
+        {"\x03", {{CH_CTRL_C, SCAN_C, C}}},
+        {std::string("\0", 1), {{' ', SCAN_SPACE, C}}},
+        {"\x1b", {{CH_ESCAPE, SCAN_ESCAPE, 0}}},
         // Alt as an ESC prefix.
-        {"\x1b" "d", {{0, 0x20, A}}},
-        {"\x1b" "D", {{0, 0x20, A | S}}},
-        {"\x1b\x04", {{0, 0x20, A | C}}},
-        {"\x1b\r", {{0, 0x1C, A}}},
-        {"\x1b\x7f", {{0, 0x0E, A}}},
+        {"\x1b" "d", {{CH_NONE, SCAN_D, A}}},
+        {"\x1b" "D", {{CH_NONE, SCAN_D, A | S}}},
+        {"\x1b\x04", {{CH_NONE, SCAN_D, A | C}}},
+        {"\x1b\r", {{CH_NONE, SCAN_ENTER, A}}},
+        {"\x1b\x7f", {{CH_NONE, SCAN_BACKSPACE, A}}},
         // Cursor keys: normal and application mode, xterm modifiers, rxvt forms.
         {"\x1b[A", {up}},
         {"\x1bOA", {up}},
-        {"\x1b[B", {{0, 0x50, 0}}},
-        {"\x1b[C", {{0, 0x4D, 0}}},
-        {"\x1b[D", {{0, 0x4B, 0}}},
-        {"\x1b[1;2A", {{0, 0x48, S}}},
-        {"\x1b[1;5B", {{0, 0x50, C}}},
-        {"\x1b[1;3C", {{0, 0x4D, A}}},
-        {"\x1b[1;6D", {{0, 0x4B, S | C}}},
-        {"\x1b[1;8A", {{0, 0x48, S | A | C}}},
-        {"\x1b[1;9A", {{0, 0x48, A}}},
-        {"\x1bO5A", {{0, 0x48, C}}},
-        {"\x1b[a", {{0, 0x48, S}}},
-        {"\x1bOd", {{0, 0x4B, C}}},
-        {"\x1b\x1b[A", {{0, 0x48, A}}},
+        {"\x1b[B", {{CH_NONE, SCAN_DOWN, 0}}},
+        {"\x1b[C", {{CH_NONE, SCAN_RIGHT, 0}}},
+        {"\x1b[D", {{CH_NONE, SCAN_LEFT, 0}}},
+        {"\x1b[1;2A", {{CH_NONE, SCAN_UP, S}}},
+        {"\x1b[1;5B", {{CH_NONE, SCAN_DOWN, C}}},
+        {"\x1b[1;3C", {{CH_NONE, SCAN_RIGHT, A}}},
+        {"\x1b[1;6D", {{CH_NONE, SCAN_LEFT, S | C}}},
+        {"\x1b[1;8A", {{CH_NONE, SCAN_UP, S | A | C}}},
+        {"\x1b[1;9A", {{CH_NONE, SCAN_UP, A}}},
+        {"\x1bO5A", {{CH_NONE, SCAN_UP, C}}},
+        {"\x1b[a", {{CH_NONE, SCAN_UP, S}}},
+        {"\x1bOd", {{CH_NONE, SCAN_LEFT, C}}},
+        {"\x1b\x1b[A", {{CH_NONE, SCAN_UP, A}}},
         // Home and End in every form, with modifiers.
         {"\x1b[H", {home}},
         {"\x1bOH", {home}},
@@ -106,53 +106,53 @@ TEST(InputDecoder, DecodesKeysAsThePcKeyboardGivesThem) {
         {"\x1bOF", {end}},
         {"\x1b[4~", {end}},
         {"\x1b[8~", {end}},
-        {"\x1b[1;2H", {{0, 0x47, S}}},
-        {"\x1b[1;5F", {{0, 0x4F, C}}},
-        {"\x1b[7$", {{0, 0x47, S}}},
+        {"\x1b[1;2H", {{CH_NONE, SCAN_HOME, S}}},
+        {"\x1b[1;5F", {{CH_NONE, SCAN_END, C}}},
+        {"\x1b[7$", {{CH_NONE, SCAN_HOME, S}}},
         // PgUp, PgDn, Insert, Delete.
-        {"\x1b[5~", {{0, 0x49, 0}}},
-        {"\x1b[6~", {{0, 0x51, 0}}},
-        {"\x1b[5;2~", {{0, 0x49, S}}},
-        {"\x1b[6;5~", {{0, 0x51, C}}},
-        {"\x1b[5^", {{0, 0x49, C}}},
-        {"\x1b[6$", {{0, 0x51, S}}},
-        {"\x1b[2~", {{0, 0x52, 0}}},
-        {"\x1b[3~", {{0, 0x53, 0}}},
-        {"\x1b[3;2~", {{0, 0x53, S}}},
-        {"\x1b[3;5~", {{0, 0x53, C}}},
-        {"\x1b[3$", {{0, 0x53, S}}},
+        {"\x1b[5~", {{CH_NONE, SCAN_PGUP, 0}}},
+        {"\x1b[6~", {{CH_NONE, SCAN_PGDN, 0}}},
+        {"\x1b[5;2~", {{CH_NONE, SCAN_PGUP, S}}},
+        {"\x1b[6;5~", {{CH_NONE, SCAN_PGDN, C}}},
+        {"\x1b[5^", {{CH_NONE, SCAN_PGUP, C}}},
+        {"\x1b[6$", {{CH_NONE, SCAN_PGDN, S}}},
+        {"\x1b[2~", {{CH_NONE, SCAN_INSERT, 0}}},
+        {"\x1b[3~", {{CH_NONE, SCAN_DEL, 0}}},
+        {"\x1b[3;2~", {{CH_NONE, SCAN_DEL, S}}},
+        {"\x1b[3;5~", {{CH_NONE, SCAN_DEL, C}}},
+        {"\x1b[3$", {{CH_NONE, SCAN_DEL, S}}},
         // Function keys: SS3, CSI n ~, Linux console, modifiers, rxvt's F13-F20.
         {"\x1bOP", {f1}},
         {"\x1b[11~", {f1}},
         {"\x1b[[A", {f1}},
-        {"\x1b[1;2P", {{0, 0x3B, S}}},
-        {"\x1bO2P", {{0, 0x3B, S}}},
-        {"\x1b[11;2~", {{0, 0x3B, S}}},
-        {"\x1b[1;3Q", {{0, 0x3C, A}}},
-        {"\x1bOQ", {{0, 0x3C, 0}}},
-        {"\x1b[1;5R", {{0, 0x3D, C}}},
-        {"\x1b[13;3~", {{0, 0x3D, A}}},
-        {"\x1bOS", {{0, 0x3E, 0}}},
+        {"\x1b[1;2P", {{CH_NONE, SCAN_F1, S}}},
+        {"\x1bO2P", {{CH_NONE, SCAN_F1, S}}},
+        {"\x1b[11;2~", {{CH_NONE, SCAN_F1, S}}},
+        {"\x1b[1;3Q", {{CH_NONE, SCAN_F2, A}}},
+        {"\x1bOQ", {{CH_NONE, SCAN_F2, 0}}},
+        {"\x1b[1;5R", {{CH_NONE, SCAN_F3, C}}},
+        {"\x1b[13;3~", {{CH_NONE, SCAN_F3, A}}},
+        {"\x1bOS", {{CH_NONE, SCAN_F4, 0}}},
         {"\x1b[15~", {f5}},
         {"\x1b[[E", {f5}},
-        {"\x1b[15;2~", {{0, 0x3F, S}}},
-        {"\x1b[25~", {{0, 0x3D, S}}},
-        {"\x1b[21~", {{0, 0x44, 0}}},
-        {"\x1b[21;5~", {{0, 0x44, C}}},
-        {"\x1b[34~", {{0, 0x44, S}}},
-        {"\x1b[23~", {{0, 0x57, 0}}},
+        {"\x1b[15;2~", {{CH_NONE, SCAN_F5, S}}},
+        {"\x1b[25~", {{CH_NONE, SCAN_F3, S}}},
+        {"\x1b[21~", {{CH_NONE, SCAN_F10, 0}}},
+        {"\x1b[21;5~", {{CH_NONE, SCAN_F10, C}}},
+        {"\x1b[34~", {{CH_NONE, SCAN_F10, S}}},
+        {"\x1b[23~", {{CH_NONE, SCAN_F11, 0}}},
         // Shift+Tab, modifyOtherKeys, CSI u, the keypad.
-        {"\x1b[Z", {{0, 0x0F, S}}},
-        {"\x1b[27;5;13~", {{10, 0x1C, C}}},
-        {"\x1b[27;2;13~", {{13, 0x1C, S}}},
-        {"\x1b[27;5;100~", {{4, 0x20, C}}},
-        {"\x1b[13;5u", {{10, 0x1C, C}}},
-        {"\x1b[100;7u", {{0, 0x20, C | A}}},
-        {"\x1b[127;5u", {{0x7F, 0x0E, C}}},
-        {"\x1b[33;2u", {{'!', 0x02, S}}},
-        {"\x1bOM", {{13, 0x1C, 0}}},
-        {"\x1bOp", {{'0', 0x52, 0}}},
-        {"\x1bOk", {{'+', 0x4E, 0}}},
+        {"\x1b[Z", {{CH_NONE, SCAN_TAB, S}}},
+        {"\x1b[27;5;13~", {{CH_LINE_FEED, SCAN_ENTER, C}}},
+        {"\x1b[27;2;13~", {{CH_ENTER, SCAN_ENTER, S}}},
+        {"\x1b[27;5;100~", {{CH_CTRL_D, SCAN_D, C}}},
+        {"\x1b[13;5u", {{CH_LINE_FEED, SCAN_ENTER, C}}},
+        {"\x1b[100;7u", {{CH_NONE, SCAN_D, C | A}}},
+        {"\x1b[127;5u", {{CH_CTRL_BACKSPACE, SCAN_BACKSPACE, C}}},
+        {"\x1b[33;2u", {{'!', SCAN_1, S}}},
+        {"\x1bOM", {{CH_ENTER, SCAN_ENTER, 0}}},
+        {"\x1bOp", {{'0', SCAN_INSERT, 0}}},
+        {"\x1bOk", {{'+', SCAN_PAD_PLUS, 0}}},
         // Text from other layouts: the code page's character, or nothing.
         {"\xc3\xa9", {{0x82, 0, 0}}},
         {"\xc3\x9f", {{0xE1, 0, 0}}},
@@ -160,12 +160,12 @@ TEST(InputDecoder, DecodesKeysAsThePcKeyboardGivesThem) {
         {"\xe2\x82\xac", {}},
         {"\x9b", {}},
         // Several keys in one read; unknown and broken sequences.
-        {"ab\x1b[Ac", {{'a', 0x1E, 0}, {'b', 0x30, 0}, up, {'c', 0x2E, 0}}},
+        {"ab\x1b[Ac", {{'a', SCAN_A, 0}, {'b', SCAN_B, 0}, up, {'c', SCAN_C, 0}}},
         {"\x1b[A\x1b[A\x1b[A", {up, up, up}},
-        {"\x1b[99~x", {{'x', 0x2D, 0}}},
+        {"\x1b[99~x", {{'x', SCAN_X, 0}}},
         {"\x1b[?1;2c", {}},
-        {"\x1b[1;\x01", {{1, 0x1E, C}}},
-        {"\x1b[\r", {{0, 0x1A, A}, {13, 0x1C, 0}}},
+        {"\x1b[1;\x01", {{CH_CTRL_A, SCAN_A, C}}},
+        {"\x1b[\r", {{CH_NONE, SCAN_LEFT_BRACKET, A}, {CH_ENTER, SCAN_ENTER, 0}}},
         {"\x1b[<0;10;5M", {}},
     };
     for (const KeyCase& c : cases) {
@@ -235,22 +235,22 @@ TEST(InputDecoder, KeyboardProtocolFormsGiveTheSameKeys) {
 }
 
 TEST(InputDecoder, EscapeWaitsForQuietAndSplitSequencesNeverBecomeEscape) {
-    const KeyEvent esc{27, 0x01, 0};
+    const KeyEvent esc{CH_ESCAPE, SCAN_ESCAPE, 0};
     const std::vector<TimedCase> cases = {
         {"a lone Escape after 100 ms of quiet", {{0, "\x1b"}}, {50, 99, 100}, {{100, esc}}},
-        {"Escape behind a key", {{0, "a\x1b"}}, {100}, {{0, {'a', 0x1E, 0}}, {100, esc}}},
-        {"sequence split after ESC", {{0, "\x1b"}, {60, "[A"}}, {200}, {{60, {0, 0x48, 0}}}},
-        {"sequence split after its parameters", {{0, "\x1b[1;"}, {300, "5A"}}, {150}, {{300, {0, 0x48, C}}}},
+        {"Escape behind a key", {{0, "a\x1b"}}, {100}, {{0, {'a', SCAN_A, 0}}, {100, esc}}},
+        {"sequence split after ESC", {{0, "\x1b"}, {60, "[A"}}, {200}, {{60, {CH_NONE, SCAN_UP, 0}}}},
+        {"sequence split after its parameters", {{0, "\x1b[1;"}, {300, "5A"}}, {150}, {{300, {CH_NONE, SCAN_UP, C}}}},
         {"an unfinished sequence is dropped, not Escape", {{0, "\x1b[1;5"}}, {100, 499, 500, 1000}, {}},
-        {"ESC and a letter within the quiet time", {{0, "\x1b"}, {50, "x"}}, {}, {{50, {0, 0x2D, A}}}},
+        {"ESC and a letter within the quiet time", {{0, "\x1b"}, {50, "x"}}, {}, {{50, {CH_NONE, SCAN_X, A}}}},
         {"two Escapes", {{0, "\x1b\x1b"}}, {99, 100}, {{100, esc}, {100, esc}}},
-        {"Escape, then a sequence later", {{0, "\x1b"}, {150, "\x1b[B"}}, {100}, {{100, esc}, {150, {0, 0x50, 0}}}},
+        {"Escape, then a sequence later", {{0, "\x1b"}, {150, "\x1b[B"}}, {100}, {{100, esc}, {150, {CH_NONE, SCAN_DOWN, 0}}}},
         {"UTF-8 split across reads", {{0, "\xc3"}, {10, "\xa9"}}, {}, {{10, {0x82, 0, 0}}}},
         {"mouse report split across reads", {{0, "\x1b[<0;10;"}, {20, "5M\x1b"}}, {119, 120}, {{120, esc}}},
         // An overlong sequence is dropped up to its final byte; a quiet time ends it too.
         {"endless SS3 parameters are dropped as noise",
          {{0, "\x1bO" + std::string(70, '1')}, {10, "1;1a"}, {20 + SEQUENCE_QUIET_MS, "b"}}, {},
-         {{20 + SEQUENCE_QUIET_MS, {'b', 0x30, 0}}}},
+         {{20 + SEQUENCE_QUIET_MS, {'b', SCAN_B, 0}}}},
     };
     for (const TimedCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -396,16 +396,16 @@ TEST(InputDecoder, LinuxConsoleShiftStateCompletesTheKey) {
         KeyEvent out;
     };
     const std::vector<Case> cases = {
-        {{0, 0x48, 0}, 0x11, {0, 0x48, S}},                  // left Shift + Up
-        {{0, 0x48, 0}, 0x21, {0, 0x48, KBD_RIGHT_SHIFT}},    // right Shift + Up
-        {{'A', 0x1E, S}, 0x21, {'A', 0x1E, KBD_RIGHT_SHIFT}},
-        {{0, 0x4B, 0}, 0x4C, {0, 0x4B, C | A}},              // Ctrl+Alt+Left
-        {{0, 0x57, 0}, 0x11, {0, 0x3B, S}},                  // the console's Shift+F1 is F11
-        {{0, 0x58, 0}, 0x01, {0, 0x3C, S}},
-        {{0, 0x57, 0}, 0x00, {0, 0x57, 0}},
-        {{13, 0x1C, 0}, 0x44, {10, 0x1C, C}},                // Ctrl+Enter
-        {{9, 0x0F, 0}, 0x11, {0, 0x0F, S}},                  // Shift+Tab
-        {{'a', 0x1E, 0}, 0x00, {'a', 0x1E, 0}},
+        {{CH_NONE, SCAN_UP, 0}, 0x11, {CH_NONE, SCAN_UP, S}},                  // left Shift + Up
+        {{CH_NONE, SCAN_UP, 0}, 0x21, {CH_NONE, SCAN_UP, KBD_RIGHT_SHIFT}},    // right Shift + Up
+        {{'A', SCAN_A, S}, 0x21, {'A', SCAN_A, KBD_RIGHT_SHIFT}},
+        {{CH_NONE, SCAN_LEFT, 0}, 0x4C, {CH_NONE, SCAN_LEFT, C | A}},              // Ctrl+Alt+Left
+        {{CH_NONE, SCAN_F11, 0}, 0x11, {CH_NONE, SCAN_F1, S}},                  // the console's Shift+F1 is F11
+        {{CH_NONE, SCAN_F12, 0}, 0x01, {CH_NONE, SCAN_F2, S}},
+        {{CH_NONE, SCAN_F11, 0}, 0x00, {CH_NONE, SCAN_F11, 0}},
+        {{CH_ENTER, SCAN_ENTER, 0}, 0x44, {CH_LINE_FEED, SCAN_ENTER, C}},                // Ctrl+Enter
+        {{CH_TAB, SCAN_TAB, 0}, 0x11, {CH_NONE, SCAN_TAB, S}},                  // Shift+Tab
+        {{'a', SCAN_A, 0}, 0x00, {'a', SCAN_A, 0}},
     };
     for (const Case& c : cases) {
         KeyEvent k = c.in;

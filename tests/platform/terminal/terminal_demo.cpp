@@ -145,10 +145,10 @@ int main(int argc, char** argv) {
         if (ch == 27) {
             platform::end_program(0);
         }
-        if (scan == 0x2D) {  // X
+        if (scan == platform::SCAN_X) {
             raise(SIGSEGV);
         }
-        if (use_scenes && scan == 0x31) {  // N
+        if (use_scenes && scan == platform::SCAN_N) {
             show_scene(++scene);
         } else if (!use_scenes) {
             std::snprintf(line, sizeof line, "char %u  scan %02X  shift %d ctrl %d alt %d", ch, scan,

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/pc_keyboard.h"
 #include "scenes.h"
 #include "terminal_test_support.h"
 
@@ -113,7 +114,7 @@ TEST(TerminalPty, EscapeComesAfterQuietAndASplitSequenceIsNoEscape) {
     ASSERT_TRUE(wait_records(child, report, "key", 1));
     const auto keys = report.records("key");
     EXPECT_EQ(keys[0][0], 0);
-    EXPECT_EQ(keys[0][1], 0x48);
+    EXPECT_EQ(keys[0][1], platform::SCAN_UP);
     EXPECT_EQ(keys[0][2], 2);  // left Shift
 
     const long long sent = terminal_test::monotonic_ms();

@@ -375,7 +375,7 @@ TEST_F(WindowSmoke, KeysAndMouseFromTheDisplay) {
         }
     }
     const std::vector<Got> want = {
-        {0, 0x3B, KBD_LEFT_SHIFT}, {25, 0x15, KBD_CTRL}, {'a', 0x1E, 0}, {'A', 0x1E, KBD_LEFT_SHIFT}, {27, 0x01, 0},
+        {CH_NONE, SCAN_F1, KBD_LEFT_SHIFT}, {CH_CTRL_Y, SCAN_Y, KBD_CTRL}, {'a', SCAN_A, 0}, {'A', SCAN_A, KBD_LEFT_SHIFT}, {CH_ESCAPE, SCAN_ESCAPE, 0},
     };
     EXPECT_EQ(keys.size(), want.size());
     for (std::size_t i = 0; i < std::min(keys.size(), want.size()); ++i) {

@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
             } else if (ch == 9) {
                 const auto shape = static_cast<platform::CursorShape>((platform::cursor_shape() + 2) % 3);
                 platform::set_cursor_shape(shape);
-            } else if (ch == 0 && scan == 0x3C) {
+            } else if (ch == 0 && scan == platform::SCAN_F2) {
                 std::vector<std::uint8_t> font;
                 if (font_file != nullptr && read_file(font_file, font)) {
                     platform::upload_font(font.data());
