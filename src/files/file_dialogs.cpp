@@ -231,10 +231,11 @@ void change_directory_dialog() {
 }
 
 // An open of all levels, or of the current one (Ctrl+F3), as one undo step
-// with the file name.  Unsaved changes are kept in a recovery copy first.
-// A whole file read leaves the levels as the file holds them.
+// with the file name.  Unsaved changes that an open of all levels replaces
+// are kept in a recovery copy first.  A whole file read leaves the levels
+// as the file holds them.
 void open_levels_step(const char* name) {
-    if (levels_changed()) {
+    if (levels_changed() && loading_all_levels()) {
         keep_copy_before_open();
     }
     begin_undo_step();

@@ -54,8 +54,9 @@ void reset_file_dialog_state();
 // opened.
 void open_handed_file(const char* name);
 // The open of the open dialog and of a handed file: a recovery copy of
-// unsaved changes, then the levels the load flags name read from `name` (an
-// accepted, upper-case name) as one undo step with the file name.
+// unsaved changes when all levels are read, then the levels the load flags
+// name read from `name` (an accepted, upper-case name) as one undo step
+// with the file name.
 void open_levels_step(const char* name);
 // A handed file that is no levels file: the open's own message.
 void refuse_handed_file();
