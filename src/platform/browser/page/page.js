@@ -584,16 +584,21 @@
   }
 
   // After input, the stored folders are brought up to date once the
-  // program has had time to write its working copy; an idle page does
-  // nothing.
+  // program has had time to write its working copy (STORE_AFTER_INPUT_MS
+  // after the last input, and at least that often while input goes on); an
+  // idle page does nothing.
   let storeTimer = 0;
+  let lastInput = 0;
   function storeSoon() {
+    lastInput = performance.now();
     if (storeTimer === 0) {
-      storeTimer = setTimeout(() => {
-        storeTimer = 0;
-        storeFiles();
-      }, STORE_AFTER_INPUT_MS);
+      storeTimer = setTimeout(storeLater, STORE_AFTER_INPUT_MS);
     }
+  }
+  function storeLater() {
+    storeFiles();
+    const since = performance.now() - lastInput;
+    storeTimer = since < STORE_AFTER_INPUT_MS ? setTimeout(storeLater, STORE_AFTER_INPUT_MS - since) : 0;
   }
 
   let askedToPersist = false;
