@@ -236,7 +236,7 @@ void change_directory_dialog() {
 // as the file holds them.
 void open_levels_step(const char* name) {
     if (levels_changed() && loading_all_levels()) {
-        keep_copy_before_open();
+        keep_unsaved_levels();
     }
     begin_undo_step();
     note_file_name();

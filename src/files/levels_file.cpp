@@ -105,7 +105,7 @@ LevelsFileState levels_file_state;
 
 }  // namespace
 
-void keep_copy_before_open() {
+void keep_unsaved_levels() {
     LevelsFileState& st = levels_file_state;
     const bool kept = keep_recovery_copy(st.report, sizeof st.report);
     char line[sizeof st.report + 64];

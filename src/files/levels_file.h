@@ -15,9 +15,10 @@ bool save_levels(const char* name);
 // the copy's host path, or why it could not be written.
 bool keep_recovery_copy(char* report, std::size_t report_size);
 
-// Keeps unsaved changes in a recovery copy before an open replaces them; the
-// line that names the copy waits for the end (open_copy_report).
-void keep_copy_before_open();
+// Before an open of all levels replaces them: unsaved levels are kept in a
+// recovery copy first; the line that names the copy waits for the end
+// (open_copy_report).
+void keep_unsaved_levels();
 // The lines of the copies kept before opens in this run, one per line (at
 // most the last few), empty for none.
 const char* open_copy_report();
