@@ -153,6 +153,7 @@
     context.imageSmoothingEnabled = width < WIDTH;
     showCells(0, 0, COLS, ROWS);
   }
+
   // Cells [col0, col1) x [row0, row1) of the image onto the canvas.
   function showCells(col0, row0, col1, row1) {
     if (wholeFactor > 0) {
