@@ -8,6 +8,8 @@
 #include "model/map_view.h"
 #include "screen/input.h"
 #include "support/scripted_machine.h"
+#include "screen/screen_state.h"
+#include "model/model_state.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "support/scratch_dir.h"
 #include "support/scripted_machine.h"
 #include "support/scripted_machine.h"
+#include "model/model_state.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "model/map_view.h"
 #include "model/undo.h"
 #include "support/scripted_machine.h"
+#include "model/model_state.h"
 
 namespace {
 

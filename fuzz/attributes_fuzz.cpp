@@ -15,6 +15,7 @@
 #include "files/tile_looks.h"
 #include "fuzz_machine.h"
 #include "platform/host/file_faults.h"
+#include "model/model_state.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "fuzz_machine.h"
 #include "platform/host/file_faults.h"
 #include "platform/platform.h"
+#include "model/model_state.h"
 
 using fuzz::Bytes;
 

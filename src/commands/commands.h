@@ -2,22 +2,68 @@
 // dialogs and the information box; the item colour and glyph editors.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-struct Menu;
-class Dialog;
-extern Menu colour_bar;
-extern Menu edit_menu;
-extern Menu menu_bar;
-extern Dialog glyph_dialog;
+#include "dialogs/dialog.h"
+#include "menus/menu.h"
+#include "model/level_checks.h"
+
+// A line of the level check's box: "x 59, y 23: " and the longest
+// description, within the widest box that fits the screen.
+constexpr std::size_t CHECK_LINE_SIZE = 73;
+
+// The commands layer's state: the menus' and dialogs' records, the texts of
+// the level property dialogs, the item editors' state and the level check's
+// box.
+struct CommandState {
+    Menu colour_bar;
+    Menu edit_menu;
+    Menu menu_bar;
+    Dialog glyph_dialog;
+    // The program's shutdown, which the Exit command runs: start-up puts it
+    // here, as the commands sit below the program.  Without it the command
+    // ends the program at once.
+    void (*exit_handler)() = nullptr;
+    // The item colour and glyph editors.
+    std::uint8_t* edited_attr = nullptr;
+    std::uint8_t colour_key = 0;
+    // Level property dialogs and their texts.
+    Dialog level_dialog;
+    Dialog name_dialog;
+    Dialog infotrons_dialog;
+    char level_text[22] = {};
+    char name_text[24] = {};
+    char infotrons_text[22] = {};
+    // The level check's box, sized and placed for what it shows.
+    Dialog check_dialog;
+    DialogButton check_buttons[1] = {{0, 0, "  Ok  "}};
+    char check_title[24] = {};
+    char check_lines[MAX_LEVEL_PROBLEMS][CHECK_LINE_SIZE] = {};
+    bool operator==(const CommandState&) const = default;
+};
+extern CommandState command_state;
+// command_state as at start.
+void reset_command_state();
+
+// The record's fields by the names the code uses.
+inline Menu& colour_bar = command_state.colour_bar;
+inline Menu& edit_menu = command_state.edit_menu;
+inline Menu& menu_bar = command_state.menu_bar;
+inline Dialog& glyph_dialog = command_state.glyph_dialog;
+inline auto& exit_handler = command_state.exit_handler;
+inline auto& edited_attr = command_state.edited_attr;
+inline std::uint8_t& colour_key = command_state.colour_key;
+inline Dialog& level_dialog = command_state.level_dialog;
+inline Dialog& name_dialog = command_state.name_dialog;
+inline Dialog& infotrons_dialog = command_state.infotrons_dialog;
+inline auto& level_text = command_state.level_text;
+inline auto& name_text = command_state.name_text;
+inline auto& infotrons_text = command_state.infotrons_text;
 
 // The glyph picker's dialog and the menus.
 void menus_init();
 
-// The program's shutdown, which the Exit command runs: start-up puts it
-// here, as the commands sit below the program.  Without it the command
-// ends the program at once.
-extern void (*exit_handler)();
 
 // The commands of the menu bar and the Edit menu.
 std::int16_t cmd_help();
@@ -34,10 +80,6 @@ std::int16_t cmd_clear_map();
 std::int16_t cmd_fill_map();
 
 // The item colour and glyph editors and the colour bar's handlers.
-extern std::uint8_t* edited_attr;
-extern std::uint8_t colour_key;
-// Puts the two above back as at start.
-void reset_item_editor_state();
 std::int16_t edit_item_colour();
 std::int16_t pick_item_glyph();
 std::int16_t colour_foreground_up();
@@ -54,14 +96,6 @@ bool menu_bar_press();
 void menu_bar_key(std::uint8_t scan);
 
 // Level property dialogs.
-extern Dialog level_dialog;
-extern Dialog name_dialog;
-extern Dialog infotrons_dialog;
-extern char level_text[22];
-extern char name_text[24];
-extern char infotrons_text[22];
-// Empties the three texts above, as at start.
-void reset_property_texts();
 void init_property_dialog_records();
 // Reads a number as "%i" does into 16 bits: blanks, a sign, then decimal,
 // 0x hex or leading-0 octal, up to the first other character.  False when

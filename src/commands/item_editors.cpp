@@ -10,14 +10,9 @@
 #include "platform/platform.h"
 #include "screen/input.h"
 #include "screen/screen.h"
+#include "screen/screen_state.h"
+#include "model/model_state.h"
 
-std::uint8_t* edited_attr = nullptr;
-std::uint8_t colour_key = 0;
-
-void reset_item_editor_state() {
-    edited_attr = nullptr;
-    colour_key = 0;
-}
 
 namespace {
 

@@ -11,21 +11,20 @@
 #include "platform/platform.h"
 #include "screen/input.h"
 #include "screen/screen.h"
+#include "screen/screen_state.h"
+#include "model/model_state.h"
 
-Dialog check_dialog;
 
 namespace {
 
 // The text stands two cells in from the frame on each side.
 constexpr int TEXT_MARGIN = 2;
 constexpr int MIN_INTERIOR_WIDTH = 30;
-// A line: "x 59, y 23: " and the longest description, within the widest
-// box that fits the screen.
-constexpr std::size_t CHECK_LINE_SIZE = 73;
 
-DialogButton check_buttons[] = {{0, 0, "  Ok  "}};
-char check_title[24];
-char check_lines[MAX_LEVEL_PROBLEMS][CHECK_LINE_SIZE];
+Dialog& check_dialog = command_state.check_dialog;
+auto& check_buttons = command_state.check_buttons;
+auto& check_title = command_state.check_title;
+auto& check_lines = command_state.check_lines;
 
 // Fills check_lines from the check; returns the number of lines.
 int compose_lines(const LevelCheck& check) {

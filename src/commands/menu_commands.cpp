@@ -11,11 +11,12 @@
 #include "menus/menu.h"
 #include "screen/input.h"
 #include "screen/screen.h"
+#include "screen/screen_state.h"
+#include "model/model_state.h"
 
-Menu colour_bar;
-Menu edit_menu;
-Menu menu_bar;
-Dialog glyph_dialog;
+CommandState command_state;
+
+void reset_command_state() { command_state = {}; }
 
 std::int16_t cmd_help() {
     show_help();
@@ -34,7 +35,6 @@ std::int16_t cmd_key_mode() {
     toggle_key_mode();
     return 0;
 }
-void (*exit_handler)() = nullptr;
 
 std::int16_t cmd_exit() {
     if (exit_handler != nullptr) {

@@ -10,20 +10,11 @@
 #include "dialogs/dialog.h"
 #include "screen/input.h"
 #include "screen/screen.h"
+#include "screen/screen_state.h"
+#include "model/model_state.h"
 
-Dialog level_dialog;
-Dialog name_dialog;
-Dialog infotrons_dialog;
 
-char level_text[22];
-char name_text[24];
-char infotrons_text[22];
 
-void reset_property_texts() {
-    std::memset(level_text, 0, sizeof level_text);
-    std::memset(name_text, 0, sizeof name_text);
-    std::memset(infotrons_text, 0, sizeof infotrons_text);
-}
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "screen/input.h"
 #include "screen/screen.h"
+#include "screen/screen_state.h"
 
 namespace {
 

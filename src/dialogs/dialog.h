@@ -63,10 +63,13 @@ struct DialogButton {
     std::int16_t col = 0;
     std::int16_t row = 0;
     const char* text = "";        // caption with its own blanks; upper-case letters are hot
+    bool operator==(const DialogButton&) const = default;
 };
 
 class Dialog {
 public:
+    bool operator==(const Dialog&) const = default;
+
     // Non-zero when field 0 has a drop-down list (the list mode of a ListDialog).
     virtual std::int16_t has_list();
     // Opens the drop-down list of field 0; returns 13 or 27.
@@ -92,6 +95,8 @@ constexpr std::uint8_t LIST_PICK_ENDS = 80;
 
 class ListDialog : public Dialog {
 public:
+    bool operator==(const ListDialog&) const = default;
+
     std::int16_t has_list() override;
     std::int16_t run_list() override;
 
@@ -202,9 +207,18 @@ inline constexpr const char* question_table[] = {
     "The file already exist. Owerwrite?",
 };
 
-// The records of the two boxes, filled by init_dialog_records.
-extern Dialog error_dialog;
-extern Dialog question_dialog;
+// The dialogs layer's state: the records of the two boxes, filled by
+// init_dialog_records.
+struct DialogState {
+    Dialog error_dialog;
+    Dialog question_dialog;
+    bool operator==(const DialogState&) const = default;
+};
+extern DialogState dialog_state;
+// dialog_state as at start.
+void reset_dialog_state();
+inline Dialog& error_dialog = dialog_state.error_dialog;
+inline Dialog& question_dialog = dialog_state.question_dialog;
 
 // Fills the fixed dialog records at start-up, before anything is drawn.
 void init_dialog_records();

@@ -3,6 +3,7 @@
 #include "dialogs/dialog.h"
 #include "screen/input.h"
 #include "screen/screen.h"
+#include "screen/screen_state.h"
 
 namespace {
 

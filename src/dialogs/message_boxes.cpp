@@ -1,9 +1,11 @@
 #include "dialogs/dialog.h"
 #include "screen/input.h"
 #include "screen/screen.h"
+#include "screen/screen_state.h"
 
-Dialog error_dialog;
-Dialog question_dialog;
+DialogState dialog_state;
+
+void reset_dialog_state() { dialog_state = {}; }
 
 namespace {
 

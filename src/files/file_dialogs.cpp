@@ -9,22 +9,16 @@
 #include "files/levels_file.h"
 #include "platform/platform.h"
 #include "screen/input.h"
+#include "screen/screen_state.h"
+#include "model/model_state.h"
 
-std::array<char, MAX_LIST_NAMES * LIST_NAME_SIZE> name_list{};
-std::array<char, NAME_FIELD_SIZE> name_field{};
-ScreenSave file_dialog_save;
+FileState file_state;
 
-ListDialog chdir_dialog;
-ListDialog save_dialog;
-ListDialog open_dialog;
+void reset_file_state() { file_state = {}; }
 
 namespace {
 
 
-// Holds any current directory the host reports (its paths run to 4095
-// characters), far beyond DOS's 64: a path cut short would show the wrong
-// tail.
-constexpr std::size_t DIRECTORY_TEXT_SIZE = 4096;
 // The longest directory line; a longer one keeps its drive and its tail.
 constexpr std::size_t DIRECTORY_LINE_CHARS = 37;
 constexpr std::size_t DIRECTORY_TAIL_CHARS = 31;
@@ -37,16 +31,10 @@ DialogButton chdir_buttons[] = {{45, 7, "Chdir "}, {45, 10, "  Ok  "}, {45, 14, 
 DialogButton save_buttons[] = {{45, 7, " Save "}, {45, 14, "Cancel"}};
 DialogButton open_buttons[] = {{45, 7, " Open "}, {45, 14, "Cancel"}};
 
-std::array<char, DIRECTORY_TEXT_SIZE> directory_text{};
+std::array<char, DIRECTORY_TEXT_SIZE>& directory_text = file_state.directory_text;
 
 }  // namespace
 
-void reset_file_dialog_state() {
-    name_list.fill(0);
-    name_field.fill(0);
-    file_dialog_save = ScreenSave{};
-    directory_text.fill(0);
-}
 
 namespace {
 

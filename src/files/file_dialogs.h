@@ -6,9 +6,11 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "dialogs/dialog.h"
+#include "model/level_store.h"
 #include "screen/screen.h"
 
 constexpr std::int16_t MAX_LIST_NAMES = 100;
@@ -19,17 +21,60 @@ constexpr std::int16_t NAME_FIELD_WIDTH = 14;
 constexpr std::int16_t LIST_NAME_SIZE = NAME_FIELD_WIDTH - 1;
 constexpr std::int16_t NAME_FIELD_SIZE = NAME_FIELD_WIDTH - 1;
 
-// Entry i starts at byte LIST_NAME_SIZE * i.
-extern std::array<char, MAX_LIST_NAMES * LIST_NAME_SIZE> name_list;
-// The text of the name field of all three dialogs.
-extern std::array<char, NAME_FIELD_SIZE> name_field;
-// The screen under a file or directory dialog; the list window and the
-// message boxes opened over the dialog use modal_save.
-extern ScreenSave file_dialog_save;
+// Holds any current directory the host reports (its paths run to 4095
+// characters), far beyond DOS's 64: a path cut short would show the wrong
+// tail.
+constexpr std::size_t DIRECTORY_TEXT_SIZE = 4096;
 
-extern ListDialog chdir_dialog;
-extern ListDialog save_dialog;
-extern ListDialog open_dialog;
+// The lines on standard error of the copies kept before opens, for the end.
+constexpr std::size_t OPEN_COPY_LINES_SIZE = 8600;
+// A level from a link (a front end's), and the list of the levels it may go
+// into: "NNN NAME", the level's number and its 23-character name.
+constexpr std::size_t LINKED_RECORD_SIZE = 1536;
+constexpr std::int16_t LINK_ITEM_FIELD_WIDTH = 29;
+constexpr std::size_t LINK_ITEM_STRIDE = LINK_ITEM_FIELD_WIDTH - 1;
+
+// The files layer's state: the file dialogs' records and texts, the help
+// viewer's and the information box's records.
+struct FileState {
+    // Entry i starts at byte LIST_NAME_SIZE * i.
+    std::array<char, MAX_LIST_NAMES * LIST_NAME_SIZE> name_list{};
+    // The text of the name field of all three dialogs.
+    std::array<char, NAME_FIELD_SIZE> name_field{};
+    // The screen under a file or directory dialog; the list window and the
+    // message boxes opened over the dialog use modal_save.
+    ScreenSave file_dialog_save;
+    ListDialog chdir_dialog;
+    ListDialog save_dialog;
+    ListDialog open_dialog;
+    // The current directory as the change-directory dialog shows it.
+    std::array<char, DIRECTORY_TEXT_SIZE> directory_text{};
+    // The help viewer's record: " Done " and " Next " on row 23.
+    Dialog help_dialog;
+    // The information box: the program, its version and the current file.
+    Dialog info_dialog;
+    std::array<char, OPEN_COPY_LINES_SIZE> open_copy_lines{};
+    // The level taken from a link, the list of levels and its pick.
+    std::array<std::uint8_t, LINKED_RECORD_SIZE> linked_record{};
+    std::array<char, static_cast<std::size_t>(LEVEL_COUNT) * LINK_ITEM_STRIDE> link_items{};
+    std::array<char, LINK_ITEM_STRIDE> link_picked{};
+    ListDialog link_list;
+    ScreenSave link_save;
+    bool operator==(const FileState&) const = default;
+};
+extern FileState file_state;
+// file_state as at start.
+void reset_file_state();
+
+// The record's fields by the names the code uses.
+inline auto& name_list = file_state.name_list;
+inline auto& name_field = file_state.name_field;
+inline ScreenSave& file_dialog_save = file_state.file_dialog_save;
+inline ListDialog& chdir_dialog = file_state.chdir_dialog;
+inline ListDialog& save_dialog = file_state.save_dialog;
+inline ListDialog& open_dialog = file_state.open_dialog;
+inline Dialog& help_dialog = file_state.help_dialog;
+inline Dialog& info_dialog = file_state.info_dialog;
 
 // Letters a to z become A to Z; nothing else of the name changes.
 void uppercase_name(char* text);
@@ -45,9 +90,6 @@ enum FileDialogMode : std::uint8_t {
     FILE_DIALOG_OPEN = 1,  // opens a levels file
 };
 void file_dialog(std::uint8_t mode);
-// Puts the name list, the name field, the dialogs' screen save and their
-// directory texts back as at start.
-void reset_file_dialog_state();
 // Opens a levels file that a front end handed over (the browser page's file
 // button), as the open dialog does with an accepted name: one undo step, a
 // recovery copy of unsaved changes first.  Names the rule rejects are not

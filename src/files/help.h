@@ -6,12 +6,8 @@
 constexpr std::int32_t HELP_PAGE_SIZE = 4000;
 constexpr std::uint16_t HELP_SHOWN_BYTES = 3620;
 
-class Dialog;
-// The viewer's dialog record: " Done " and " Next " on row 23.
-extern Dialog help_dialog;
-// The information box: the program, its version and the current file.
-extern Dialog info_dialog;
-// The records of both.
+// The records of the viewer and the information box (help_dialog and
+// info_dialog, in file_state).
 void init_help_dialog_records();
 
 // Without the help file, asks whether to show the information box instead.

@@ -10,11 +10,12 @@
 #include "platform/platform.h"
 #include "screen/input.h"
 #include "screen/screen.h"
+#include "screen/screen_state.h"
+#include "model/model_state.h"
+#include "files/file_dialogs.h"
 
 const char* const help_file_name = platform::HELP_FILE;
 
-Dialog help_dialog;
-Dialog info_dialog;
 
 namespace {
 

@@ -8,4 +8,3 @@
 // levels; Enter takes the record into the highlighted one as one undo step
 // and shows it, Escape takes nothing.
 void take_linked_level();
-void reset_level_link_state();

@@ -6,7 +6,9 @@
 #include "model/level_store.h"
 #include "model/undo.h"
 #include "dialogs/dialog.h"
+#include "files/file_dialogs.h"
 #include "platform/platform.h"
+#include "model/model_state.h"
 
 bool load_levels(const char* name) {
     const std::int16_t handle = platform::file_open(name, platform::OPEN_READ);
@@ -94,32 +96,21 @@ bool keep_recovery_copy(char* report, std::size_t report_size) {
     return platform::write_recovery_file(level_store.current_file_name, copy, sizeof copy, report, report_size);
 }
 
-namespace {
-
-// The stderr lines of the copies kept before opens, for the end.
-struct LevelsFileState {
-    char report[4300] = {};
-    char lines[8600] = {};
-};
-LevelsFileState levels_file_state;
-
-}  // namespace
-
 void keep_unsaved_levels() {
-    LevelsFileState& st = levels_file_state;
-    const bool kept = keep_recovery_copy(st.report, sizeof st.report);
-    char line[sizeof st.report + 64];
+    char report[4300];
+    const bool kept = keep_recovery_copy(report, sizeof report);
+    char line[sizeof report + 64];
     std::snprintf(line, sizeof line, kept ? "krontvix: unsaved changes kept in %s\n"
-                                          : "krontvix: unsaved changes could not be kept: %s\n", st.report);
+                                          : "krontvix: unsaved changes could not be kept: %s\n", report);
     // The newest lines stay when there is no room for more.
-    while (std::strlen(st.lines) + std::strlen(line) >= sizeof st.lines && st.lines[0] != 0) {
-        const char* next = std::strchr(st.lines, '\n');
-        const std::size_t cut = next == nullptr ? std::strlen(st.lines) : static_cast<std::size_t>(next - st.lines + 1);
-        std::memmove(st.lines, st.lines + cut, std::strlen(st.lines + cut) + 1);
+    char* lines = file_state.open_copy_lines.data();
+    const std::size_t room = file_state.open_copy_lines.size();
+    while (std::strlen(lines) + std::strlen(line) >= room && lines[0] != 0) {
+        const char* next = std::strchr(lines, '\n');
+        const std::size_t cut = next == nullptr ? std::strlen(lines) : static_cast<std::size_t>(next - lines + 1);
+        std::memmove(lines, lines + cut, std::strlen(lines + cut) + 1);
     }
-    std::strncat(st.lines, line, sizeof st.lines - std::strlen(st.lines) - 1);
+    std::strncat(lines, line, room - std::strlen(lines) - 1);
 }
 
-const char* open_copy_report() { return levels_file_state.lines; }
-
-void reset_levels_file_state() { levels_file_state = LevelsFileState{}; }
+const char* open_copy_report() { return file_state.open_copy_lines.data(); }

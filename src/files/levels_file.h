@@ -22,4 +22,3 @@ void keep_unsaved_levels();
 // The lines of the copies kept before opens in this run, one per line (at
 // most the last few), empty for none.
 const char* open_copy_report();
-void reset_levels_file_state();

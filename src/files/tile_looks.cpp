@@ -6,6 +6,8 @@
 #include "dialogs/dialog.h"
 #include "platform/platform.h"
 #include "screen/screen.h"
+#include "screen/screen_state.h"
+#include "model/model_state.h"
 
 const char* const attribute_file_name = platform::ATTRIBUTE_FILE;
 const char* const font_file_names[2] = {platform::PROGRAM_FONT_FILE, platform::STANDARD_FONT_FILE};

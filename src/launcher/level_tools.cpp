@@ -33,6 +33,7 @@
 #include "platform/render/standard_font.h"
 #ifdef KRONTVIX_HAVE_PNG
 #include "platform/render/png_file.h"
+#include "model/model_state.h"
 #endif
 
 namespace launcher {
@@ -423,7 +424,7 @@ void load_tile_font(std::uint8_t* glyphs) {
     const std::int16_t handle = platform::file_open(font_file_names[0], platform::OPEN_READ);
     if (handle < 0) {
         std::fprintf(stderr, "krontvix: %s not found; drawing with the standard font\n", font_file_names[0]);
-        std::memcpy(glyphs, platform::window::STANDARD_FONT, platform::FONT_BYTES);
+        std::memcpy(glyphs, platform::render::STANDARD_FONT, platform::FONT_BYTES);
         return;
     }
     // Glyphs a short file does not supply stay blank, as in the editor.
@@ -441,7 +442,7 @@ struct Picture {
 // The whole level, border included, as the window draws these cells, each
 // pixel scale x scale.
 void draw_level(const LevelRecord& level, const std::uint8_t* font, int scale, Picture& picture) {
-    namespace w = platform::window;
+    namespace w = platform::render;
     std::uint8_t cells[LEVEL_WIDTH * LEVEL_HEIGHT * 2];
     for (int i = 0; i < LEVEL_WIDTH * LEVEL_HEIGHT; ++i) {
         const TileLook& look = tile_look(level.tiles[i]);

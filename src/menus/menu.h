@@ -59,6 +59,7 @@ struct Menu {
     std::int16_t item_count = 0;
     std::int16_t current_item = 0;    // -1 while none is current
     const MenuItem* items = nullptr;  // not owned
+    bool operator==(const Menu&) const = default;
 };
 
 // ------------------------------------------------------------ colours ---
@@ -114,17 +115,27 @@ constexpr std::int16_t MENU_RESULT_TO_PARENT = 5;     // the held pointer reache
 
 constexpr std::int16_t MENU_SAVE_COUNT = 3;
 
-// One saved screen per open menu, menu_depth of them in use.
-extern std::array<ScreenSave, MENU_SAVE_COUNT> menu_saves;
-extern std::int16_t menu_depth;
-// Handler of the item chosen last; none at the start of every menu_run.
-extern MenuHandler chosen_handler;
-// While a submenu item's handler runs: its menu when that has MENU_PARENT,
-// and the auto_select of that menu's run.
-extern Menu* parent_menu;
-extern std::int16_t parent_auto_select;
-// Puts the five above back as at start.
+// The menus layer's state.
+struct MenuState {
+    // One saved screen per open menu, menu_depth of them in use.
+    std::array<ScreenSave, MENU_SAVE_COUNT> menu_saves{};
+    std::int16_t menu_depth = 0;
+    // Handler of the item chosen last; none at the start of every menu_run.
+    MenuHandler chosen_handler = nullptr;
+    // While a submenu item's handler runs: its menu when that has
+    // MENU_PARENT, and the auto_select of that menu's run.
+    Menu* parent_menu = nullptr;
+    std::int16_t parent_auto_select = 0;
+    bool operator==(const MenuState&) const = default;
+};
+extern MenuState menu_state;
+// menu_state as at start.
 void reset_menu_state();
+inline auto& menu_saves = menu_state.menu_saves;
+inline std::int16_t& menu_depth = menu_state.menu_depth;
+inline MenuHandler& chosen_handler = menu_state.chosen_handler;
+inline Menu*& parent_menu = menu_state.parent_menu;
+inline std::int16_t& parent_auto_select = menu_state.parent_auto_select;
 
 // Runs the menu modally.  A non-zero auto_select acts as Enter wherever an
 // event would be read.  The screen is as before on return.

@@ -2,20 +2,11 @@
 
 #include "screen/input.h"
 #include "screen/screen.h"
+#include "screen/screen_state.h"
 
-std::array<ScreenSave, MENU_SAVE_COUNT> menu_saves;
-std::int16_t menu_depth = 0;
-MenuHandler chosen_handler = nullptr;
-Menu* parent_menu = nullptr;
-std::int16_t parent_auto_select = 0;
+MenuState menu_state;
 
-void reset_menu_state() {
-    menu_saves = {};
-    menu_depth = 0;
-    chosen_handler = nullptr;
-    parent_menu = nullptr;
-    parent_auto_select = 0;
-}
+void reset_menu_state() { menu_state = {}; }
 
 namespace {
 

@@ -7,14 +7,9 @@
 #include "platform/platform.h"
 #include "screen/input.h"
 #include "screen/screen.h"
+#include "screen/screen_state.h"
+#include "model/model_state.h"
 
-Block block;
-Clipboard clipboard;
-
-void reset_block_state() {
-    block = Block{};
-    clipboard = Clipboard{};
-}
 
 namespace {
 
@@ -48,9 +43,9 @@ void set_cells(const BlockBounds& b, std::uint8_t code) {
 }  // namespace
 
 BlockBounds block_bounds() {
-    const InputState& in = input_state;
-    return BlockBounds{std::min(block.anchor_col, in.edit_cursor_col), std::min(block.anchor_row, in.edit_cursor_row),
-                       std::max(block.anchor_col, in.edit_cursor_col), std::max(block.anchor_row, in.edit_cursor_row)};
+    const ModelState& m = model_state;
+    return BlockBounds{std::min(block.anchor_col, m.map_cursor_col), std::min(block.anchor_row, m.map_cursor_row),
+                       std::max(block.anchor_col, m.map_cursor_col), std::max(block.anchor_row, m.map_cursor_row)};
 }
 
 void toggle_block() {
@@ -59,8 +54,8 @@ void toggle_block() {
         return;
     }
     block.marked = 1;
-    block.anchor_col = input_state.edit_cursor_col;
-    block.anchor_row = input_state.edit_cursor_row;
+    block.anchor_col = model_state.map_cursor_col;
+    block.anchor_row = model_state.map_cursor_row;
 }
 
 void remove_block() { block.marked = 0; }
@@ -93,13 +88,13 @@ void paste_clipboard() {
     if (clipboard.width == 0) {
         return;
     }
-    const InputState& in = input_state;
-    const int width = std::min<int>(clipboard.width, MAP_COLS + 1 - in.edit_cursor_col);
-    const int height = std::min<int>(clipboard.height, MAP_ROWS + 1 - in.edit_cursor_row);
+    const ModelState& m = model_state;
+    const int width = std::min<int>(clipboard.width, MAP_COLS + 1 - m.map_cursor_col);
+    const int height = std::min<int>(clipboard.height, MAP_ROWS + 1 - m.map_cursor_row);
     begin_undo_step();
     for (int j = 0; j < height; ++j) {
         for (int i = 0; i < width; ++i) {
-            change_cell(c16(in.edit_cursor_col + i), c16(in.edit_cursor_row + j),
+            change_cell(c16(m.map_cursor_col + i), c16(m.map_cursor_row + j),
                         clipboard.tiles[static_cast<std::size_t>(j * clipboard.width + i)]);
         }
     }
@@ -108,8 +103,8 @@ void paste_clipboard() {
 }
 
 void flood_fill() {
-    const std::int16_t x = input_state.edit_cursor_col;
-    const std::int16_t y = input_state.edit_cursor_row;
+    const std::int16_t x = model_state.map_cursor_col;
+    const std::int16_t y = model_state.map_cursor_row;
     const std::uint8_t from = tile_at(x, y);
     const std::uint8_t to = selected_code();
     if (from == to) {

@@ -12,8 +12,8 @@ struct Block {
     std::int16_t marked = 0;      // 1 while a block is marked
     std::int16_t anchor_col = 0;  // the corner where it was started, 1-58
     std::int16_t anchor_row = 0;  // 1-22
+    bool operator==(const Block&) const = default;
 };
-extern Block block;
 
 // The rectangle between the anchor and the map cursor, level cells.
 struct BlockBounds {
@@ -28,10 +28,8 @@ struct Clipboard {
     std::int16_t width = 0;  // 0 while nothing was copied
     std::int16_t height = 0;
     std::array<std::uint8_t, MAP_COLS * MAP_ROWS> tiles{};  // row after row, `width` a row
+    bool operator==(const Clipboard&) const = default;
 };
-extern Clipboard clipboard;
-// Puts block and clipboard back as at start.
-void reset_block_state();
 
 // Ctrl+B: starts a block at the map cursor, or removes the one marked.
 void toggle_block();

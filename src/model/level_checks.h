@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "model/level_store.h"
+#include "model/model_state.h"
 
 enum ProblemKind : std::uint8_t {
     PROBLEM_NO_PLAYER,     // no player in the interior

@@ -1,15 +1,8 @@
 #include "model/level_store.h"
 
 #include "model/undo.h"
+#include "model/model_state.h"
 
-LevelStore level_store;
-
-void reset_level_store() {
-    LevelStore fresh;
-    fresh.levels = level_store.levels;
-    fresh.load_flags = level_store.load_flags;
-    level_store = fresh;
-}
 
 LevelRecord& current_record() { return *level_store.levels[static_cast<std::size_t>(level_store.current_level)]; }
 

@@ -47,13 +47,8 @@ struct LevelStore {
     std::int16_t current_level = 0;
     char current_file_name[FILE_NAME_SIZE] = "LEVELS.DAT";
     std::array<std::int16_t, LEVEL_COUNT> load_flags{};
+    bool operator==(const LevelStore&) const = default;
 };
-
-extern LevelStore level_store;
-
-// Puts the store back as at start but for its level buffers and their load
-// flags, which the caller keeps or releases.
-void reset_level_store();
 
 // The level shown and edited.
 LevelRecord& current_record();

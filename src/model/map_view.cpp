@@ -6,6 +6,7 @@
 #include "model/level_store.h"
 #include "model/undo.h"
 #include "screen/screen.h"
+#include "model/model_state.h"
 
 // clang-format off
 const TileLookTable builtin_tile_looks = {{
@@ -30,15 +31,6 @@ const std::array<PanelHotSpot, PANEL_SPOT_COUNT> panel_hot_spots = {{
 }};
 // clang-format on
 
-TileLookTable tile_looks = builtin_tile_looks;
-std::int16_t selected_item = -1;
-std::int16_t key_mode = 0;
-
-void reset_map_view_state() {
-    tile_looks = builtin_tile_looks;
-    selected_item = -1;
-    key_mode = 0;
-}
 
 std::int16_t palette_col(std::int16_t i) { return static_cast<std::int16_t>(64 + 4 * (i % 4)); }
 std::int16_t palette_row(std::int16_t i) { return static_cast<std::int16_t>(6 + 2 * (i / 4)); }

@@ -23,12 +23,9 @@ static_assert(sizeof(TileLook) == 2);
 
 using TileLookTable = std::array<TileLook, TILE_LOOK_COUNT>;
 
-extern TileLookTable tile_looks;
 extern const TileLookTable builtin_tile_looks;
 // The tile codes of the palette, in display order.
 extern const std::array<std::uint8_t, PALETTE_SIZE> palette_order;
-// Palette index that painting uses; -1 before the first selection.
-extern std::int16_t selected_item;
 
 // Drawn for tile codes that have no look (40 and above): a white-on-red
 // inverted question mark, so that such cells stand out.
@@ -66,14 +63,12 @@ void select_palette_item(std::int16_t i);
 void draw_level_panel();
 void highlight_hot_spot(std::int16_t k);
 
-// Keyboard drawing mode: KEY_MODE_KEYBOARD while the map cursor draws.
+// Keyboard drawing mode (model_state.key_mode): KEY_MODE_KEYBOARD while the
+// map cursor draws.
 constexpr std::int16_t KEY_MODE_MOUSE = 0;
 constexpr std::int16_t KEY_MODE_KEYBOARD = 1;
-extern std::int16_t key_mode;
 void toggle_key_mode();
 
-// Puts tile_looks, selected_item and key_mode back as at start.
-void reset_map_view_state();
 // Fills the 58 x 22 interior of the current level with a palette item (-1:
 // the selected one) as one undo step and redraws the map.
 void fill_map(std::int16_t index);

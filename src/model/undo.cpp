@@ -15,6 +15,7 @@
 #include "model/level_store.h"
 #include "model/map_view.h"
 #include "platform/platform.h"
+#include "model/model_state.h"
 
 namespace {
 

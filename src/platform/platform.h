@@ -74,6 +74,7 @@ struct MouseRegs {
     std::uint16_t bx = 0;
     std::uint16_t cx = 0;
     std::uint16_t dx = 0;
+    bool operator==(const MouseRegs&) const = default;
 };
 void mouse_interrupt(MouseRegs& regs);
 

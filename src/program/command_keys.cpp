@@ -17,6 +17,8 @@
 #include "model/undo.h"
 #include "program/program.h"
 #include "screen/input.h"
+#include "screen/screen_state.h"
+#include "model/model_state.h"
 
 namespace {
 
@@ -56,15 +58,17 @@ void open_menu_bar() { menu_bar_key(SCAN_F10); }
 
 // --------------------------------------------- keyboard drawing mode keys ---
 
+// The map cursor's column and row, 1-58 and 1-22.
+std::int16_t& cursor_col() { return model_state.map_cursor_col; }
+std::int16_t& cursor_row() { return model_state.map_cursor_row; }
+
 void put_selected_item() {
-    const InputState& in = input_state;
-    change_cell(in.edit_cursor_col, in.edit_cursor_row, palette_order[static_cast<std::size_t>(selected_item)]);
+    change_cell(cursor_col(), cursor_row(), palette_order[static_cast<std::size_t>(selected_item)]);
     draw_map();
 }
 
 void clear_cursor_cell() {
-    const InputState& in = input_state;
-    change_cell(in.edit_cursor_col, in.edit_cursor_row, 0);
+    change_cell(cursor_col(), cursor_row(), 0);
     draw_map();
 }
 
@@ -77,9 +81,6 @@ void previous_item() {
 void first_item() { select_palette_item(0); }
 void last_item() { select_palette_item(PALETTE_SIZE - 1); }
 
-// The map cursor's column and row, 1-58 and 1-22.
-std::int16_t& cursor_col() { return input_state.edit_cursor_col; }
-std::int16_t& cursor_row() { return input_state.edit_cursor_row; }
 
 void move_right() {
     if (cursor_col() < MAP_COLS) ++cursor_col();

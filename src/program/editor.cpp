@@ -11,6 +11,8 @@
 #include "program/command_keys.h"
 #include "screen/input.h"
 #include "screen/screen.h"
+#include "screen/screen_state.h"
+#include "model/model_state.h"
 
 namespace {
 
@@ -141,8 +143,8 @@ void handle_mouse() {
 
 void run_editor() {
     InputState& in = input_state;
-    in.edit_cursor_col = 1;
-    in.edit_cursor_row = 1;
+    model_state.map_cursor_col = 1;
+    model_state.map_cursor_row = 1;
     set_current_level(0);
     draw_box(61, 1, 18, 22, 0, 14, "", FRAME_DOUBLE | BOX_FILL);
     draw_level_panel();
@@ -150,6 +152,9 @@ void run_editor() {
     select_palette_item(0);
     for (;;) {
         show_block();
+        // In keyboard drawing mode the text cursor stands on the map cursor's cell.
+        in.edit_cursor_col = model_state.map_cursor_col;
+        in.edit_cursor_row = model_state.map_cursor_row;
         const std::uint8_t ch = wait_event(key_mode == KEY_MODE_KEYBOARD ? WAIT_NORMAL_CURSOR | WAIT_CURSOR_OFFSET : 0);
         hide_block();
         if (in.mouse_buttons != 0) {

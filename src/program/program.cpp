@@ -18,8 +18,10 @@
 #include "model/map_view.h"
 #include "platform/platform.h"
 #include "screen/input.h"
+#include "screen/screen_state.h"
+#include "model/model_state.h"
 
-ScreenSave start_screen;
+ProgramState program_state;
 
 const std::array<void (*)(), 5> static_initialisers = {init_dialog_records, init_help_dialog_records,
                                                        init_property_dialog_records, menus_init,
@@ -34,19 +36,13 @@ void run_static_initialisers() {
 
 void reset_program_state() {
     reset_screen_state();
-    reset_input_state();
+    reset_dialog_state();
     reset_menu_state();
-    reset_level_store();
-    reset_map_view_state();
-    reset_block_state();
+    reset_model_state();
     clear_undo_history();
-    reset_file_dialog_state();
-    reset_levels_file_state();
-    reset_level_link_state();
-    reset_item_editor_state();
-    reset_property_texts();
-    start_screen = ScreenSave{};
-    exit_handler = nullptr;
+    reset_file_state();
+    reset_command_state();
+    program_state = {};
 }
 
 int editor::main(int argc, char** argv) {

@@ -5,8 +5,14 @@
 
 #include "screen/screen.h"
 
-// The DOS screen as it was when the program started.
-extern ScreenSave start_screen;
+// The program layer's state: the DOS screen as it was when the program
+// started.
+struct ProgramState {
+    ScreenSave start_screen;
+    bool operator==(const ProgramState&) const = default;
+};
+extern ProgramState program_state;
+inline ScreenSave& start_screen = program_state.start_screen;
 
 // The initialisers of the fixed dialog and menu records, in the order they
 // run: the message boxes, the help viewer and information box, the level

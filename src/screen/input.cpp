@@ -1,14 +1,7 @@
 #include "screen/input.h"
 
 #include "screen/screen.h"
-
-InputState input_state;
-platform::MouseRegs mouse_regs;
-
-void reset_input_state() {
-    input_state = InputState{};
-    mouse_regs = platform::MouseRegs{};
-}
+#include "screen/screen_state.h"
 
 void mouse_call(std::uint16_t function, std::uint16_t bx, std::uint16_t cx, std::uint16_t dx) {
     mouse_regs.ax = function;

@@ -21,12 +21,11 @@ struct InputState {
     std::int16_t shift_down = 0;
     std::int16_t ctrl_down = 0;
     std::int16_t alt_down = 0;
-    std::int16_t edit_cursor_col = 0;     // where a cursor flag places the text cursor
+    std::int16_t edit_cursor_col = 0;     // where a cursor flag places the text cursor: a field's caret
     std::int16_t edit_cursor_row = 0;
     std::int16_t clock_last_second = 66;  // second the clock shows; 66 forces the first draw
+    bool operator==(const InputState&) const = default;
 };
-
-extern InputState input_state;
 
 constexpr std::uint16_t WAIT_NORMAL_CURSOR = 0x01;
 constexpr std::uint16_t WAIT_CURSOR_OFFSET = 0x04;
@@ -36,12 +35,6 @@ constexpr std::uint16_t WAIT_POLL_ONCE = 0x20;
 // The keys by the keyboard's own names: CH_* characters, SCAN_* make codes.
 using enum platform::Ch;
 using enum platform::Scan;
-
-// The INT 33h register block shared by the mouse calls.
-extern platform::MouseRegs mouse_regs;
-
-// Puts input_state and mouse_regs back as at start.
-void reset_input_state();
 
 std::uint8_t wait_event(std::uint16_t flags);
 void mouse_show();

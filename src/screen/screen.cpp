@@ -4,14 +4,7 @@
 
 #include "platform/platform.h"
 #include "screen/input.h"
-
-char text_scratch[TEXT_SCRATCH_SIZE];
-ScreenSave modal_save;
-
-void reset_screen_state() {
-    std::memset(text_scratch, 0, sizeof text_scratch);
-    modal_save = ScreenSave{};
-}
+#include "screen/screen_state.h"
 
 const std::array<FrameSet, 3> frame_sets = {{
     {0x20, 0x20, 0x20, 0x20, 0x20, 0x20},

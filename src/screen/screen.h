@@ -35,9 +35,9 @@ void put_cells(std::int16_t col, std::int16_t row, const std::uint8_t* cells, st
 
 // --------------------------------------------------------------- text ---
 
-// One program-wide line buffer for composing texts before they are drawn.
+// The size of the program-wide line buffer text_scratch (screen_state.h)
+// for composing texts before they are drawn.
 constexpr int TEXT_SCRATCH_SIZE = 160;
-extern char text_scratch[TEXT_SCRATCH_SIZE];
 
 // Moves the console cursor to (col, row) and writes the text in the console's
 // current attribute; col -1 centres the text on the row.
@@ -84,16 +84,12 @@ struct ScreenSave {
     std::array<std::uint8_t, 4000> cells{};
     std::int16_t saved_col = 1;
     std::int16_t saved_row = 1;
+    bool operator==(const ScreenSave&) const = default;
 };
 
 void save_screen(ScreenSave* save);
 void restore_screen(ScreenSave* save, std::int16_t refresh);
 
-// Shared by the modal boxes that are never open at the same time.
-extern ScreenSave modal_save;
-
-// Puts text_scratch and modal_save back as at start.
-void reset_screen_state();
 
 // -------------------------------------------------------------- clock ---
 

@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
         std::cerr << "krontvix_web_reference: the program showed nothing\n";
         return 1;
     }
-    using namespace platform::window;
+    using namespace platform::render;
     FrameInput first;
     first.screen = backend.frames().front().data();
     first.font = watch.font_at_first.data();

@@ -9,6 +9,8 @@
 #include "screen/input.h"
 #include "screen/screen.h"
 #include "support/harness.h"
+#include "screen/screen_state.h"
+#include "model/model_state.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "screen/input.h"
 #include "screen/screen.h"
 #include "support/harness.h"
+#include "model/model_state.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "screen/input.h"
 #include "screen/screen.h"
 #include "support/harness.h"
+#include "screen/screen_state.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 #include "screen/screen.h"
 #include "support/harness.h"
+#include "model/model_state.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/level_store.h"
+#include "model/model_state.h"
 
 namespace save_contents {
 

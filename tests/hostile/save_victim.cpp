@@ -18,6 +18,7 @@
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "save_contents.h"
+#include "model/model_state.h"
 
 int main(int argc, char** argv) {
     const bool once = argc == 2 && std::strcmp(argv[1], "once") == 0;

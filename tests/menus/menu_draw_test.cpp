@@ -2,6 +2,7 @@
 #include <string>
 
 #include "menus/menu_fixture.h"
+#include "screen/screen_state.h"
 
 namespace {
 

@@ -10,6 +10,8 @@
 #include "screen/input.h"
 #include "screen/screen.h"
 #include "support/harness.h"
+#include "screen/screen_state.h"
+#include "model/model_state.h"
 
 namespace {
 
@@ -38,8 +40,8 @@ protected:
     static std::uint8_t at(int x, int y) { return current_record().tiles[y * LEVEL_WIDTH + x]; }
     static void set(int x, int y, std::uint8_t code) { current_record().tiles[y * LEVEL_WIDTH + x] = code; }
     static void cursor(int col, int row) {
-        input_state.edit_cursor_col = static_cast<std::int16_t>(col);
-        input_state.edit_cursor_row = static_cast<std::int16_t>(row);
+        model_state.map_cursor_col = static_cast<std::int16_t>(col);
+        model_state.map_cursor_row = static_cast<std::int16_t>(row);
     }
     static void mark(int anchor_col, int anchor_row, int col, int row) {
         cursor(anchor_col, anchor_row);

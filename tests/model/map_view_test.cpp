@@ -4,6 +4,7 @@
 #include "model/map_view.h"
 #include "screen/screen.h"
 #include "support/harness.h"
+#include "model/model_state.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "model/map_view.h"
 #include "model/undo.h"
 #include "support/harness.h"
+#include "model/model_state.h"
 
 namespace {
 

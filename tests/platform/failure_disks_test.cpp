@@ -22,6 +22,7 @@
 #include "files/tile_looks.h"
 #include "platform/platform.h"
 #include "support/harness.h"
+#include "model/model_state.h"
 
 namespace {
 

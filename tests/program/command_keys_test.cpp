@@ -13,6 +13,8 @@
 #include "screen/input.h"
 #include "screen/screen.h"
 #include "support/harness.h"
+#include "screen/screen_state.h"
+#include "model/model_state.h"
 
 namespace {
 
@@ -198,8 +200,8 @@ TEST_F(CommandKeys, CtrlDKeepsCursorAndSelection) {
         .then([&] { EXPECT_EQ(text(4, 31, 48), " Change Directory "); })
         .key(CH_ESCAPE, SCAN_ESCAPE);
     quit_after([&] {
-        EXPECT_EQ(input_state.edit_cursor_col, 2);
-        EXPECT_EQ(input_state.edit_cursor_row, 2);
+        EXPECT_EQ(model_state.map_cursor_col, 2);
+        EXPECT_EQ(model_state.map_cursor_row, 2);
         EXPECT_EQ(selected_item, 1);
     });
 }

@@ -8,6 +8,8 @@
 #include "screen/input.h"
 #include "screen/screen.h"
 #include "support/harness.h"
+#include "screen/screen_state.h"
+#include "model/model_state.h"
 
 namespace {
 
@@ -27,8 +29,8 @@ TEST_F(Editor, StartsOnLevelOneWithItemZeroSelected) {
         EXPECT_EQ(ch(62, 5), 0xDA) << "the marker around item 0";
         EXPECT_EQ(ch(61, 1), 0xC9);
         EXPECT_EQ(ch(80, 24), 0xBC);
-        EXPECT_EQ(input_state.edit_cursor_col, 1);
-        EXPECT_EQ(input_state.edit_cursor_row, 1);
+        EXPECT_EQ(model_state.map_cursor_col, 1);
+        EXPECT_EQ(model_state.map_cursor_row, 1);
     });
 }
 
@@ -128,8 +130,8 @@ TEST_F(Editor, KeyboardDrawingMode) {
         EXPECT_EQ(tile(0, 2, 1), 2);
         EXPECT_EQ(tile(0, 2, 2), 2);
         EXPECT_EQ(tile(0, 3, 3), none);
-        EXPECT_EQ(input_state.edit_cursor_col, 58);
-        EXPECT_EQ(input_state.edit_cursor_row, 1);
+        EXPECT_EQ(model_state.map_cursor_col, 58);
+        EXPECT_EQ(model_state.map_cursor_row, 1);
         EXPECT_EQ(get_cell_word(3, 3), 0x2AF9) << "Shift moves redrew the map";
         EXPECT_EQ(platform::cursor_shape(), platform::CURSOR_UNDERLINE);
     });
@@ -139,16 +141,16 @@ TEST_F(Editor, ShiftAtTheEdges) {
     backend.key(CH_NONE, SCAN_F5)
         .then([&] {
             level_store.levels[0]->tiles[1 * 60 + 57] = 5;
-            input_state.edit_cursor_col = 58;
-            input_state.edit_cursor_row = 22;
+            model_state.map_cursor_col = 58;
+            model_state.map_cursor_row = 22;
             level_store.levels[0]->tiles[22 * 60 + 58] = 7;
         })
         .key(CH_NONE, SCAN_DOWN, KBD_LEFT_SHIFT)  // row 22: nothing, but redraw
-        .then([&] { input_state.edit_cursor_row = 1; })
+        .then([&] { model_state.map_cursor_row = 1; })
         .key(CH_NONE, SCAN_RIGHT, KBD_LEFT_SHIFT)  // col 58 stays; copies 57 into 58
         .key(CH_NONE, SCAN_LEFT, KBD_CTRL).key(CH_NONE, SCAN_HOME, KBD_CTRL).key(CH_NONE, SCAN_LEFT, KBD_CTRL);  // item 0 stays 0
     run([&] {
-        EXPECT_EQ(input_state.edit_cursor_col, 58);
+        EXPECT_EQ(model_state.map_cursor_col, 58);
         EXPECT_EQ(tile(0, 58, 1), 5);
         EXPECT_EQ(tile(0, 58, 22), 7);
         EXPECT_EQ(get_cell_word(59, 23), 0x6F08) << "the Shift+Down at the edge redrew the map";
@@ -162,16 +164,16 @@ TEST_F(Editor, ShiftAtTheEdges) {
 TEST_F(Editor, MovesAtTheTopRowAndTheLastItem) {
     backend.key(CH_NONE, SCAN_F5)
         .then([&] {
-            input_state.edit_cursor_col = 5;
-            input_state.edit_cursor_row = 1;
+            model_state.map_cursor_col = 5;
+            model_state.map_cursor_row = 1;
             level_store.levels[0]->tiles[1 * 60 + 5] = 9;
         })
         .key(CH_NONE, SCAN_UP, KBD_LEFT_SHIFT)  // Shift+Up
         .key(CH_NONE, SCAN_PGUP, KBD_LEFT_SHIFT)  // Shift+PgUp: up and right
         .key(CH_NONE, SCAN_HOME, KBD_LEFT_SHIFT)  // Shift+Home: up and left
         .then([&] {
-            EXPECT_EQ(input_state.edit_cursor_col, 5);
-            EXPECT_EQ(input_state.edit_cursor_row, 1);
+            EXPECT_EQ(model_state.map_cursor_col, 5);
+            EXPECT_EQ(model_state.map_cursor_row, 1);
         })
         .key(CH_NONE, SCAN_DOWN, KBD_CTRL)        // Ctrl+Down
         .key(CH_NONE, SCAN_END, KBD_CTRL)        // Ctrl+End: item 35
@@ -181,8 +183,8 @@ TEST_F(Editor, MovesAtTheTopRowAndTheLastItem) {
             EXPECT_EQ(tile(0, x, 0), 0) << "border cell " << x;
         }
         EXPECT_EQ(tile(0, 5, 1), 9);
-        EXPECT_EQ(input_state.edit_cursor_col, 5);
-        EXPECT_EQ(input_state.edit_cursor_row, 2) << "Ctrl+Down moved as Down";
+        EXPECT_EQ(model_state.map_cursor_col, 5);
+        EXPECT_EQ(model_state.map_cursor_row, 2) << "Ctrl+Down moved as Down";
         EXPECT_EQ(selected_item, 35);
     });
 }

@@ -2,6 +2,7 @@
 
 #include "model/level_store.h"
 #include "platform/platform.h"
+#include "model/model_state.h"
 
 namespace test {
 

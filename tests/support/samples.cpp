@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "model/level_store.h"
+#include "model/model_state.h"
 
 namespace test {
 

@@ -7,6 +7,7 @@
 #include "platform/host/host.h"
 #include "platform/platform.h"
 #include "program/program.h"
+#include "model/model_state.h"
 
 namespace test {
 

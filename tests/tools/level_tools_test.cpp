@@ -24,11 +24,12 @@
 #include "platform/cp437.h"
 #include "platform/render/render.h"
 #include "support/scratch_dir.h"
+#include "model/model_state.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-namespace w = platform::window;
+namespace w = platform::render;
 
 using Levels = std::vector<LevelRecord>;
 

@@ -37,9 +37,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using Pixels = std::vector<std::uint32_t>;
-using platform::window::IMAGE_HEIGHT;
-using platform::window::IMAGE_PIXELS;
-using platform::window::IMAGE_WIDTH;
+using platform::render::IMAGE_HEIGHT;
+using platform::render::IMAGE_PIXELS;
+using platform::render::IMAGE_WIDTH;
 
 struct Capture {
     platform::headless::Screen screen{};
@@ -89,11 +89,11 @@ bool capture_editing_screen(const fs::path& data_dir, Capture& out) {
 }
 
 Pixels window_picture(const Capture& c) {
-    platform::window::FrameInput frame;
+    platform::render::FrameInput frame;
     frame.screen = c.screen.data();
     frame.font = c.font.data();
     Pixels pixels(IMAGE_PIXELS);
-    platform::window::render_frame(frame, pixels.data());
+    platform::render::render_frame(frame, pixels.data());
     return pixels;
 }
 
@@ -121,11 +121,11 @@ Pixels terminal_picture(const Capture& c) {
             shown[at + 1] = static_cast<std::uint8_t>((bg & 7) << 4 | (fg & 15) | (cell.blink ? 0x80 : 0));
         }
     }
-    platform::window::FrameInput frame;
+    platform::render::FrameInput frame;
     frame.screen = shown.data();
-    frame.font = platform::window::STANDARD_FONT;
+    frame.font = platform::render::STANDARD_FONT;
     Pixels pixels(IMAGE_PIXELS);
-    platform::window::render_frame(frame, pixels.data());
+    platform::render::render_frame(frame, pixels.data());
     return pixels;
 }
 
@@ -137,15 +137,15 @@ Pixels icon_picture(const Capture& c) {
     platform::headless::Screen screen{};
     screen[0] = builtin_tile_looks[PLAYER_TILE].ch;
     screen[1] = builtin_tile_looks[PLAYER_TILE].attr;
-    platform::window::FrameInput frame;
+    platform::render::FrameInput frame;
     frame.screen = screen.data();
     frame.font = c.font.data();
     Pixels cells(IMAGE_PIXELS);
-    platform::window::render_frame(frame, cells.data());
-    Pixels icon(ICON_SIZE * ICON_SIZE, platform::window::VGA_PALETTE[0]);
-    const int left = (ICON_SIZE - platform::window::CELL_WIDTH * ICON_SCALE) / 2;
+    platform::render::render_frame(frame, cells.data());
+    Pixels icon(ICON_SIZE * ICON_SIZE, platform::render::VGA_PALETTE[0]);
+    const int left = (ICON_SIZE - platform::render::CELL_WIDTH * ICON_SCALE) / 2;
     for (int y = 0; y < ICON_SIZE; ++y) {
-        for (int x = 0; x < platform::window::CELL_WIDTH * ICON_SCALE; ++x) {
+        for (int x = 0; x < platform::render::CELL_WIDTH * ICON_SCALE; ++x) {
             icon[static_cast<std::size_t>(y * ICON_SIZE + left + x)] =
                 cells[static_cast<std::size_t>(y / ICON_SCALE * IMAGE_WIDTH + x / ICON_SCALE)];
         }

@@ -101,7 +101,7 @@ bool read_whole(int directory, const char* host_name, std::vector<std::uint8_t>&
 
 class BrowserBackend final : public Backend {
 public:
-    BrowserBackend() { std::memcpy(font_.data(), window::STANDARD_FONT, FONT_BYTES); }
+    BrowserBackend() { std::memcpy(font_.data(), render::STANDARD_FONT, FONT_BYTES); }
 
     void present() override;
     void upload_font(const std::uint8_t* glyphs) override {
@@ -122,8 +122,8 @@ public:
 
 private:
     std::array<std::uint8_t, FONT_BYTES> font_{};
-    window::FramePainter painter_;  // the image of the screen, drawn cell by cell
-    std::vector<std::uint8_t> rgba_ = std::vector<std::uint8_t>(window::IMAGE_PIXELS * 4);
+    render::FramePainter painter_;  // the image of the screen, drawn cell by cell
+    std::vector<std::uint8_t> rgba_ = std::vector<std::uint8_t>(render::IMAGE_PIXELS * 4);
     double blink_start_ms_ = 0;
     long frames_ = 0;
 
@@ -143,12 +143,12 @@ void BrowserBackend::present() {
     if (frames_ == 0) {
         blink_start_ms_ = now;  // the first frame shows the cursor and blinking characters on
     }
-    window::FrameInput frame = window::current_frame(
-        font_.data(), window::blink_phase_at(static_cast<std::uint64_t>(now - blink_start_ms_)));
+    render::FrameInput frame = render::current_frame(
+        font_.data(), render::blink_phase_at(static_cast<std::uint64_t>(now - blink_start_ms_)));
     if (pointer_outside_) {
         frame.pointer_visible = false;
     }
-    window::FramePainter::Changes changes;
+    render::FramePainter::Changes changes;
     if (!painter_.paint(frame, changes) || !changes.any()) {
         return;
     }
@@ -164,11 +164,11 @@ void BrowserBackend::present() {
         }
     }
     // 0xFFRRGGBB to the canvas's R, G, B, A bytes.
-    const int x0 = (first_col - 1) * window::CELL_WIDTH;
-    const int x1 = last_col * window::CELL_WIDTH;
-    for (int y = (first_row - 1) * window::CELL_HEIGHT; y < last_row * window::CELL_HEIGHT; ++y) {
+    const int x0 = (first_col - 1) * render::CELL_WIDTH;
+    const int x1 = last_col * render::CELL_WIDTH;
+    for (int y = (first_row - 1) * render::CELL_HEIGHT; y < last_row * render::CELL_HEIGHT; ++y) {
         for (int x = x0; x < x1; ++x) {
-            const auto i = static_cast<std::size_t>(y * window::IMAGE_WIDTH + x);
+            const auto i = static_cast<std::size_t>(y * render::IMAGE_WIDTH + x);
             const std::uint32_t p = painter_.image()[i];
             rgba_[i * 4] = static_cast<std::uint8_t>(p >> 16);
             rgba_[i * 4 + 1] = static_cast<std::uint8_t>(p >> 8);
@@ -176,8 +176,8 @@ void BrowserBackend::present() {
             rgba_[i * 4 + 3] = 0xFF;
         }
     }
-    page_draw(rgba_.data(), x0, (first_row - 1) * window::CELL_HEIGHT, x1 - x0,
-              (last_row - first_row + 1) * window::CELL_HEIGHT);
+    page_draw(rgba_.data(), x0, (first_row - 1) * render::CELL_HEIGHT, x1 - x0,
+              (last_row - first_row + 1) * render::CELL_HEIGHT);
     ++frames_;
 }
 
@@ -195,10 +195,10 @@ void BrowserBackend::pump_input(int timeout_ms, PumpReason) {
         const auto blink_ms = static_cast<std::uint64_t>(now - blink_start_ms_);
         wait = ms_to_next_second();
         if (painter_.cursor_shown()) {
-            wait = std::min(wait, static_cast<double>(window::ms_to_blink_change(blink_ms, true)));
+            wait = std::min(wait, static_cast<double>(render::ms_to_blink_change(blink_ms, true)));
         }
         if (painter_.blinking()) {
-            wait = std::min(wait, static_cast<double>(window::ms_to_blink_change(blink_ms, false)));
+            wait = std::min(wait, static_cast<double>(render::ms_to_blink_change(blink_ms, false)));
         }
     }
     page_wait(std::max(1, static_cast<int>(std::ceil(wait))));

@@ -11,7 +11,7 @@ string(REGEX REPLACE "((0x[0-9a-f][0-9a-f],){16})" "    \\1\n" lines "${bytes}")
 file(WRITE "${OUTPUT}.tmp"
 "// Generated from data/FONT.FNT by embed_font.cmake; do not edit.\n"
 "#include \"platform/render/standard_font.h\"\n\n"
-"namespace platform::window {\n\n"
+"namespace platform::render {\n\n"
 "const std::uint8_t STANDARD_FONT[FONT_BYTES] = {\n${lines}};\n\n"
-"}  // namespace platform::window\n")
+"}  // namespace platform::render\n")
 file(RENAME "${OUTPUT}.tmp" "${OUTPUT}")

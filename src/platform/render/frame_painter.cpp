@@ -5,7 +5,7 @@
 
 #include "platform/backend.h"
 
-namespace platform::window {
+namespace platform::render {
 
 FrameInput current_frame(const std::uint8_t* font, BlinkPhase blink) {
     FrameInput frame;
@@ -91,4 +91,4 @@ bool FramePainter::paint(const FrameInput& frame, Changes& changes) {
     return true;
 }
 
-}  // namespace platform::window
+}  // namespace platform::render

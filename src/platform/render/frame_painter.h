@@ -9,7 +9,7 @@
 
 #include "platform/render/render.h"
 
-namespace platform::window {
+namespace platform::render {
 
 // The frame the platform shows now: the screen memory, the console cursor,
 // the mouse pointer and the highlighted cells, in a font and blink phase.
@@ -59,4 +59,4 @@ private:
     bool image_valid_ = false;         // false: every cell is drawn again
 };
 
-}  // namespace platform::window
+}  // namespace platform::render

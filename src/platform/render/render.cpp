@@ -6,7 +6,7 @@
 
 #include "platform/backend.h"
 
-namespace platform::window {
+namespace platform::render {
 namespace {
 
 // The cell's look reduced to numbers: glyph, colours and the cursor lines.
@@ -142,4 +142,4 @@ Cell cell_at(const Layout& layout, int x, int y) {
     return Cell{dx * SCREEN_COLS / layout.width + 1, dy * SCREEN_ROWS / layout.height + 1};
 }
 
-}  // namespace platform::window
+}  // namespace platform::render

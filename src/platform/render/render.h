@@ -9,7 +9,7 @@
 
 #include "platform/platform.h"
 
-namespace platform::window {
+namespace platform::render {
 
 constexpr int CELL_WIDTH = 8;
 constexpr int CELL_HEIGHT = 16;
@@ -94,4 +94,4 @@ struct Cell {
 };
 Cell cell_at(const Layout& layout, int x, int y);
 
-}  // namespace platform::window
+}  // namespace platform::render

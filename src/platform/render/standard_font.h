@@ -6,8 +6,8 @@
 
 #include "platform/platform.h"
 
-namespace platform::window {
+namespace platform::render {
 
 extern const std::uint8_t STANDARD_FONT[FONT_BYTES];
 
-}  // namespace platform::window
+}  // namespace platform::render

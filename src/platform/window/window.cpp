@@ -35,6 +35,8 @@ int display_connection_fd(SDL_Window* window);
 
 namespace {
 
+using namespace render;
+
 constexpr const char* WINDOW_TITLE = "Krontvix";
 // While nothing arrives, SDL's own bookkeeping still gets a pass this often.
 constexpr std::uint64_t IDLE_PUMP_INTERVAL_MS = 250;

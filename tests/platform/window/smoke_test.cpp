@@ -34,6 +34,7 @@ bool send_close_request(const std::string& title);  // x11_close.cpp
 namespace {
 
 using namespace platform;
+using namespace platform::render;
 using namespace platform::window;
 using namespace std::chrono_literals;
 

@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
                 if (font_file != nullptr && read_file(font_file, font)) {
                     platform::upload_font(font.data());
                 } else {
-                    platform::upload_font(platform::window::STANDARD_FONT);
+                    platform::upload_font(platform::render::STANDARD_FONT);
                 }
             } else if (ch >= 32 && typed < 30) {
                 put_glyph(46 + typed, 17, ch, 0x0F);

@@ -14,7 +14,7 @@
 namespace {
 
 using namespace platform;
-using namespace platform::window;
+using namespace platform::render;
 
 constexpr std::uint32_t rgb(std::uint32_t value) { return 0xFF000000 | value; }
 
