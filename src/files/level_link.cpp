@@ -8,6 +8,7 @@
 #include "files/file_dialogs.h"
 #include "model/level_store.h"
 #include "model/map_view.h"
+#include "model/model_state.h"
 #include "model/undo.h"
 #include "platform/platform.h"
 #include "screen/input.h"

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "model/level_store.h"
+#include "model/model_state.h"
 #include "model/undo.h"
 #include "platform/backend.h"
 #include "platform/browser/browser.h"
