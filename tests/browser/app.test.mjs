@@ -506,7 +506,7 @@ describe('a link to a level', () => {
 
 // ----------------------------------------------------- accessibility ---
 
-test('the canvas and the status line are named; F6 reaches the page\'s buttons and comes back', async () => {
+test('the canvas and the status line are named; F6 reaches the page\'s buttons and comes back; Full screen', async () => {
   await open(async (page) => {
     const canvas = page.locator('#screen');
     assert.equal(await canvas.getAttribute('role'), 'application');
@@ -532,6 +532,10 @@ test('the canvas and the status line are named; F6 reaches the page\'s buttons a
     assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
     assert.equal(await page.locator('#ended').isVisible(), false);
     assert.notEqual(await canvas.evaluate((c) => getComputedStyle(c).outlineStyle), 'none', 'a focus ring');
+
+    await page.getByRole('button', { name: 'Full screen' }).click();
+    await page.waitForFunction(() => document.fullscreenElement !== null);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen', 'the keys stay with the editor');
   });
 });
 

@@ -720,17 +720,22 @@
   });
 
   // A file dropped anywhere on the page opens as one from the button does.
+  // Without the program (ended, or not started) a drop does nothing, rather
+  // than the browser leaving the page for the file.
   document.addEventListener('dragover', (event) => {
-    if (running && event.dataTransfer && Array.from(event.dataTransfer.types).includes('Files')) {
+    if (event.dataTransfer && Array.from(event.dataTransfer.types).includes('Files')) {
       event.preventDefault();
-      event.dataTransfer.dropEffect = 'copy';
+      event.dataTransfer.dropEffect = running ? 'copy' : 'none';
     }
   });
   document.addEventListener('drop', (event) => {
-    if (!running || !event.dataTransfer) {
+    if (!event.dataTransfer) {
       return;
     }
     event.preventDefault();
+    if (!running) {
+      return;
+    }
     const item = Array.from(event.dataTransfer.items || []).find((i) => i.kind === 'file');
     const file = event.dataTransfer.files[0];
     if (!file) {
