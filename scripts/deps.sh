@@ -2,7 +2,7 @@
 # Sourced by run.sh and test.sh.
 
 krontvix_packages_build="cmake make g++ pkg-config libncurses-dev libsdl2-dev libpng-dev"
-krontvix_packages_test="libgtest-dev libvterm-dev libbenchmark-dev xvfb xauth xdotool imagemagick tmux python3"
+krontvix_packages_test="libgtest-dev libvterm-dev libbenchmark-dev xvfb xauth xdotool imagemagick x11-xkb-utils xkb-data tmux python3"
 krontvix_packages_fuzz="clang-14 libclang-rt-14-dev"
 krontvix_packages_package="dpkg-dev file man-db"
 krontvix_packages_web="emscripten nodejs python3"

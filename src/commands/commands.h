@@ -16,6 +16,10 @@ constexpr std::size_t CHECK_LINE_SIZE = 73;
 // The commands layer's state: the menus' and dialogs' records, the texts of
 // the level property dialogs, the item editors' state and the level check's
 // box.
+// The level check box's button caption, one object for every record that
+// names it.
+inline constexpr char CHECK_OK_TEXT[] = "  Ok  ";
+
 struct CommandState {
     Menu colour_bar;
     Menu edit_menu;
@@ -37,7 +41,7 @@ struct CommandState {
     char infotrons_text[22] = {};
     // The level check's box, sized and placed for what it shows.
     Dialog check_dialog;
-    DialogButton check_buttons[1] = {{0, 0, "  Ok  "}};
+    DialogButton check_buttons[1] = {{0, 0, CHECK_OK_TEXT}};
     char check_title[24] = {};
     char check_lines[MAX_LEVEL_PROBLEMS][CHECK_LINE_SIZE] = {};
     bool operator==(const CommandState&) const = default;

@@ -50,11 +50,15 @@ constexpr std::uint8_t QUESTION_BAND_BACKGROUND = 1;
 constexpr std::uint8_t QUESTION_BAND_FOREGROUND = 15;
 
 // One text field or check box of a dialog.
+// The empty text of a record's captions: one object, so that records made
+// in different files compare equal (string literals need not be merged).
+inline constexpr char NO_TEXT[] = "";
+
 struct DialogField {
     std::int16_t col = 0;         // first cell of the field; the label starts here too
     std::int16_t row = 0;         // row of the field; the label is on the row above
     std::int16_t width = 0;       // cells; holds width - 2 characters; 0 makes a check box
-    const char* label = "";       // upper-case letters are hot letters
+    const char* label = NO_TEXT;       // upper-case letters are hot letters
     char* value = nullptr;        // text: zero-terminated, >= width - 1 bytes; check box: one flag byte
 };
 
@@ -62,7 +66,7 @@ struct DialogField {
 struct DialogButton {
     std::int16_t col = 0;
     std::int16_t row = 0;
-    const char* text = "";        // caption with its own blanks; upper-case letters are hot
+    const char* text = NO_TEXT;        // caption with its own blanks; upper-case letters are hot
     bool operator==(const DialogButton&) const = default;
 };
 
@@ -85,7 +89,7 @@ public:
     std::int16_t button_count = 0;
     std::int16_t current_button = 0;  // highlighted button; button 0 is the default
     DialogButton* buttons = nullptr;  // in Tab order
-    const char* title = "";
+    const char* title = NO_TEXT;
     std::uint8_t style = 0;           // draw_box style flags
 };
 
@@ -105,7 +109,7 @@ public:
     std::int16_t cursor_row = 0;       // highlighted window row
     std::int16_t top_index = 0;        // name on the window's first row
     std::int16_t item_count = 0;       // set by the owner before each run
-    const char* list_title = "";
+    const char* list_title = NO_TEXT;
     std::int8_t list_mode = 0;         // 1: editing goes on after a pick; 2: a pick ends it with LIST_PICK_ENDS
 };
 

@@ -172,26 +172,6 @@ struct PcKey {
     bool keypad = false;
 };
 
-// The key that a letter of the user's layout stands for: a key whose layout
-// gives a letter a-z (or A-Z) acts as the US key of that letter, so that
-// Ctrl+Z, Alt+L and the answer Y follow the letters on the keys wherever a
-// layout puts them.  Other keys, and the keypad, keep their position.
-constexpr PcKey letter_key(PcKey key, char32_t layout_letter) {
-    if (key.keypad) {
-        return key;
-    }
-    const char32_t lower = layout_letter >= U'A' && layout_letter <= U'Z' ? layout_letter - U'A' + U'a' : layout_letter;
-    if (lower < U'a' || lower > U'z') {
-        return key;
-    }
-    for (std::size_t scan = 0; scan < SCAN_CODES; ++scan) {
-        if (KEY_CHARS[scan].plain == static_cast<std::int16_t>(lower)) {
-            return PcKey{static_cast<Scan>(scan)};
-        }
-    }
-    return key;
-}
-
 // The shift state a key is pressed in.
 struct Shifts {
     bool shift = false;
@@ -286,6 +266,48 @@ constexpr TypedKey typed_key(std::uint8_t ch) {
         }
     }
     return {};
+}
+
+// ------------------------------------------------ keys of other layouts ---
+
+// The rule of every backend for keyboards whose layout is not the US one
+// (the key labelled Z of a German keyboard sits where the US Y is), so that
+// the window, the page and the terminal give the same keys.
+
+// With Ctrl or Alt held, a key whose layout gives a letter (by what it
+// prints, not where it sits) is that letter's key: its control character or
+// its Alt key, with the US make code of the letter.  `layout_character` is
+// the key's character on the layout; Shift in `flags` may make it a capital.
+// Not a letter: nothing (has_value false), and the key stays the physical one.
+struct LayoutKey {
+    bool has_value = false;
+    KeyEvent key;
+};
+constexpr LayoutKey layout_chord(char32_t layout_character, std::uint16_t flags) {
+    if ((flags & (KBD_CTRL | KBD_ALT)) == 0) {
+        return {};
+    }
+    char32_t c = layout_character;
+    if (c >= U'A' && c <= U'Z') {
+        c = c - U'A' + U'a';
+    }
+    if (c < U'a' || c > U'z') {
+        return {};
+    }
+    return {true, pc_key(typed_key(static_cast<std::uint8_t>(c)).scan, flags)};
+}
+
+// A character typed on the layout, already in the code page (0 when it has
+// none: then no key is typed at all).  An ASCII character carries the US
+// make code of the key that types it, as the terminal sees it, so that a
+// question answered by the letter Y takes the key that prints Y; another
+// character keeps the make code of the key pressed (`physical`).
+constexpr LayoutKey typed_character(std::uint8_t ch, std::uint8_t physical, std::uint16_t flags) {
+    if (ch == 0) {
+        return {};
+    }
+    const TypedKey t = ch < 0x80 ? typed_key(ch) : TypedKey{};
+    return {true, KeyEvent{ch, t.scan != SCAN_NONE ? static_cast<std::uint8_t>(t.scan) : physical, flags}};
 }
 
 }  // namespace platform

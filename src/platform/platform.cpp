@@ -27,6 +27,11 @@ constexpr std::size_t KEY_BUFFER_SIZE = 15;
 // is taken, as a finger holds a real button for a moment: loops that look
 // at the button again after the press (a menu opened by it) still see it.
 constexpr int PRESS_HOLD_POLLS = 3;
+// While a button is held a loop is tracking it (a menu, a dialog button,
+// the colour bar, painting): its waits end at least this often, so that
+// what it draws for the held press shows at once, not at the clock's next
+// second.
+constexpr int HELD_BUTTON_WAKE_MS = 20;
 
 struct State {
     std::array<std::uint8_t, SCREEN_BYTES> screen{};
@@ -87,6 +92,10 @@ Backend& the_backend() {
 bool visible_key_waiting() {
     return !state.keys.empty() && state.keys.front().visible;
 }
+
+// How long a wait for input may last: until something changes, or briefly
+// while a button is held.
+int input_wait_ms() { return state.mouse_buttons != 0 ? HELD_BUTTON_WAKE_MS : WAIT_FOR_CHANGE; }
 
 // Hands a pending end request to the program's handler.
 void take_end_request() {
@@ -198,14 +207,15 @@ std::uint16_t keyboard_flags() {
     return state.key_flags;
 }
 
-// The timeout of a pump that may sleep: until the next change the first time
-// in a pass of the wait, then only what has arrived.
+// The timeout of a pump that may sleep: until the next change (or briefly,
+// while a button is held) the first time in a pass of the wait, then only
+// what has arrived.
 static int sleep_once() {
     if (state.slept_since_clock_read) {
         return 0;
     }
     state.slept_since_clock_read = true;
-    return WAIT_FOR_CHANGE;
+    return input_wait_ms();
 }
 
 bool key_waiting() {

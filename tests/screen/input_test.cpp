@@ -229,6 +229,28 @@ TEST_F(Wait, PollsSleepUnlessTheWaitIsAboutToTakeAKey) {
     EXPECT_EQ(backend.waiting_pumps(), waiting_before);
 }
 
+// While a button is held a loop tracks it and what it draws must show at
+// once: the waits wake often.  Without one they last until something changes.
+TEST_F(Wait, WaitsWakeOftenOnlyWhileAButtonIsHeld) {
+    wait_event(WAIT_POLL_ONCE);
+    EXPECT_EQ(backend.last_wait_ms(), platform::WAIT_FOR_CHANGE);
+    backend.mouse(30, 12, 1);
+    EXPECT_EQ(wait_event(0), 0);
+    ASSERT_EQ(in.mouse_buttons, 1);
+    for (int i = 0; i < 3; ++i) {
+        wait_event(WAIT_POLL_ONCE);
+        EXPECT_GT(backend.last_wait_ms(), 0);
+        EXPECT_LE(backend.last_wait_ms(), 20);
+    }
+    platform::deliver_mouse({232, 88, 0, 0});
+    for (int i = 0; i < 10 && in.mouse_buttons != 0; ++i) {
+        wait_event(WAIT_POLL_ONCE);
+    }
+    ASSERT_EQ(in.mouse_buttons, 0);
+    wait_event(WAIT_POLL_ONCE);
+    EXPECT_EQ(backend.last_wait_ms(), platform::WAIT_FOR_CHANGE);
+}
+
 // A pass of the wait reads the clock and then may sleep once, until the next
 // second or input: were the mouse poll and the key test each to sleep, a pass
 // would span two seconds and the colon, one second a pass, would fall behind

@@ -119,6 +119,9 @@ void HeadlessBackend::upload_font(const std::uint8_t* glyphs) {
 
 void HeadlessBackend::pump_input(int timeout_ms, PumpReason reason) {
     ++(timeout_ms == 0 ? instant_pumps_ : waiting_pumps_);
+    if (timeout_ms != 0) {
+        last_wait_ms_ = timeout_ms;
+    }
     // Steps arrive only at mouse polls, one per poll, so that every pass of
     // a wait sees the script advance by exactly one step.
     if (script_.empty()) {

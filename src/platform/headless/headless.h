@@ -72,6 +72,9 @@ public:
     // Input pumps so far that were asked to wait, and that were not.
     int waiting_pumps() const { return waiting_pumps_; }
     int instant_pumps() const { return instant_pumps_; }
+    // How long the latest pump that was asked to wait could have waited
+    // (WAIT_FOR_CHANGE: until something changes by itself).
+    int last_wait_ms() const { return last_wait_ms_; }
 
     // Backend
     void present() override;
@@ -90,6 +93,7 @@ private:
     int idle_polls_ = 0;
     int waiting_pumps_ = 0;
     int instant_pumps_ = 0;
+    int last_wait_ms_ = 0;
     std::uint16_t buttons_ = 0;
     bool hold_presses_ = true;
 };

@@ -59,9 +59,8 @@ KeyEvent byte_key(std::uint8_t b) {
     case 0x1F: return KeyEvent{CH_CTRL_MINUS, SCAN_MINUS, KBD_CTRL};
     default: break;
     }
-    if (b < 0x20) {  // Ctrl+letter
-        const TypedKey t = typed_key(static_cast<std::uint8_t>(b + 'a' - 1));
-        return KeyEvent{b, t.scan, KBD_CTRL};
+    if (b < 0x20) {  // Ctrl+letter: the letter's key, as in every backend, whatever the layout
+        return layout_chord(static_cast<char32_t>(U'a' + b - 1), KBD_CTRL).key;
     }
     const TypedKey t = typed_key(static_cast<std::uint8_t>(b & 0x7F));
     return KeyEvent{b, t.scan, static_cast<std::uint16_t>(t.shift ? KBD_LEFT_SHIFT : 0)};
@@ -131,8 +130,13 @@ bool code_key(int code, unsigned mods, KeyEvent& out) {
 
 // Keys of CSI n ~ (and of rxvt's CSI n $, ^, @).  Codes 25-34 are the
 // shifted function keys F13-F20 of rxvt and the Linux console.
-bool tilde_key(int n, std::uint8_t& scan, unsigned& extra_mods) {
+bool tilde_key(int n, FunctionKeys keys, std::uint8_t& scan, unsigned& extra_mods) {
     extra_mods = 0;
+    if ((n == 23 || n == 24) && keys == FunctionKeys::SHIFT_ADDS_TEN) {
+        scan = static_cast<std::uint8_t>(SCAN_F1 + (n - 23));
+        extra_mods = MOD_SHIFT;
+        return true;
+    }
     switch (n) {
     case 1: case 7: scan = SCAN_HOME; return true;
     case 2: scan = SCAN_INSERT; return true;
@@ -516,6 +520,10 @@ struct Parser {
             d.protocol_answered_ = true;  // the keyboard protocol's flags: it is spoken
             return;
         }
+        if (!params.empty() && params[0] == '?' && final == 'c') {
+            d.attributes_answered_ = true;  // the device attributes: every query before it is answered
+            return;
+        }
         if (!params.empty() && (params[0] == '?' || params[0] == '>' || params[0] == '=')) {
             return;  // answers to other queries: none are asked
         }
@@ -530,14 +538,15 @@ struct Parser {
                 if (code_key(p[2], mods, k)) {
                     key(k);
                 }
-            } else if (tilde_key(p[0], scan, extra)) {
+            } else if (tilde_key(p[0], d.function_keys_, scan, extra)) {
                 key(xterm_key(scan, mods | extra));
             }
             return;
         case '$':
         case '^':
         case '@':
-            if (tilde_key(p[0], scan, extra)) {
+            // rxvt's modified forms: CSI 23$ is Shift+F11 in either scheme.
+            if (tilde_key(p[0], FunctionKeys::XTERM, scan, extra)) {
                 const unsigned m = final == '$' ? MOD_SHIFT : final == '^' ? MOD_CTRL : MOD_CTRL | MOD_SHIFT;
                 key(xterm_key(scan, m | extra));
             }
@@ -585,16 +594,20 @@ struct Parser {
             return;  // wheel: the driver has none
         }
         const int button = code & 3;
+        const bool beyond = p[1] < 1 || p[1] > SCREEN_COLS || p[2] < 1 || p[2] > SCREEN_ROWS;
         if ((code & 32) != 0) {
             // Motion names the (lowest) button held, or 3 for none.
-            d.buttons_ = button == 3 ? std::uint16_t{0} : static_cast<std::uint16_t>(d.buttons_ | button_bit(button));
-        } else if (press) {
-            d.buttons_ |= button_bit(button);
-        } else {
-            d.buttons_ &= static_cast<std::uint16_t>(~button_bit(button));
             if (button == 3) {
                 d.buttons_ = 0;
+                d.buttons_beyond_ = 0;
+            } else if ((d.buttons_beyond_ & button_bit(button)) == 0) {
+                d.buttons_ |= button_bit(button);
             }
+            if (d.buttons_ == 0 && (beyond || d.buttons_beyond_ != 0)) {
+                return;  // nothing the screen holds moves
+            }
+        } else if (!button_change(button, press, beyond)) {
+            return;
         }
         mouse(mouse_at(p[1], p[2], d.buttons_, code));
     }
@@ -605,22 +618,56 @@ struct Parser {
         if ((code & 64) != 0) {
             return;
         }
+        const int col = cx - 32;
+        const int row = cy - 32;
+        const bool beyond = col < 1 || col > SCREEN_COLS || row < 1 || row > SCREEN_ROWS;
         const int button = code & 3;
-        if (button == 3) {
-            d.buttons_ = 0;
-        } else {
-            d.buttons_ |= button_bit(button);
+        if (!button_change(button, button != 3, beyond)) {
+            return;
         }
-        mouse(mouse_at(cx - 32, cy - 32, d.buttons_, code));
+        mouse(mouse_at(col, row, d.buttons_, code));
+    }
+
+    // Takes a press or a release (button 3: of all) into the buttons held;
+    // false when it is not to be reported.  A press beyond the screen is
+    // dropped with its release; the release of a button pressed on the
+    // screen is reported wherever it happens, at the nearest cell, so that
+    // no button stays down.
+    bool button_change(int button, bool press, bool beyond) {
+        const std::uint16_t bits = button == 3 ? std::uint16_t{7} : button_bit(button);
+        if (press) {
+            if (beyond) {
+                d.buttons_beyond_ |= bits;
+                return false;
+            }
+            d.buttons_ |= bits;
+            d.buttons_beyond_ &= static_cast<std::uint16_t>(~bits);
+            return true;
+        }
+        const bool held_on_screen = (d.buttons_ & bits) != 0;
+        const bool held_beyond = (d.buttons_beyond_ & bits) != 0;
+        d.buttons_ &= static_cast<std::uint16_t>(~bits);
+        d.buttons_beyond_ &= static_cast<std::uint16_t>(~bits);
+        return held_on_screen || (!beyond && !held_beyond);
     }
 };
 
 // ------------------------------------------------------------ the decoder ---
 
 void InputDecoder::feed(const char* bytes, std::size_t count, std::int64_t now_ms) {
+    if (count == 0) {
+        return;
+    }
     if (discarding_ != Discarding::NONE && now_ms - last_input_ms_ >= SEQUENCE_QUIET_MS) {
         discarding_ = Discarding::NONE;  // the noise ended with a quiet time: this is new input
     }
+    // An ESC that came in a read of its own was sent alone: a terminal
+    // writes a key's whole sequence at once.  Unless the next read goes on
+    // with what only a sequence has next, it is the Escape key.
+    if (lone_escape_read_ && pending_ == "\x1b" && bytes[0] != '[' && bytes[0] != 'O') {
+        escape_settled_ = true;
+    }
+    lone_escape_read_ = count == 1 && bytes[0] == '\x1b' && pending_.empty();
     pending_.append(bytes, count);
     last_input_ms_ = now_ms;
 }
@@ -638,6 +685,11 @@ void InputDecoder::decode(std::int64_t now_ms, std::vector<InputEvent>& out) {
     Parser parser{*this, out, settle};
     const std::string_view all(pending_);
     std::size_t pos = 0;
+    if (escape_settled_) {
+        escape_settled_ = false;
+        parser.key(byte_key(CH_ESCAPE));
+        pos = 1;
+    }
     while (pos < all.size()) {
         const std::size_t n = parser.parse(all.substr(pos));
         if (n == 0) {
@@ -646,6 +698,19 @@ void InputDecoder::decode(std::int64_t now_ms, std::vector<InputEvent>& out) {
         pos += n;
     }
     pending_.erase(0, pos);
+}
+
+FunctionKeys function_keys_of(const char* term, bool described, const std::string& kf11, const std::string& kf13) {
+    if (described) {
+        return kf11 == "\x1b[23~" && kf13 == "\x1b[25~" ? FunctionKeys::SHIFT_ADDS_TEN : FunctionKeys::XTERM;
+    }
+    const std::string_view name = term != nullptr ? term : "";
+    for (const KnownTerminal& t : KNOWN_TERMINALS) {
+        if (name.substr(0, std::char_traits<char>::length(t.term_prefix)) == t.term_prefix) {
+            return t.keys;
+        }
+    }
+    return FunctionKeys::XTERM;
 }
 
 // ------------------------------------------------------- the Linux console ---

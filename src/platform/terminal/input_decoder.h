@@ -12,8 +12,16 @@
 // Unknown sequences are dropped whole.
 //
 // A lone ESC becomes the Escape key only once no byte has followed it for
-// ESCAPE_QUIET_MS; an unfinished sequence waits for the rest of it and is
-// given up after SEQUENCE_QUIET_MS without ever becoming Escape.
+// ESCAPE_QUIET_MS, or at once when it came alone in a read of its own and
+// the next read starts with something that cannot continue it (another ESC,
+// a control character or text: only "[" and "O" continue a sequence); an
+// unfinished sequence waits for the rest of it and is given up after
+// SEQUENCE_QUIET_MS without ever becoming Escape.
+//
+// Mouse presses and releases beyond the 80 x 25 screen (a larger terminal)
+// are dropped, and so is whatever a button pressed there reports later; a
+// button pressed on the screen and dragged off it keeps reporting at the
+// nearest cell, its release too.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +36,32 @@ namespace platform::terminal {
 constexpr int ESCAPE_QUIET_MS = 100;
 constexpr int SEQUENCE_QUIET_MS = 500;
 
+// How a terminal sends the shifted function keys.  XTERM: a modifier
+// parameter (CSI 1;2P is Shift+F1), CSI 23~ and 24~ are F11 and F12.
+// SHIFT_ADDS_TEN: Shift+F1 to Shift+F10 send the codes of F11 to F20, so
+// CSI 23~ and 24~ are read as Shift+F1 and Shift+F2 (the PC has no use for
+// F11 and F12 alone; the window keeps F11 for full screen).
+enum class FunctionKeys : std::uint8_t { XTERM, SHIFT_ADDS_TEN };
+
+// The terminals the decoder knows by name, for when the terminal database
+// has no entry for TERM.  With an entry, its kf11 and kf13 decide: rxvt's
+// scheme gives F13 (Shift+F3) the code after F12's, CSI 25~.
+struct KnownTerminal {
+    const char* term_prefix;
+    FunctionKeys keys;
+};
+constexpr KnownTerminal KNOWN_TERMINALS[] = {
+    {"xterm", FunctionKeys::XTERM},           // xterm, and kitty, VTE and most others that say they are one
+    {"tmux", FunctionKeys::XTERM},            // tmux, which sends xterm's forms whatever the outer terminal
+    {"screen", FunctionKeys::XTERM},          // GNU screen, and tmux under its default TERM
+    {"rxvt", FunctionKeys::SHIFT_ADDS_TEN},   // rxvt, rxvt-unicode (urxvt)
+    {"linux", FunctionKeys::SHIFT_ADDS_TEN},  // the Linux console read from afar (on it, its shift state decides)
+};
+
+// The scheme of TERM (may be null) given the database's kf11 and kf13
+// (empty when it has no entry or no such key).
+FunctionKeys function_keys_of(const char* term, bool described, const std::string& kf11, const std::string& kf13);
+
 struct InputEvent {
     enum class Kind : std::uint8_t { KEY, MOUSE };
     Kind kind = Kind::KEY;
@@ -37,6 +71,7 @@ struct InputEvent {
 
 class InputDecoder {
 public:
+    explicit InputDecoder(FunctionKeys keys = FunctionKeys::XTERM) : function_keys_(keys) {}
     // Adds bytes that arrived at now_ms (a monotonic clock).
     void feed(const char* bytes, std::size_t count, std::int64_t now_ms);
     // Appends the events that the bytes so far make up.  An unfinished tail
@@ -48,12 +83,20 @@ public:
     bool holding() const { return !pending_.empty(); }
     // The terminal has answered the progressive keyboard protocol's query.
     bool keyboard_protocol_answered() const { return protocol_answered_; }
+    // The terminal has answered the primary device attributes query (CSI c),
+    // which every terminal answers after any query asked before it.
+    bool device_attributes_answered() const { return attributes_answered_; }
 
 private:
     std::string pending_;           // bytes not yet decoded
     std::int64_t last_input_ms_ = 0;  // arrival of the latest bytes
     std::uint16_t buttons_ = 0;     // mouse buttons held, as last reported
+    std::uint16_t buttons_beyond_ = 0;  // buttons pressed beyond the screen, not reported
+    FunctionKeys function_keys_;
     bool protocol_answered_ = false;
+    bool attributes_answered_ = false;
+    bool lone_escape_read_ = false;  // the latest read was one ESC and nothing else
+    bool escape_settled_ = false;    // the pending lone ESC is the Escape key, whatever follows
     // Inside an overlong sequence, dropped up to its final byte: which part
     // of it the bytes so far have reached.
     enum class Discarding : std::uint8_t { NONE, CSI_PARAMETERS, CSI_INTERMEDIATES, SS3_PARAMETERS };

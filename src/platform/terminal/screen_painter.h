@@ -15,7 +15,20 @@ namespace platform::terminal {
 struct PainterStyle {
     bool bright_by_bold = false;  // 8-colour terminals: bright foregrounds as bold
     bool console_cursor = false;  // Linux console: cursor shape by CSI ? n c instead of CSI n SP q
+    bool direct_colour = false;   // the 16 colours as the VGA's own RGB values, not the terminal's palette
+    bool erase_in_colour = true;  // an erase fills with the current background (bce)
 };
+
+// How the 16 colours reach a terminal.
+enum class ColourChoice : std::uint8_t { PALETTE, VGA_RGB };
+
+// The choice for a terminal: KRONTVIX_COLORS ("16" or "vga") when set to
+// one of those, else VGA_RGB where 24-bit colour is known to work
+// (COLORTERM truecolor or 24bit, except under GNU screen, which inherits
+// it from the outer terminal and shows no such colours; or the terminal
+// database says so), else PALETTE.  Null strings are unset variables.
+ColourChoice choose_colours(const char* krontvix_colors, const char* colorterm, bool under_gnu_screen,
+                            bool database_direct);
 
 struct CursorView {
     int col = 1;  // 1-based
@@ -30,6 +43,12 @@ public:
     // Forget what the terminal shows; the next paint clears it and sends
     // every cell.
     void invalidate() { valid_ = false; }
+    // The terminal's size: what lies beyond the 80 x 25 screen is painted
+    // black by the next full paint.
+    void set_area(int cols, int rows) {
+        area_cols_ = cols;
+        area_rows_ = rows;
+    }
     bool valid() const { return valid_; }
 
     // Appends what brings the terminal from what it shows to `screen`
@@ -42,10 +61,14 @@ public:
 private:
     void move_to(int col, int row, std::string& out);  // 0-based
     void set_colours(std::uint8_t attribute, bool blank, std::string& out);
+    void add_colour(int vga_colour, bool background, std::string& params) const;
+    void paint_beyond(std::string& out);
 
     PainterStyle style_;
     std::array<std::uint8_t, SCREEN_BYTES> shown_{};  // what the terminal shows when valid_
     bool valid_ = false;
+    int area_cols_ = SCREEN_COLS;
+    int area_rows_ = SCREEN_ROWS;
     int col_ = -1;  // the terminal's cursor, 0-based; -1 unknown
     int row_ = -1;
     int fg_ = -1;  // the terminal's colours: VGA colour numbers, -1 unknown or default

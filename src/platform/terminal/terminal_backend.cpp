@@ -37,6 +37,15 @@ namespace {
 constexpr const char* KEYBOARD_PROTOCOL_QUERY = "\x1b[?u";
 constexpr const char* KEYBOARD_PROTOCOL_ON = "\x1b[>1u";
 constexpr const char* KEYBOARD_PROTOCOL_OFF = "\x1b[<u";
+// The primary device attributes query: every terminal answers it, after
+// the answers to the queries before it.
+constexpr const char* DEVICE_ATTRIBUTES_QUERY = "\x1b[c";
+// xterm's modifyOtherKeys, mode 1: Ctrl+Enter and the like get codes of
+// their own.  Sent only once the device attributes show that the terminal
+// does not speak the keyboard protocol, which such terminals take instead
+// (and some log the unknown sequence as an error).
+constexpr const char* MODIFY_OTHER_KEYS_ON = "\x1b[>4;1m";
+constexpr const char* MODIFY_OTHER_KEYS_OFF = "\x1b[>4m";
 // At the end, input still arriving (late mouse reports) is read and thrown
 // away until the terminal has been quiet this long, or at most DRAIN_LIMIT_MS.
 constexpr int DRAIN_QUIET_MS = 30;
@@ -245,7 +254,7 @@ public:
 
 private:
     void read_size();
-    void use_keyboard_protocol();
+    void take_mode(const char* on, const char* off);
     void read_input(std::int64_t now);
     void terminal_gone();
     bool too_small() const { return cols_ < SCREEN_COLS || rows_ < SCREEN_ROWS; }
@@ -263,6 +272,7 @@ private:
     int rows_ = SCREEN_ROWS;
     bool notice_shown_ = false;   // the terminal is too small and says so
     bool keyboard_protocol_on_ = false;  // its disambiguate mode is switched on
+    bool modify_other_keys_on_ = false;
     PumpReason last_reason_ = PumpReason::MOUSE_POLL;  // why the previous pump was asked for
     std::string frame_;           // bytes of one frame
     std::vector<InputEvent> events_;  // decoded by one pump
@@ -296,26 +306,37 @@ bool TerminalBackend::start(std::string& error) {
     on_console_ = ioctl(in_fd_, TIOCLINUX, &subcode) == 0;
 #endif
     const bool linux_like = on_console_ || (term != nullptr && std::strncmp(term, "linux", 5) == 0);
-    painter_ = ScreenPainter(PainterStyle{linux_like, linux_like});
+    // GNU screen's windows: TERM names it and STY is set (tmux, which also
+    // uses TERM=screen, sets TMUX).
+    const bool under_gnu_screen = term != nullptr && std::strncmp(term, "screen", 6) == 0 &&
+                                  std::getenv("STY") != nullptr && std::getenv("TMUX") == nullptr;
+    const ColourChoice colours = choose_colours(std::getenv("KRONTVIX_COLORS"), std::getenv("COLORTERM"),
+                                                under_gnu_screen, modes.direct_colour);
+    PainterStyle style;
+    style.direct_colour = colours == ColourChoice::VGA_RGB;
+    style.bright_by_bold = linux_like && !style.direct_colour;
+    style.console_cursor = linux_like;
+    style.erase_in_colour = modes.back_colour_erase;
+    painter_ = ScreenPainter(style);
+    // On the console its shift state tells Shift+F1 from F11.
+    if (!on_console_) {
+        decoder_ = InputDecoder(function_keys_of(term, modes.described, modes.f11_sends, modes.f13_sends));
+    }
 
     // Switched on in this order, off in the reverse one.
     std::string enter = modes.enter_screen + modes.keypad_on;
     std::string leave;
-    if (!linux_like) {
-        enter += "\x1b[>4;1m";  // xterm's modifyOtherKeys: Ctrl+Enter and the like get codes of their own
-    }
     enter += "\x1b[?1000h\x1b[?1002h\x1b[?1006h";  // mouse: buttons, drags, SGR coordinates
     if (!linux_like) {
         // Does the terminal speak the progressive keyboard protocol?  Only
-        // one that does answers; its Escape then needs no quiet time.
+        // one that does answers; its Escape then needs no quiet time.  The
+        // device attributes' answer that follows tells that it does not.
         enter += KEYBOARD_PROTOCOL_QUERY;
+        enter += DEVICE_ATTRIBUTES_QUERY;
     }
     enter += modes.cursor_hide;
     // Cancel a sequence that a signal may have cut short, then undo.
     leave += "\x18\x1b[?1006l\x1b[?1002l\x1b[?1000l";
-    if (!linux_like) {
-        leave += "\x1b[>4m";
-    }
     leave += linux_like ? "\x1b[?0c" : "\x1b[0 q";
     leave += "\x1b[0m";
     leave += modes.keypad_off;
@@ -372,12 +393,13 @@ bool TerminalBackend::start(std::string& error) {
     return true;
 }
 
-// Switches the keyboard protocol's disambiguate mode on, the terminal having
-// answered the query; it is the first thing switched off at the end and on
-// a stop, and switched on again on continuing.
-void TerminalBackend::use_keyboard_protocol() {
-    keyboard_protocol_on_ = true;
-    const std::size_t off_size = std::strlen(KEYBOARD_PROTOCOL_OFF);
+// Switches on a mode that the terminal's answers called for (the keyboard
+// protocol's disambiguate mode, or else modifyOtherKeys): it is the first
+// thing switched off at the end and on a stop, and switched on again on
+// continuing.
+void TerminalBackend::take_mode(const char* on, const char* off) {
+    const std::size_t off_size = std::strlen(off);
+    const std::size_t on_size = std::strlen(on);
     sigset_t all;
     sigset_t old;
     sigfillset(&all);
@@ -385,13 +407,12 @@ void TerminalBackend::use_keyboard_protocol() {
     if (restore.leave_size >= 1 && restore.leave_size + off_size <= sizeof restore.leave) {
         // Behind the byte that cancels a cut sequence, which leads the leave text.
         std::memmove(restore.leave + 1 + off_size, restore.leave + 1, restore.leave_size - 1);
-        std::memcpy(restore.leave + 1, KEYBOARD_PROTOCOL_OFF, off_size);
+        std::memcpy(restore.leave + 1, off, off_size);
         restore.leave_size += off_size;
-        write_all(out_fd_, KEYBOARD_PROTOCOL_ON, std::strlen(KEYBOARD_PROTOCOL_ON));
+        write_all(out_fd_, on, on_size);
         // Taken again, after a stop, with the other modes.
-        const std::size_t on_size = std::strlen(KEYBOARD_PROTOCOL_ON);
         if (restore.enter_size + on_size <= sizeof restore.enter) {
-            std::memcpy(restore.enter + restore.enter_size, KEYBOARD_PROTOCOL_ON, on_size);
+            std::memcpy(restore.enter + restore.enter_size, on, on_size);
             restore.enter_size += on_size;
         }
     }
@@ -405,6 +426,7 @@ void TerminalBackend::read_size() {
         rows_ = ws.ws_row;
     }
     // After a resize the terminal's content is whatever it made of it.
+    painter_.set_area(cols_, rows_);
     painter_.invalidate();
     notice_shown_ = false;
 }
@@ -470,12 +492,18 @@ void TerminalBackend::terminal_gone() {
 
 void TerminalBackend::pump_input(int timeout_ms, PumpReason reason) {
     std::int64_t now = monotonic_ms();
+    // A key handed over now is there to be read: no sleep before it is.
+    const int keys_before = pending_keys();
     keys_.hand_over(now);
-    // A mouse poll right behind a key test belongs to the same pass of the
-    // wait loop, which has just looked at the terminal and slept: looking
-    // again would only double the system calls and wake-ups.  Mouse polls
-    // one after another (a drag loop) do look and sleep.
-    const bool same_pass = reason == PumpReason::MOUSE_POLL && last_reason_ == PumpReason::KEY_TEST;
+    if (pending_keys() > keys_before) {
+        timeout_ms = 0;
+    }
+    // A mouse poll right behind a key test that is not to wait has nothing
+    // to find that the key test did not just see: looking again would only
+    // double the system calls.  When it is to wait, it is the pass's sleep
+    // (the shared part asks for one a pass) and must take place.
+    const bool same_pass =
+        reason == PumpReason::MOUSE_POLL && last_reason_ == PumpReason::KEY_TEST && timeout_ms == 0;
     last_reason_ = reason;
     if (!same_pass) {
         // Until input, or the next thing that changes by itself: the clock
@@ -506,7 +534,11 @@ void TerminalBackend::pump_input(int timeout_ms, PumpReason reason) {
     events_.clear();
     decoder_.decode(now, events_);
     if (decoder_.keyboard_protocol_answered() && !keyboard_protocol_on_) {
-        use_keyboard_protocol();
+        keyboard_protocol_on_ = true;
+        take_mode(KEYBOARD_PROTOCOL_ON, KEYBOARD_PROTOCOL_OFF);
+    } else if (decoder_.device_attributes_answered() && !keyboard_protocol_on_ && !modify_other_keys_on_) {
+        modify_other_keys_on_ = true;
+        take_mode(MODIFY_OTHER_KEYS_ON, MODIFY_OTHER_KEYS_OFF);
     }
     if (too_small()) {
         // While the notice shows nothing reaches the program: the user cannot

@@ -40,6 +40,7 @@ TerminalModes read_terminal_modes(const char* term, int fd) {
     m.cursor_hide = "\x1b[?25l";
     m.cursor_show = "\x1b[?25h";
     m.colours = 16;
+    m.back_colour_erase = true;
     int error = 0;
     if (term == nullptr || *term == '\0' || setupterm(term, fd, &error) != OK) {
         return m;
@@ -57,6 +58,13 @@ TerminalModes read_terminal_modes(const char* term, int fd) {
         m.cursor_show = show;
     }
     m.colours = tigetnum("colors");
+    m.back_colour_erase = tigetflag("bce") > 0;
+    // RGB is a flag, a number or a string depending on the entry's author.
+    const char* rgb = tigetstr("RGB");
+    m.direct_colour = tigetflag("RGB") > 0 || tigetflag("Tc") > 0 || tigetnum("RGB") > 0 ||
+                      (rgb != nullptr && rgb != reinterpret_cast<const char*>(-1));
+    m.f11_sends = capability("kf11");
+    m.f13_sends = capability("kf13");
     del_curterm(cur_term);
     return m;
 }

@@ -17,6 +17,10 @@ struct TerminalModes {
     std::string cursor_hide;
     std::string cursor_show;
     int colours = 8;
+    bool back_colour_erase = false;  // an erase fills with the current background (bce)
+    bool direct_colour = false;      // it shows 24-bit colours (RGB, or tmux's Tc)
+    std::string f11_sends;             // what F11 and F13 send (kf11, kf13)
+    std::string f13_sends;
 };
 
 // Looks up `term` (the TERM value, may be null) for the terminal on fd.

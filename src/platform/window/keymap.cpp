@@ -142,7 +142,11 @@ std::vector<char32_t> decode_utf8(std::string_view text) {
 
 void KeyDecoder::release_held(std::vector<KeyEvent>& out) {
     if (held_) {
-        out.push_back(held_->fallback);
+        // A key that types nothing of its own (a dead key) goes without a
+        // trace: what it does shows in the text that follows.
+        if (!held_->types_nothing) {
+            out.push_back(held_->fallback);
+        }
         held_.reset();
     }
 }
@@ -156,20 +160,33 @@ void KeyDecoder::key_down(SDL_Scancode scancode, SDL_Keycode layout_key, std::ui
 
 void KeyDecoder::key_down(PcKey pc, SDL_Keycode layout_key, std::uint16_t sdl_mod, std::uint32_t now_ms,
                           std::vector<KeyEvent>& out) {
-    pc = letter_key(pc, static_cast<char32_t>(layout_key));
+    const bool ctrl = (sdl_mod & KMOD_CTRL) != 0;
+    const bool left_alt = (sdl_mod & KMOD_LALT) != 0;
+    const bool right_alt = (sdl_mod & KMOD_RALT) != 0;
+    // The character the layout prints on the key; none for a dead key or a
+    // key without one (SDL's code is then a scan code, not a character).
+    const char32_t own = layout_key > 0 && layout_key < 0x110000 ? static_cast<char32_t>(layout_key) : 0;
+    const std::uint16_t flags = bios_flags(sdl_mod);
+    // The character the key would type without Alt tells whether it types text.
+    const std::optional<KeyEvent> plain = bios_key(pc, static_cast<std::uint16_t>(sdl_mod & ~KMOD_ALT));
+    const bool printable = plain && plain->ch >= 0x20 && plain->ch < 0x7F;
+    const std::optional<KeyEvent> bare = bios_key(pc, static_cast<std::uint16_t>(sdl_mod & ~(KMOD_ALT | KMOD_CTRL)));
+    const bool types_text = bare && bare->ch >= 0x20 && bare->ch < 0x7F;
+    if (types_text && (ctrl || left_alt)) {
+        // Ctrl+Z is the key labelled Z, wherever the layout puts it.
+        if (const LayoutKey chord = layout_chord(own, flags); chord.has_value) {
+            release_held(out);
+            out.push_back(chord.key);
+            drop_next_text_ = true;
+            return;
+        }
+    }
     const std::optional<KeyEvent> key = bios_key(pc, sdl_mod);
     if (!key) {
         return;  // a shift key or one the BIOS ignores; a held key still waits for its text
     }
     release_held(out);
     drop_next_text_ = false;
-
-    const bool ctrl = (sdl_mod & KMOD_CTRL) != 0;
-    const bool left_alt = (sdl_mod & KMOD_LALT) != 0;
-    const bool right_alt = (sdl_mod & KMOD_RALT) != 0;
-    // The character the key would type without Alt tells whether it types text.
-    const std::optional<KeyEvent> plain = bios_key(pc, static_cast<std::uint16_t>(sdl_mod & ~KMOD_ALT));
-    const bool printable = plain && plain->ch >= 0x20 && plain->ch < 0x7F;
     if (!printable || ctrl || left_alt) {
         out.push_back(*key);
         // Alt+A comes with the text "a", which the PC does not type.  A key
@@ -183,8 +200,11 @@ void KeyDecoder::key_down(PcKey pc, SDL_Keycode layout_key, std::uint16_t sdl_mo
     held.fallback = *key;
     if (!right_alt) {
         held.fallback.ch = plain->ch;
+    } else if (const LayoutKey chord = layout_chord(own, flags); chord.has_value) {
+        held.fallback = chord.key;  // Right Alt as Alt, by the key's label
     }
-    held.own_character = layout_key > 0 && layout_key < 0x110000 ? static_cast<char32_t>(layout_key) : 0;
+    held.own_character = own;
+    held.types_nothing = own == 0;
     held.right_alt = right_alt;
     held.since_ms = now_ms;
     held_ = held;
@@ -197,27 +217,22 @@ void KeyDecoder::text_input(std::string_view utf8, std::uint16_t sdl_mod, std::v
         return;
     }
     for (const char32_t cp : decode_utf8(utf8)) {
+        // A character the code page lacks (the euro sign) types nothing.
         const std::uint8_t c = cp437_from_unicode(cp);
         if (held_) {
             HeldKey held = *held_;
             held_.reset();
             if (held.right_alt && held.own_character != 0 && to_lower(cp) == to_lower(held.own_character)) {
                 out.push_back(held.fallback);  // plain Right Alt on a layout without AltGr
-            } else if (c != 0) {
-                KeyEvent key = held.with_text;
-                key.ch = c;
-                out.push_back(key);
-            } else {
-                out.push_back(held.fallback);  // a character the code page lacks
+            } else if (const LayoutKey typed = typed_character(c, held.with_text.scan, held.with_text.flags);
+                       typed.has_value) {
+                out.push_back(typed.key);
             }
-        } else if (c != 0) {
-            // Text without a key press of its own (an input method): the key
-            // that types it on the US layout, if there is one.
-            KeyEvent key;
-            key.ch = c;
-            key.scan = c < 0x80 ? typed_key(c).scan : SCAN_NONE;
-            key.flags = bios_flags(sdl_mod);
-            out.push_back(key);
+        } else if (const LayoutKey typed = typed_character(c, SCAN_NONE, bios_flags(sdl_mod)); typed.has_value) {
+            // Text without a key press of its own (an input method, a
+            // composed character): the key that types it on the US layout,
+            // if there is one.
+            out.push_back(typed.key);
         }
     }
 }

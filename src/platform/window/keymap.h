@@ -34,11 +34,16 @@ std::vector<char32_t> decode_utf8(std::string_view text);
 
 // Pairs SDL's key presses with the text they type.  A printable key is held
 // back until its text arrives, so that the key carries the character of the
-// user's layout and the scan code of the physical key; when no text comes
-// within TEXT_WAIT_MS (no text input, a dead key), it goes out with its US
-// character.  Right Alt followed by a text that differs from the key's own
-// character is AltGr and types that text; with Ctrl or left Alt a key types
-// nothing, and the text that SDL sends along with it is dropped.
+// user's layout, with the US make code of that character when it is ASCII
+// (typed_character: an answer Y is the key that prints Y) and else the
+// physical key's; when no text comes within TEXT_WAIT_MS (no text input),
+// it goes out with its US character, and a dead key (one whose layout gives
+// it no character) goes out as nothing, its accent showing in the composed
+// text that follows.  A character outside the code page types nothing.
+// Right Alt followed by a text that differs from the key's own character is
+// AltGr and types that text; with Ctrl or left Alt a key whose layout gives
+// a letter is that letter's key (layout_chord: Ctrl+Z by the label), any
+// other is the physical key's, and the text SDL sends along is dropped.
 class KeyDecoder {
 public:
     static constexpr std::uint32_t TEXT_WAIT_MS = 40;
@@ -60,7 +65,8 @@ private:
     struct HeldKey {
         KeyEvent with_text;  // scan and flags; the character comes from the text
         KeyEvent fallback;   // what the key gives without text
-        char32_t own_character = 0;
+        char32_t own_character = 0;  // what the layout prints on the key, 0 for none
+        bool types_nothing = false;  // a dead key: nothing goes out if no text comes
         bool right_alt = false;
         std::uint32_t since_ms = 0;
     };

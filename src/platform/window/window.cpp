@@ -32,6 +32,11 @@ namespace platform::window {
 
 // The display connection's socket where the video driver has one (X11), or -1.
 int display_connection_fd(SDL_Window* window);
+// Sends rectangles of the window surface to an X11 window without waiting
+// for the server; false where it cannot (another driver, another visual).
+bool send_rects_without_waiting(SDL_Window* window, SDL_Surface* surface, const SDL_Rect* rects, int count);
+// Lets go of what send_rects_without_waiting keeps of the window.
+void forget_x_window();
 
 namespace {
 
@@ -179,6 +184,7 @@ private:
     void scale_rect(SDL_Surface* surface, const Layout& layout, const SDL_Rect& rect);
     void handle(const SDL_Event& event);
     void pointer_at(int x, int y, bool always);
+    bool on_screen(int x, int y) const;
     void deliver_decoded();
     int ms_to_change(std::uint64_t now) const;
 
@@ -198,6 +204,7 @@ private:
     KeyPacer paced_;  // keys of a burst, handed over one at a time
     Cell pointer_{0, 0};
     std::uint16_t buttons_ = 0;
+    std::uint16_t buttons_beyond_ = 0;  // pressed beside the screen: not reported
 
     std::array<struct sigaction, HANDLED_SIGNAL_COUNT> old_actions_{};
 };
@@ -235,6 +242,7 @@ void WindowBackend::close() {
     SDL_StopTextInput();
     SDL_FreeSurface(image_surface_);
     image_surface_ = nullptr;
+    forget_x_window();
     SDL_DestroyWindow(window_);
     window_ = nullptr;
     stop_video();
@@ -286,7 +294,9 @@ void WindowBackend::copy_to_window(const SDL_Rect* runs, int count) {
         shown[static_cast<std::size_t>(i)] = SDL_Rect{layout.x + r.x * layout.scale, layout.y + r.y * layout.scale,
                                                       r.w * layout.scale, r.h * layout.scale};
     }
-    SDL_UpdateWindowSurfaceRects(window_, shown.data(), count);
+    if (!send_rects_without_waiting(window_, surface, shown.data(), count)) {
+        SDL_UpdateWindowSurfaceRects(window_, shown.data(), count);
+    }
     events_may_wait_ = true;
 }
 
@@ -348,7 +358,12 @@ int WindowBackend::ms_to_change(std::uint64_t now) const {
 
 void WindowBackend::pump_input(int timeout_ms, PumpReason) {
     std::uint64_t now = SDL_GetTicks64();
+    // A key handed over now is there to be read: no sleep before it is.
+    const int keys_before = pending_keys();
     paced_.hand_over(static_cast<std::int64_t>(now));
+    if (pending_keys() > keys_before) {
+        timeout_ms = 0;
+    }
     int wait = timeout_ms == WAIT_FOR_CHANGE ? ms_to_change(now) : timeout_ms;
     wait = sooner(wait, paced_.wait_ms(static_cast<std::int64_t>(now)));
     wait = sooner(wait, keys_.wait_ms(static_cast<std::uint32_t>(now)));
@@ -436,10 +451,24 @@ void WindowBackend::handle(const SDL_Event& event) {
         if (bit == 0) {
             break;
         }
+        // Beside the letterboxed screen (a full-screen window) a press is
+        // nobody's, and so is its release; a button pressed on the screen
+        // and let go beside it is let go at the nearest cell.
+        const bool beyond = !on_screen(event.button.x, event.button.y);
         if (event.type == SDL_MOUSEBUTTONDOWN) {
+            if (beyond) {
+                buttons_beyond_ |= bit;
+                break;
+            }
             buttons_ |= bit;
+            buttons_beyond_ &= static_cast<std::uint16_t>(~bit);
         } else {
+            const bool held_on_screen = (buttons_ & bit) != 0;
             buttons_ &= static_cast<std::uint16_t>(~bit);
+            buttons_beyond_ &= static_cast<std::uint16_t>(~bit);
+            if (!held_on_screen && beyond) {
+                break;
+            }
         }
         pointer_at(event.button.x, event.button.y, true);
         break;
@@ -447,6 +476,15 @@ void WindowBackend::handle(const SDL_Event& event) {
     default:
         break;
     }
+}
+
+// The window pixel lies on the image of the screen, not on the black around it.
+bool WindowBackend::on_screen(int x, int y) const {
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window_, &width, &height);
+    const Layout layout = layout_for(width, height);
+    return x >= layout.x && x < layout.x + layout.width && y >= layout.y && y < layout.y + layout.height;
 }
 
 // Reports the pointer's cell when it changes, and every button change.

@@ -31,8 +31,8 @@ std::string describe(const std::vector<KeyEvent>& keys) {
 }
 
 // All the keys in `bytes`, once the input has settled.
-std::vector<KeyEvent> keys_of(const std::string& bytes) {
-    InputDecoder d;
+std::vector<KeyEvent> keys_of(const std::string& bytes, FunctionKeys scheme = FunctionKeys::XTERM) {
+    InputDecoder d(scheme);
     std::vector<InputEvent> events;
     d.feed(bytes.data(), bytes.size(), 0);
     d.decode(0, events);
@@ -177,6 +177,41 @@ TEST(InputDecoder, DecodesKeysAsThePcKeyboardGivesThem) {
     }
 }
 
+// rxvt and urxvt send Shift+F1 and Shift+F2 as the codes of F11 and F12;
+// their modified forms and the other keys read as in xterm's scheme.
+TEST(InputDecoder, ShiftAddsTenSchemeReadsF11AndF12AsShiftF1AndF2) {
+    const std::vector<KeyCase> cases = {
+        {"\x1b[23~", {{CH_NONE, SCAN_F1, S}}},
+        {"\x1b[24~", {{CH_NONE, SCAN_F2, S}}},
+        {"\x1b[25~", {{CH_NONE, SCAN_F3, S}}},
+        {"\x1b[11~", {keys::F1}},
+        {"\x1b[1;2P", {{CH_NONE, SCAN_F1, S}}},
+        {"\x1b[23$", {{CH_NONE, SCAN_F11, S}}},
+        {"\x1b[24^", {{CH_NONE, SCAN_F12, C}}},
+    };
+    for (const KeyCase& c : cases) {
+        EXPECT_EQ(describe(keys_of(c.bytes, FunctionKeys::SHIFT_ADDS_TEN)), describe(c.keys)) << c.bytes.substr(1);
+    }
+    struct Terminal {
+        const char* term;
+        bool described;
+        const char* kf11;
+        const char* kf13;
+        FunctionKeys expected;
+    };
+    for (const Terminal& t : {
+             Terminal{"xterm-256color", true, "\x1b[23~", "\x1b[1;2P", FunctionKeys::XTERM},
+             Terminal{"rxvt-unicode-256color", true, "\x1b[23~", "\x1b[25~", FunctionKeys::SHIFT_ADDS_TEN},
+             Terminal{"screen", true, "\x1b[23~", "", FunctionKeys::XTERM},
+             Terminal{"rxvt-unicode", false, "", "", FunctionKeys::SHIFT_ADDS_TEN},
+             Terminal{"xterm-kitty", false, "", "", FunctionKeys::XTERM},
+             Terminal{"vt100", false, "", "", FunctionKeys::XTERM},
+         }) {
+        EXPECT_EQ(function_keys_of(t.term, t.described, t.kf11, t.kf13), t.expected) << t.term;
+    }
+    EXPECT_EQ(function_keys_of(nullptr, false, "", ""), FunctionKeys::XTERM);
+}
+
 // Bytes arriving at given times; keys decoded at given times.
 struct TimedCase {
     const char* name;
@@ -242,7 +277,12 @@ TEST(InputDecoder, EscapeWaitsForQuietAndSplitSequencesNeverBecomeEscape) {
         {"sequence split after ESC", {{0, "\x1b"}, {60, "[A"}}, {200}, {{60, {CH_NONE, SCAN_UP, 0}}}},
         {"sequence split after its parameters", {{0, "\x1b[1;"}, {300, "5A"}}, {150}, {{300, {CH_NONE, SCAN_UP, C}}}},
         {"an unfinished sequence is dropped, not Escape", {{0, "\x1b[1;5"}}, {100, 499, 500, 1000}, {}},
-        {"ESC and a letter within the quiet time", {{0, "\x1b"}, {50, "x"}}, {}, {{50, {CH_NONE, SCAN_X, A}}}},
+        {"ESC and a letter in one read", {{0, "\x1bx"}}, {}, {{0, {CH_NONE, SCAN_X, A}}}},
+        // An ESC sent alone is Escape when the next read cannot continue it.
+        {"Escape, then a letter within the quiet time", {{0, "\x1b"}, {50, "x"}}, {}, {{50, esc}, {50, {'x', SCAN_X, 0}}}},
+        {"Escape, then F2 within the quiet time", {{0, "\x1b"}, {10, "\x1bOQ"}}, {}, {{10, esc}, {10, keys::F2}}},
+        {"Escape twice, each alone", {{0, "\x1b"}, {30, "\x1b"}}, {129, 130}, {{30, esc}, {130, esc}}},
+        {"an ESC behind other bytes is no lone Escape", {{0, "a\x1b"}, {20, "x"}}, {}, {{0, {'a', SCAN_A, 0}}, {20, {CH_NONE, SCAN_X, A}}}},
         {"two Escapes", {{0, "\x1b\x1b"}}, {99, 100}, {{100, esc}, {100, esc}}},
         {"Escape, then a sequence later", {{0, "\x1b"}, {150, "\x1b[B"}}, {100}, {{100, esc}, {150, {CH_NONE, SCAN_DOWN, 0}}}},
         {"UTF-8 split across reads", {{0, "\xc3"}, {10, "\xa9"}}, {}, {{10, {0x82, 0, 0}}}},
@@ -364,13 +404,13 @@ TEST(InputDecoder, MouseDragGivesEveryCellWithTheButtonsHeld) {
         "\x1b[<1;1;1M"       // middle at the top left corner
         "\x1b[<1;1;1m"
         "\x1b[<64;5;5M"      // wheel: no report
-        "\x1b[<16;100;40M"   // Ctrl+left beyond the 80 x 25 screen
+        "\x1b[<16;100;40M"   // Ctrl+left beyond the 80 x 25 screen: dropped
         "\x1b[<35;20;20M"    // motion with nothing held
         "\x1b[M\x20\x2a\x25" // X10: left press at column 10, row 5
         "\x1b[M\x23\x2b\x25";  // X10: release
     const std::vector<Report> expected = {
         {10, 5, 1, 0},  {11, 5, 1, 0},  {12, 6, 1, 0}, {12, 6, 3, 0}, {13, 6, 3, 0},
-        {13, 6, 2, 0},  {13, 6, 0, 0},  {1, 1, 4, 0},  {1, 1, 0, 0},  {80, 25, 1, C},
+        {13, 6, 2, 0},  {13, 6, 0, 0},  {1, 1, 4, 0},  {1, 1, 0, 0},
         {20, 20, 0, 0}, {10, 5, 1, 0},  {11, 5, 0, 0},
     };
     InputDecoder d;
@@ -386,6 +426,42 @@ TEST(InputDecoder, MouseDragGivesEveryCellWithTheButtonsHeld) {
         EXPECT_EQ(m.y, (expected[i].row - 1) * 8);
         EXPECT_EQ(m.buttons, expected[i].buttons);
         EXPECT_EQ(m.flags, expected[i].flags);
+    }
+}
+
+// On a terminal larger than the screen: what is pressed beyond it is not
+// the program's; a drag that starts on it stays at the nearest cell, its
+// release too, so that no button is left held.
+TEST(InputDecoder, MouseBeyondTheScreen) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<Report> expected;
+    };
+    const std::vector<Case> cases = {
+        {"a click beyond", "\x1b[<0;30;40M\x1b[<0;30;40m", {}},
+        {"a click right of the screen", "\x1b[<0;81;3M\x1b[<0;81;3m", {}},
+        {"X10 click beyond", "\x1b[M\x20\x72\x42\x1b[M\x23\x72\x42", {}},
+        {"pressed beyond, dragged onto the screen and let go there",
+         "\x1b[<0;90;5M\x1b[<32;70;5M\x1b[<0;70;5m", {}},
+        {"dragged off the screen and let go beyond", "\x1b[<0;79;24M\x1b[<32;85;30M\x1b[<0;85;30m",
+         {{79, 24, 1, 0}, {80, 25, 1, 0}, {80, 25, 0, 0}}},
+        {"a press beyond while another button is held on the screen",
+         "\x1b[<0;10;5M\x1b[<2;100;5M\x1b[<2;100;5m\x1b[<0;10;5m", {{10, 5, 1, 0}, {10, 5, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InputDecoder d;
+        std::vector<InputEvent> events;
+        d.feed(c.bytes.data(), c.bytes.size(), 0);
+        d.decode(0, events);
+        ASSERT_EQ(events.size(), c.expected.size());
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            const MouseReport& m = events[i].mouse;
+            EXPECT_EQ(m.x, (c.expected[i].col - 1) * 8) << "report " << i;
+            EXPECT_EQ(m.y, (c.expected[i].row - 1) * 8) << "report " << i;
+            EXPECT_EQ(m.buttons, c.expected[i].buttons) << "report " << i;
+        }
     }
 }
 

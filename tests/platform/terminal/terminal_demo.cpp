@@ -113,6 +113,9 @@ int main(int argc, char** argv) {
     std::uint16_t y = 0xFFFF;
     char line[96];
     for (;;) {
+        // A pass starts by reading the clock, as the editor's wait does: the
+        // platform lets a pass sleep once.
+        platform::time_of_day();
         const std::uint16_t flags = platform::keyboard_flags();
         platform::MouseRegs regs;
         regs.ax = 3;

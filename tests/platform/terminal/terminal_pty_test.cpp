@@ -41,6 +41,32 @@ bool wait_records(PtyChild& child, const ReportFile& report, const std::string& 
     return child.wait_for([&] { return report.records(word).size() >= count; });
 }
 
+// Whether any SGR sequence in the output picks a colour of the terminal's
+// palette (30-37, 40-47, 90-97) rather than an RGB value (38;2 and 48;2).
+bool sends_palette_colours(const std::string& out) {
+    for (std::size_t at = out.find("\x1b["); at != std::string::npos; at = out.find("\x1b[", at + 2)) {
+        const std::size_t end = out.find_first_not_of("0123456789;", at + 2);
+        if (end == std::string::npos || out[end] != 'm') {
+            continue;
+        }
+        std::vector<int> p;
+        std::size_t i = at + 2;
+        while (i < end) {
+            const std::size_t semi = std::min(out.find(';', i), end);
+            p.push_back(semi > i ? std::stoi(out.substr(i, semi - i)) : 0);
+            i = semi + 1;
+        }
+        for (std::size_t k = 0; k < p.size(); ++k) {
+            if ((p[k] == 38 || p[k] == 48) && k + 1 < p.size() && p[k + 1] == 2) {
+                k += 4;
+            } else if ((p[k] >= 30 && p[k] <= 37) || (p[k] >= 40 && p[k] <= 47) || (p[k] >= 90 && p[k] <= 97)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 TEST(TerminalPty, ScreensShowCellByCellAndTheTerminalIsHandedBack) {
     struct Terminal {
         const char* term;
@@ -130,17 +156,22 @@ TEST(TerminalPty, EscapeComesAfterQuietAndASplitSequenceIsNoEscape) {
 
 // A terminal that speaks the progressive keyboard protocol answers the
 // query: its disambiguate mode goes on, Escape acts at once, and the mode
-// is popped again on the way out.  One that does not answer is left alone.
+// is popped again on the way out; it is sent no modifyOtherKeys.  One that
+// does not answer gets modifyOtherKeys once its device attributes come.
 TEST(TerminalPty, EscapeAtOnceWhereTheTerminalSpeaksTheKeyboardProtocol) {
     for (const bool answers : {true, false}) {
         SCOPED_TRACE(answers ? "answers" : "silent");
         ReportFile report;
         PtyChild child({DEMO, "--report", report.path()});
-        ASSERT_TRUE(child.wait_for([&] { return child.output.find("\x1b[?u") != std::string::npos; }));
+        ASSERT_TRUE(child.wait_for([&] { return child.output.find("\x1b[?u\x1b[c") != std::string::npos; }));
         child.settle();
         if (answers) {
-            child.send("\x1b[?0u");
+            child.send("\x1b[?0u\x1b[?62;22c");
             ASSERT_TRUE(child.wait_for([&] { return child.output.find("\x1b[>1u") != std::string::npos; }));
+        } else {
+            EXPECT_EQ(child.output.find("\x1b[>4;1m"), std::string::npos) << "modifyOtherKeys before the answer";
+            child.send("\x1b[?62;22c");
+            ASSERT_TRUE(child.wait_for([&] { return child.output.find("\x1b[>4;1m") != std::string::npos; }));
         }
         const long long sent = terminal_test::monotonic_ms();
         child.send(answers ? "\x1b[27u" : "\x1b");
@@ -160,10 +191,46 @@ TEST(TerminalPty, EscapeAtOnceWhereTheTerminalSpeaksTheKeyboardProtocol) {
         if (answers) {
             EXPECT_NE(off, std::string::npos);
             EXPECT_GT(off, on);
+            EXPECT_EQ(child.output.find("\x1b[>4"), std::string::npos) << "modifyOtherKeys sent to the protocol";
         } else {
             EXPECT_EQ(on, std::string::npos);
             EXPECT_EQ(off, std::string::npos);
+            EXPECT_GT(child.output.find("\x1b[>4m"), child.output.find("\x1b[>4;1m")) << "modifyOtherKeys not undone";
         }
+    }
+}
+
+// The 16 colours go as the VGA's RGB values where 24-bit colour is known
+// to work or is asked for, and as the terminal's palette elsewhere; the
+// emulator reads each cell's colour back.
+TEST(TerminalPty, ColoursAsVgaRgbOrAsThePalette) {
+    struct Way {
+        const char* name;
+        const char* term;
+        std::vector<std::string> environment;
+        bool vga;
+    };
+    const Way ways[] = {
+        {"nothing said", "xterm-256color", {}, false},
+        {"COLORTERM=truecolor", "xterm-256color", {"COLORTERM=truecolor"}, true},
+        {"COLORTERM=24bit", "tmux-256color", {"COLORTERM=24bit", "TMUX=/tmp/tmux-0/default,1,0"}, true},
+        {"chosen by hand: 16", "xterm-256color", {"COLORTERM=truecolor", "KRONTVIX_COLORS=16"}, false},
+        {"chosen by hand: vga", "xterm-256color", {"KRONTVIX_COLORS=vga"}, true},
+        {"GNU screen inherits COLORTERM", "screen", {"COLORTERM=truecolor", "STY=1.pts-0.host"}, false},
+    };
+    for (const Way& w : ways) {
+        SCOPED_TRACE(w.name);
+        ReportFile report;
+        PtyChild child({DEMO, "--scenes", "--report", report.path()}, 25, 80, w.term, false, w.environment);
+        const scenes::Scene s = scenes::scene(0);
+        std::string why;
+        EXPECT_TRUE(child.wait_for([&] {
+            why = child.screen.mismatch(s, false, w.vga);
+            return why.empty();
+        })) << why;
+        EXPECT_EQ(sends_palette_colours(child.output), !w.vga);
+        child.send("\x1b");
+        EXPECT_EQ(child.wait_exit(), 0);
     }
 }
 

@@ -18,6 +18,7 @@
 #include <vterm.h>
 
 #include "platform/cp437.h"
+#include "platform/render/render.h"
 
 namespace terminal_test {
 namespace {
@@ -41,7 +42,7 @@ int colour_index(const VTermColor& c, bool foreground) {
     if (VTERM_COLOR_IS_INDEXED(&c)) {
         return c.indexed.idx;
     }
-    return 1000 + (c.rgb.red << 16 | c.rgb.green << 8 | c.rgb.blue);  // never a palette index
+    return rgb_colour(static_cast<std::uint32_t>(c.rgb.red << 16 | c.rgb.green << 8 | c.rgb.blue));
 }
 
 bool blank(std::uint8_t c) { return c == 0x00 || c == 0x20 || c == 0xFF; }
@@ -51,6 +52,12 @@ bool blank(std::uint8_t c) { return c == 0x00 || c == 0x20 || c == 0xFF; }
 int palette_of_vga(int colour) {
     static constexpr int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     return (colour & 8) + ansi[colour & 7];
+}
+
+int rgb_colour(std::uint32_t rgb) { return 1000 + static_cast<int>(rgb & 0xFFFFFF); }
+
+int rgb_of_vga(int colour) {
+    return rgb_colour(platform::render::VGA_PALETTE[static_cast<std::size_t>(colour & 15)]);
 }
 
 long long monotonic_ms() {
@@ -132,7 +139,8 @@ int Emulator::cursor_row() const {
     return p.row + 1;
 }
 
-std::string Emulator::mismatch(const scenes::Scene& s, bool bright_by_bold) const {
+std::string Emulator::mismatch(const scenes::Scene& s, bool bright_by_bold, bool vga_rgb) const {
+    const auto colour = [vga_rgb](int vga) { return vga_rgb ? rgb_of_vga(vga) : palette_of_vga(vga); };
     const scenes::Screen cells = scenes::shown(s);
     for (int row = 1; row <= platform::SCREEN_ROWS; ++row) {
         for (int col = 1; col <= platform::SCREEN_COLS; ++col) {
@@ -141,17 +149,18 @@ std::string Emulator::mismatch(const scenes::Scene& s, bool bright_by_bold) cons
             const std::uint8_t attr = cells[i + 1];
             const Cell got = cell(col, row);
             const int fg = attr & 15;
-            const int want_fg = bright_by_bold ? palette_of_vga(fg & 7) : palette_of_vga(fg);
+            const int want_fg = bright_by_bold ? colour(fg & 7) : colour(fg);
+            const int want_bg = colour((attr >> 4) & 7);
             std::ostringstream why;
             if (blank(ch)) {
                 // A blank shows only its background.
                 const bool blank_shown = got.ch == 0 || got.ch == U' ' || got.ch == 0xA0;
-                if (!blank_shown || got.bg != palette_of_vga((attr >> 4) & 7)) {
+                if (!blank_shown || got.bg != want_bg) {
                     why << "blank glyph " << int(ch) << " shown as U+" << std::hex << unsigned(got.ch) << std::dec
                         << " bg " << got.bg;
                 }
             } else if (got.ch != platform::CP437_TO_UNICODE[ch] || got.fg != want_fg ||
-                       got.bg != palette_of_vga((attr >> 4) & 7) || got.blink != ((attr & 0x80) != 0) ||
+                       got.bg != want_bg || got.blink != ((attr & 0x80) != 0) ||
                        (bright_by_bold && got.bold != ((attr & 8) != 0))) {
                 why << "glyph " << int(ch) << " attr " << int(attr) << " shown as U+" << std::hex << unsigned(got.ch)
                     << std::dec << " fg " << got.fg << " bg " << got.bg << " blink " << got.blink << " bold "
@@ -181,7 +190,8 @@ std::string Emulator::mismatch(const scenes::Scene& s, bool bright_by_bold) cons
 
 // ------------------------------------------------------------- PtyChild ---
 
-PtyChild::PtyChild(const std::vector<std::string>& args, int rows, int cols, const char* term, bool own_job)
+PtyChild::PtyChild(const std::vector<std::string>& args, int rows, int cols, const char* term, bool own_job,
+                   const std::vector<std::string>& environment)
     : screen(rows, cols) {
     winsize ws{};
     ws.ws_row = static_cast<unsigned short>(rows);
@@ -222,6 +232,12 @@ PtyChild::PtyChild(const std::vector<std::string>& args, int rows, int cols, con
     }
     if (pid_ == 0) {
         setenv("TERM", term, 1);
+        for (const char* name : {"COLORTERM", "KRONTVIX_COLORS", "STY", "TMUX"}) {
+            unsetenv(name);
+        }
+        for (const std::string& e : environment) {
+            putenv(const_cast<char*>(e.c_str()));
+        }
         std::vector<char*> argv;
         for (const std::string& a : args) {
             argv.push_back(const_cast<char*>(a.c_str()));

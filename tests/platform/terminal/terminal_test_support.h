@@ -5,6 +5,8 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -48,8 +50,9 @@ public:
 
     // Empty when every cell of the scene shows as the emulator shows it,
     // else where and how the first cell differs.  `bright_by_bold`: bright
-    // foregrounds are expected as bold with colours 0-7.
-    std::string mismatch(const scenes::Scene& s, bool bright_by_bold = false) const;
+    // foregrounds are expected as bold with colours 0-7; `vga_rgb`: colours
+    // are expected as the VGA's RGB values (rgb_colour), not palette entries.
+    std::string mismatch(const scenes::Scene& s, bool bright_by_bold = false, bool vga_rgb = false) const;
 
 private:
     VTerm* vt_;
@@ -58,6 +61,10 @@ private:
 
 // The palette index that shows a VGA text colour 0-15.
 int palette_of_vga(int colour);
+// How Cell shows a colour given as 24-bit RGB (0xRRGGBB): never a palette index.
+int rgb_colour(std::uint32_t rgb);
+// The VGA's own RGB value of a text colour 0-15, as Cell shows it.
+int rgb_of_vga(int colour);
 
 // A program running on a pseudo-terminal of the given size, with TERM set.
 class PtyChild {
@@ -65,8 +72,12 @@ public:
     // `own_job`: the program runs as a shell's foreground job (a process
     // group of its own under a parent that waits for it), so that job-control
     // stops are not discarded as they are for an orphaned process group.
+    // The child's environment is the test's without the variables that
+    // choose the colours (COLORTERM, KRONTVIX_COLORS, STY, TMUX), plus
+    // `environment` ("NAME=value").
     PtyChild(const std::vector<std::string>& args, int rows = 25, int cols = 80,
-             const char* term = "xterm-256color", bool own_job = false);
+             const char* term = "xterm-256color", bool own_job = false,
+             const std::vector<std::string>& environment = {});
     ~PtyChild();
     PtyChild(const PtyChild&) = delete;
     PtyChild& operator=(const PtyChild&) = delete;

@@ -271,6 +271,22 @@ protected:
         return wrong;
     }
 
+    // The program in the test's directory, its state directory inside it.
+    pid_t start_program() const {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(dir_.c_str()) != 0) {
+                _exit(126);
+            }
+            setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, STDIN_FILENO);
+            execl(KRONTVIX_EXECUTABLE, KRONTVIX_EXECUTABLE, "--window", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        return pid;
+    }
+
     Xvfb xvfb_;
     std::filesystem::path dir_;
     Backend* backend_ = nullptr;
@@ -530,6 +546,134 @@ TEST_F(WindowSmoke, CloseButtonAfterAChangeKeepsARecoveryCopy) {
     ASSERT_EQ(bytes.size(), 170496u);
     EXPECT_EQ(bytes[4 * 60 + 9], 2);
 #endif
+}
+
+// Keyboards of other layouts, as their users press the keys: Ctrl+Z and
+// Ctrl+Y by the keys' labels, the answer Y by its label, a dead key and a
+// letter giving one character, the euro sign (not in the code page) giving
+// none.  The layout changes once the window is up, as a user's desktop may.
+TEST_F(WindowSmoke, OtherKeyboardLayoutsGoByTheKeysLabels) {
+    if (!on_path("xdotool") || !on_path("setxkbmap")) {
+        GTEST_SKIP() << "xdotool or setxkbmap not found: install Debian's xdotool and x11-xkb-utils";
+    }
+    if (access(KRONTVIX_EXECUTABLE, X_OK) != 0) {
+        GTEST_SKIP() << "the program is not built";
+    }
+    struct Layout {
+        const char* name;
+        const char* dead_key;
+        std::uint8_t composed;  // the dead key with e, in code page 437
+    };
+    for (const Layout& layout : {Layout{"de", "dead_acute", 0x82}, Layout{"fr", "dead_circumflex", 0x88}}) {
+        SCOPED_TRACE(layout.name);
+        if (access((std::string("/usr/share/X11/xkb/symbols/") + layout.name).c_str(), R_OK) != 0) {
+            GTEST_SKIP() << "no " << layout.name << " layout: install Debian's xkb-data";
+        }
+        ASSERT_EQ(run({"setxkbmap", "us"}), 0);
+        const std::filesystem::path file = dir_ / "LEVELS.DAT";
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << std::string(170496, '\0');
+        const auto level_one = [&] {
+            std::ifstream in(file, std::ios::binary);
+            std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+            bytes.resize(1536);
+            return bytes;
+        };
+        const pid_t pid = start_program();
+        ASSERT_GT(pid, 0);
+        const SDL_Rect area = wait_for_lit_area();
+        ASSERT_GT(area.w, 0) << "nothing shown";
+        ASSERT_EQ(run({"setxkbmap", layout.name}), 0);
+        const int scale = area.w / IMAGE_WIDTH;
+        const auto click = [&](int col, int row) {
+            const std::string x = std::to_string(area.x + (col - 1) * CELL_WIDTH * scale + scale);
+            const std::string y = std::to_string(area.y + (row - 1) * CELL_HEIGHT * scale + scale);
+            return run({"xdotool", "mousemove", "--sync", x, y, "click", "1"});
+        };
+        const auto keys = [](std::vector<std::string> names) {
+            names.insert(names.begin(), {"xdotool", "key", "--delay", "60"});
+            const int status = run(names);
+            std::this_thread::sleep_for(300ms);
+            return status;
+        };
+        // F2, the name as it stands, and Y to the question; true once the
+        // file holds `cell` at map cell (9, 4).
+        const auto save_shows = [&](std::uint8_t cell) {
+            keys({"F2"});
+            keys({"Return"});
+            keys({"y"});
+            const auto deadline = std::chrono::steady_clock::now() + 3s;
+            while (level_one()[4 * 60 + 9] != cell && std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(50ms);
+            }
+            return level_one()[4 * 60 + 9] == cell;
+        };
+        ASSERT_EQ(run({"xdotool", "search", "--name", "^Krontvix$", "windowfocus", "--sync"}), 0);
+        EXPECT_EQ(click(72, 6), 0);  // item 2
+        EXPECT_EQ(click(10, 5), 0);  // map cell (9, 4)
+        keys({"ctrl+z", "ctrl+y"});
+        EXPECT_TRUE(save_shows(2)) << "Ctrl+Z then Ctrl+Y, or the answer Y, did not go by the labels";
+        keys({"ctrl+z"});
+        EXPECT_TRUE(save_shows(0)) << "Ctrl+Z did not undo";
+
+        // The level's name: the dead key composes with e; the euro sign is dropped.
+        EXPECT_EQ(click(76, 3), 0);
+        keys({"X", layout.dead_key, "e", "EuroSign", "Y", "Return"});
+        keys({"F2"});
+        keys({"Return"});
+        keys({"y"});
+        const std::vector<std::uint8_t> want = {'X', layout.composed, 'Y'};
+        const auto named = [&] {
+            const std::vector<std::uint8_t> level = level_one();
+            return std::search(level.begin() + 1440, level.end(), want.begin(), want.end()) != level.end();
+        };
+        const auto deadline = std::chrono::steady_clock::now() + 3s;
+        while (!named() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(50ms);
+        }
+        const std::vector<std::uint8_t> level = level_one();
+        EXPECT_TRUE(named()) << "name bytes: " << std::string(level.begin() + 1446, level.begin() + 1469);
+
+        keys({"Escape"});
+        const int code = wait_for_exit(pid, 5s);
+        if (code < 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        EXPECT_EQ(code, 0);
+    }
+    run({"setxkbmap", "us"});
+}
+
+// A window taller than the screen's image shows it letterboxed: a click on
+// the black below "ESC Exit" is nobody's, one on it ends the program.
+TEST_F(WindowSmoke, ClicksBesideTheLetterboxedScreenAreDropped) {
+    if (!on_path("xdotool")) {
+        GTEST_SKIP() << "xdotool not found: install Debian's xdotool to click into the window";
+    }
+    if (access(KRONTVIX_EXECUTABLE, X_OK) != 0) {
+        GTEST_SKIP() << "the program is not built";
+    }
+    std::ofstream(dir_ / "LEVELS.DAT", std::ios::binary) << std::string(170496, '\0');
+    const pid_t pid = start_program();
+    ASSERT_GT(pid, 0);
+    ASSERT_GT(wait_for_lit_area().w, 0) << "nothing shown";
+    // Without a window manager the window takes the size asked for: 2 x 400
+    // high for the image, 100 pixels of black above and below it.
+    ASSERT_EQ(run({"xdotool", "search", "--name", "^Krontvix$", "windowmove", "--sync", "0", "0", "windowsize",
+                   "--sync", "1280", "1000", "windowfocus", "--sync"}),
+              0);
+    std::this_thread::sleep_for(300ms);
+    const std::string exit_x = std::to_string((49 - 1) * CELL_WIDTH * 2 + 4);
+    const std::string menu_bar_y = std::to_string(100 + (25 - 1) * CELL_HEIGHT * 2 + 4);
+    ASSERT_EQ(run({"xdotool", "mousemove", "--sync", exit_x, "960", "click", "1"}), 0);
+    EXPECT_EQ(wait_for_exit(pid, 600ms), -1) << "a click beside the screen ended the program";
+    ASSERT_EQ(run({"xdotool", "mousemove", "--sync", exit_x, menu_bar_y, "click", "1"}), 0);
+    const int code = wait_for_exit(pid, 5s);
+    if (code < 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    EXPECT_EQ(code, 0) << "the click on ESC Exit";
 }
 
 }  // namespace
