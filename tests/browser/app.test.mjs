@@ -275,9 +275,9 @@ describe('a load that fails says what failed', () => {
   const wasm = fs.readFileSync(path.join(SITE, 'krontvix.wasm'));
   const script = fs.readFileSync(path.join(SITE, 'krontvix.js'));
   const CASES = [
-    ['the WebAssembly missing', '**/krontvix.wasm', { status: 404 }, /could not start/],
+    ['the WebAssembly missing', '**/krontvix.wasm', { status: 404 }, /\(krontvix\.wasm\) could not be loaded/],
     ['the WebAssembly cut short', '**/krontvix.wasm',
-      { status: 200, contentType: 'application/wasm', body: wasm.subarray(0, 4096) }, /could not start/],
+      { status: 200, contentType: 'application/wasm', body: wasm.subarray(0, 4096) }, /\(krontvix\.wasm\) is damaged/],
     ['the script missing', '**/krontvix.js', { status: 404 }, /could not be loaded/],
     ['the script cut short', '**/krontvix.js',
       { status: 200, contentType: 'text/javascript', body: script.subarray(0, 3000) }, /damaged/],

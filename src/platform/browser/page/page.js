@@ -944,8 +944,16 @@
       running = true;
     },
     onAbort: (what) => {
-      const reason = String(what || 'stopped');
-      fail(running ? 'The editor stopped (' + reason + ').' : 'The editor could not start (' + reason + ').');
+      const reason = String(what || 'stopped').replace(/\s*Build with -s ASSERTIONS=1 for more info\.?/, '');
+      if (running) {
+        fail('The editor stopped (' + reason + ').');
+      } else if (/fetching of the wasm failed|failed to load wasm/i.test(reason)) {
+        fail('The editor\'s program (krontvix.wasm) could not be loaded.');
+      } else if (/CompileError|LinkError|WebAssembly/i.test(reason)) {
+        fail('The editor\'s program (krontvix.wasm) is damaged and could not start.');
+      } else {
+        fail('The editor could not start (' + reason + ').');
+      }
     },
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
