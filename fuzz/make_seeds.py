@@ -119,8 +119,16 @@ def input_decoder_seeds():
     return {"stream-%02d" % i: bytes([i * 37 % 256]) + s for i, s in enumerate(streams)}
 
 
+def tools_output_seeds():
+    good = level_record("GOOD LEVEL", 0, 2, 2)
+    hostile = level_record('\x1b[2J"\\\x7f\x80\xff\x01', 1, 200, 45)
+    return {"same": good + good + b"\x01", "hostile-after-good": good + hostile + b"\xff",
+            "hostile-alone": hostile, "short": b"\x03\x07"}
+
+
 def main():
     targets = {
+        "tools_output": tools_output_seeds(),
         "levels": levels_seeds(),
         "attributes": attributes_seeds(),
         "font": font_seeds(),

@@ -9,7 +9,17 @@ A file includes headers of its own layer and of the layers below it only.
 Of the platform the logic sees platform/platform.h and the keyboard's names
 (platform/pc_keyboard.h) alone; the platform
 (src/platform) includes nothing of the logic; the launcher, which puts the
-program on a backend, may include all of it.  Every include of our own is
+program on a backend, may include all of it.  The command-line tools
+(src/tools) stand beside the editor, above the files layer: they include
+the model and the files and any of the platform, but no command, the
+program or the launcher; of them, only the launcher includes the tools.
+
+The platform's rooms: its shared part (the files directly in src/platform),
+the host's files (host), the renderer (render) and the backends (terminal,
+window, headless, browser).  The shared part and the host use each other;
+the renderer uses the shared part; a backend may use the shared part, the
+host, the renderer and itself, and the browser the window's key decoder,
+which it shares.  Every include of our own is
 written relative to src ("platform/platform.h"), and no header reaches
 itself again through the headers it includes.
 
@@ -25,13 +35,32 @@ import tempfile
 
 LAYERS = ["screen", "dialogs", "menus", "model", "files", "commands", "program", "launcher"]
 PLATFORM = "platform"
+TOOLS = "tools"
+TOOLS_ABOVE = "files"  # the highest layer of the logic the tools include
 LOGIC_SEES = {"platform/platform.h", "platform/pc_keyboard.h"}
+SHARED = "platform"
+ROOM_SEES = {
+    SHARED: {"platform/host"},
+    "platform/host": {SHARED},
+    "platform/render": {SHARED},
+    "platform/terminal": {SHARED, "platform/host", "platform/render"},
+    "platform/window": {SHARED, "platform/host", "platform/render"},
+    "platform/headless": {SHARED, "platform/host", "platform/render"},
+    "platform/browser": {SHARED, "platform/host", "platform/render"},
+}
+ROOM_ALSO_SEES = {"platform/browser": {"platform/window/keymap.h"}}
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+
+
+def room_of(path):
+    """The platform's room of a path under platform/."""
+    parts = path.split("/")
+    return SHARED if len(parts) == 2 else "/".join(parts[:2])
 
 
 def layer_of(path):
     top = path.split("/", 1)[0]
-    return top if top in LAYERS or top == PLATFORM else None
+    return top if top in LAYERS or top in (PLATFORM, TOOLS) else None
 
 
 def check(src):
@@ -63,6 +92,19 @@ def check(src):
                 if own == PLATFORM:
                     if target != PLATFORM:
                         faults.append(f'{where}: the platform includes "{name}" of the logic')
+                    else:
+                        room, other = room_of(path), room_of(name)
+                        sees = ROOM_SEES.get(room)
+                        if sees is None:
+                            faults.append(f"{path}: in no room of the platform")
+                        elif other != room and other not in sees and name not in ROOM_ALSO_SEES.get(room, set()):
+                            faults.append(f'{where}: {room} includes "{name}" of {other}')
+                elif own == TOOLS:
+                    if target in LAYERS and LAYERS.index(target) > LAYERS.index(TOOLS_ABOVE):
+                        faults.append(f'{where}: the tools include "{name}" of {target}, above the files')
+                elif target == TOOLS:
+                    if own != "launcher":
+                        faults.append(f'{where}: {own} includes "{name}" of the tools; only the launcher does')
                 elif target == PLATFORM:
                     if own != "launcher" and name not in LOGIC_SEES:
                         faults.append(f'{where}: the logic reaches "{name}"; it sees only {" and ".join(sorted(LOGIC_SEES))}')
@@ -104,10 +146,14 @@ def self_test():
         "screen/screen.cpp": '#include "screen/screen.h"\n#include "platform/platform.h"\n',
         "files/files.h": '#include "screen/screen.h"\n',
         "program/program.cpp": '#include "files/files.h"\n#include "screen/screen.h"\n',
-        "launcher/main.cpp": '#include "program/program.h"\n#include "platform/backend.h"\n',
+        "launcher/main.cpp": '#include "program/program.h"\n#include "platform/backend.h"\n#include "tools/tools.h"\n',
+        "tools/tools.h": '#include "files/files.h"\n#include "platform/backend.h"\n',
         "program/program.h": "#pragma once\n",
         "platform/platform.h": "#pragma once\n",
         "platform/backend.h": '#include "platform/platform.h"\n',
+        "platform/render/render.h": '#include "platform/platform.h"\n',
+        "platform/window/keymap.h": '#include "platform/backend.h"\n',
+        "platform/browser/browser.cpp": '#include "platform/render/render.h"\n#include "platform/window/keymap.h"\n',
     }
     bad = {
         "files/files.cpp": '#include "program/program.h"\n',        # upward
@@ -116,10 +162,20 @@ def self_test():
         "screen/input.cpp": '#include "screen.h"\n',                # not relative to src
         "menus/a.h": '#include "menus/b.h"\n',                      # a circle
         "menus/b.h": '#include "menus/a.h"\n',
+        "platform/terminal/t.cpp": '#include "platform/window/keymap.h"\n',  # a backend in another
+        "platform/render/r.cpp": '#include "platform/terminal/t.h"\n',       # the renderer on a backend
+        "platform/terminal/t.h": "#pragma once\n",
+        "platform/wake.cpp": '#include "platform/render/render.h"\n',       # the shared part on a room
+        "platform/sound/s.cpp": '#include "platform/platform.h"\n',         # a room without rules
+        "tools/list.cpp": '#include "program/program.h"\n',     # tools above the files
+        "model/tool_use.cpp": '#include "tools/tools.h"\n',     # the logic on the tools
     }
     expected = ["files/files.cpp:1: files includes", "dialogs/dialog.cpp:1: the logic reaches",
                 "platform/host.cpp:1: the platform includes", 'screen/input.cpp:1: "screen.h" is not',
-                "menus/b.h:1: a circle: menus/a.h -> menus/b.h -> menus/a.h"]
+                "menus/b.h:1: a circle: menus/a.h -> menus/b.h -> menus/a.h",
+                "platform/terminal/t.cpp:1: platform/terminal includes", "platform/render/r.cpp:1: platform/render includes",
+                "platform/wake.cpp:1: platform includes", "platform/sound/s.cpp: in no room",
+                "tools/list.cpp:1: the tools include", "model/tool_use.cpp:1: model includes"]
     ok = True
     for files, want in ((good, []), ({**good, **bad}, expected)):
         with tempfile.TemporaryDirectory() as src:

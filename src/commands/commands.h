@@ -8,6 +8,7 @@
 #include "dialogs/dialog.h"
 #include "menus/menu.h"
 #include "model/level_checks.h"
+#include "screen/screen.h"
 
 // A line of the level check's box: "x 59, y 23: " and the longest
 // description, within the widest box that fits the screen.
@@ -44,6 +45,11 @@ struct CommandState {
     DialogButton check_buttons[1] = {{0, 0, CHECK_OK_TEXT}};
     char check_title[24] = {};
     char check_lines[MAX_LEVEL_PROBLEMS][CHECK_LINE_SIZE] = {};
+    // The level slots' list: its box, the screen under it (its own, since
+    // the file dialog and the boxes of a take open over it) and its title.
+    Dialog slots_dialog;
+    ScreenSave slots_save;
+    char slots_title[40] = {};
     bool operator==(const CommandState&) const = default;
 };
 extern CommandState command_state;
@@ -108,5 +114,20 @@ bool read_number(const char* text, std::int16_t& number);
 std::int16_t ask_level_number();
 void edit_level_name();
 void edit_infotrons();
-// The checks of the current level in a box; closes on Enter, Escape or a click.
+// The checks of the current level in a box; closes on Enter, Escape or a
+// click.  Enter on a problem that names a cell puts the keyboard drawing
+// mode's cursor on it.
 void show_level_check();
+// Alt+L: the list of the 111 levels, and on the chosen one: copy, move or
+// swap it with another slot, clear it, or take a level of another file into
+// it.  Each is one undo step.
+void level_slots();
+// The slot operations on the store (levels 0-110), each one undo step,
+// drawing nothing.  Moving shifts the levels between by one.
+void copy_level_slot(std::int16_t from, std::int16_t to);
+void move_level_slot(std::int16_t from, std::int16_t to);
+void swap_level_slots(std::int16_t a, std::int16_t b);
+void clear_level_slot(std::int16_t level);
+void put_level_slot(std::int16_t level, const LevelRecord& record);
+// Alt+R: saves changed levels as F2 does and runs the user's play command.
+void play_levels();

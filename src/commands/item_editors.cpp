@@ -5,6 +5,7 @@
 
 #include "commands/commands.h"
 #include "model/map_view.h"
+#include "model/undo.h"
 #include "dialogs/dialog.h"
 #include "menus/menu.h"
 #include "platform/platform.h"
@@ -52,7 +53,34 @@ std::int16_t colour_cancel() {
     return 0;
 }
 
+namespace {
+
+std::int16_t run_item_colour_editor();
+std::int16_t run_item_glyph_picker();
+
+}  // namespace
+
+// A change of an item's look is one undo step (the attribute file is still
+// written only by Alt+F2).
 std::int16_t edit_item_colour() {
+    begin_undo_step();
+    note_tile_looks();
+    const std::int16_t result = run_item_colour_editor();
+    end_undo_step();
+    return result;
+}
+
+std::int16_t pick_item_glyph() {
+    begin_undo_step();
+    note_tile_looks();
+    const std::int16_t result = run_item_glyph_picker();
+    end_undo_step();
+    return result;
+}
+
+namespace {
+
+std::int16_t run_item_colour_editor() {
     InputState& in = input_state;
     save_screen(&modal_save);
     colour_key = 0;
@@ -85,7 +113,7 @@ std::int16_t edit_item_colour() {
     return 0;
 }
 
-std::int16_t pick_item_glyph() {
+std::int16_t run_item_glyph_picker() {
     InputState& in = input_state;
     const Dialog& d = glyph_dialog;
     const std::int16_t kept_col = in.edit_cursor_col;
@@ -142,3 +170,5 @@ std::int16_t pick_item_glyph() {
     in.edit_cursor_row = kept_row;
     return 0;
 }
+
+}  // namespace

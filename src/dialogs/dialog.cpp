@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "dialogs/field_text.h"
 #include "screen/input.h"
 #include "screen/screen.h"
 #include "screen/screen_state.h"
@@ -362,16 +363,17 @@ std::uint8_t dialog_edit_field(Dialog& dialog) {
         return result;
     };
 
-    const bool check_box = is_check_box(f);
     const int start = f.col + 1;
-    const int limit = start + f.width - 2;
     const bool on_list_field = dialog.current_field == 0;
+    FieldText text{f.value, 0, 0, f.width - 2, is_check_box(f)};
+    const auto place_caret = [&] { in.edit_cursor_col = c16(start + text.caret); };
 
     // Each pass is a fresh edit: selection, then keys.  The list window
     // brings the edit back here.
     for (;;) {
-        int end = start + text_length(f);
-        in.edit_cursor_col = c16(end);
+        text.length = text_length(f);
+        text.caret = text.length;
+        place_caret();
         in.edit_cursor_row = f.row;
         dialog_draw_field(dialog);
 
@@ -379,18 +381,14 @@ std::uint8_t dialog_edit_field(Dialog& dialog) {
         std::uint8_t key = wait_event(WAIT_NORMAL_CURSOR);
         toggle_value_highlight(dialog);
         if (key >= 28 && key <= 127) {
-            // The first typed character replaces the whole text.
-            if (!check_box) {
-                f.value[0] = 0;
-            }
-            end = start;
-            in.edit_cursor_col = c16(start);
+            clear_for_typing(text);
+            place_caret();
             dialog_draw_field(dialog);
         }
 
-        bool fresh_edit = false;
-        while (!fresh_edit) {
+        for (bool fresh_edit = false; !fresh_edit;) {
             if (in.mouse_buttons != 0) {
+                // A press ends the edit, but for one on the list's arrow, which acts as Down.
                 const bool list_button = on_list_field && dialog.has_list() != 0 && in.mouse_row == f.row &&
                                          f.col + f.width <= in.mouse_col && in.mouse_col <= f.col + f.width + 2;
                 if (!list_button) {
@@ -398,86 +396,25 @@ std::uint8_t dialog_edit_field(Dialog& dialog) {
                 }
                 in.scan_code = SCAN_DOWN;
             }
-
-            int caret = in.edit_cursor_col;
-            if (key == CH_BACKSPACE && caret > start) {
-                --caret;
-                in.edit_cursor_col = c16(caret);
-                in.scan_code = SCAN_DEL;
-                key = 0;
-            }
-
-            if (key == 0) {
-                switch (in.scan_code) {
-                case SCAN_F1:
-                    return finish(0);
-                case SCAN_RIGHT:
-                    if (caret < end) {
-                        in.edit_cursor_col = c16(caret + 1);
-                    }
-                    break;
-                case SCAN_LEFT:
-                    if (caret > start) {
-                        in.edit_cursor_col = c16(caret - 1);
-                    }
-                    break;
-                case SCAN_DOWN:
-                    if (dialog.has_list() != 0) {
-                        const std::int16_t r = dialog.run_list();
-                        if (r == CH_ESCAPE || dialog.has_list() == 1) {
-                            fresh_edit = true;
-                        } else {
-                            return finish(LIST_PICK_ENDS);
-                        }
-                    }
-                    break;
-                case SCAN_HOME:
-                    in.edit_cursor_col = c16(start);
-                    break;
-                case SCAN_END:
-                    in.edit_cursor_col = c16(end);
-                    break;
-                case SCAN_DEL:
-                    if (!check_box && end > start && caret < end) {
-                        char* at = f.value + (caret - start);
-                        std::memmove(at, at + 1, static_cast<std::size_t>(end - caret));
-                        --end;
-                        dialog_draw_field(dialog);
-                    }
-                    break;
-                default:
-                    break;
-                }
-            } else if (key == CH_TAB || key == CH_ENTER || key == CH_ESCAPE) {
-                return finish(key);
-            } else {
-                bool store = key >= 32;
-                if (key == CH_CTRL_P) {
-                    // Ctrl+P: the next key is taken as a character, control
-                    // codes included, except Ctrl+C, the bell, Backspace,
-                    // line feed and Enter.  0 (an extended key or a press)
-                    // would cut the text short, so it is dropped too.
-                    key = wait_event(WAIT_NORMAL_CURSOR);
-                    store = key != 0 && key != CH_CTRL_C && key != CH_BELL && key != CH_BACKSPACE &&
-                            key != CH_LINE_FEED && key != CH_ENTER;
-                }
-                if (store) {
-                    if (check_box) {
-                        f.value[0] = static_cast<char>(f.value[0] ^ 1);
-                    } else if (caret < limit) {
-                        char* at = f.value + (caret - start);
-                        if (end < limit) {
-                            // Insert while there is room, the zero byte moving along.
-                            std::memmove(at + 1, at, static_cast<std::size_t>(end - caret + 1));
-                            ++end;
-                        }
-                        *at = static_cast<char>(key);
-                        in.edit_cursor_col = c16(caret + 1);
-                    }
-                }
+            switch (edit_text(text, key, in.scan_code)) {
+            case FieldKey::MOVED: break;
+            case FieldKey::CHANGED: dialog_draw_field(dialog); break;
+            case FieldKey::ENDS: return finish(key);  // F1 ends with 0
+            case FieldKey::LITERAL:
+                edit_literal(text, wait_event(WAIT_NORMAL_CURSOR));
                 dialog_draw_field(dialog);
+                break;
+            case FieldKey::OPEN_LIST:
+                if (dialog.has_list() != 0) {
+                    const std::int16_t r = dialog.run_list();
+                    if (r != CH_ESCAPE && dialog.has_list() != 1) {
+                        return finish(LIST_PICK_ENDS);
+                    }
+                    fresh_edit = true;
+                }
+                break;
             }
-
+            place_caret();
             if (!fresh_edit) {
                 key = wait_event(WAIT_NORMAL_CURSOR);
             }

@@ -49,11 +49,11 @@ constexpr std::uint8_t QUESTION_BAND_ATTR = 0x1F;
 constexpr std::uint8_t QUESTION_BAND_BACKGROUND = 1;
 constexpr std::uint8_t QUESTION_BAND_FOREGROUND = 15;
 
-// One text field or check box of a dialog.
 // The empty text of a record's captions: one object, so that records made
 // in different files compare equal (string literals need not be merged).
 inline constexpr char NO_TEXT[] = "";
 
+// One text field or check box of a dialog.
 struct DialogField {
     std::int16_t col = 0;         // first cell of the field; the label starts here too
     std::int16_t row = 0;         // row of the field; the label is on the row above
@@ -216,6 +216,8 @@ inline constexpr const char* question_table[] = {
 struct DialogState {
     Dialog error_dialog;
     Dialog question_dialog;
+    Dialog notice_dialog;  // sized for each notice_box
+    DialogButton notice_button;  // placed and named for each notice
     bool operator==(const DialogState&) const = default;
 };
 extern DialogState dialog_state;
@@ -227,7 +229,21 @@ inline Dialog& question_dialog = dialog_state.question_dialog;
 // Fills the fixed dialog records at start-up, before anything is drawn.
 void init_dialog_records();
 
+// Waits until the user acknowledges a box with an Ok button: Enter, Escape,
+// the O key, or the Ok button or the close box pressed with the left button
+// and let go over it.  Tested after each event, so the box always waits for
+// one: the O key's code left over from a box just closed must not close
+// this one unseen.
+void wait_for_ok(Dialog& dialog);
+
 // Shows a message of error_table until the user acknowledges it.
 void error_box(std::int8_t index);
 // Asks a question of question_table: 0 Yes, 1 No, 2 Cancel.
 std::uint8_t question_box(std::int8_t index);
+
+// A box of a few lines of text (at most NOTICE_LINES of at most
+// NOTICE_WIDTH characters) with an Ok button, sized to them and centred;
+// closes as an error box does.
+constexpr int NOTICE_LINES = 8;
+constexpr int NOTICE_WIDTH = 70;
+void notice_box(const char* title, const char* const* lines, int count);

@@ -1,4 +1,7 @@
 #include "dialogs/dialog.h"
+
+#include <cstring>
+
 #include "screen/input.h"
 #include "screen/screen.h"
 #include "screen/screen_state.h"
@@ -32,16 +35,21 @@ void error_box(std::int8_t index) {
     dialog_draw(error_dialog);
     print_at(10, text, -1);
 
-    // Tested after each event, so the box always waits for one: the O key's
-    // code left over from a box just closed must not close this one unseen.
-    std::uint8_t result = 1;
-    do {
-        result = wait_event(0);
-        if (input_state.mouse_buttons == MOUSE_LEFT) {
-            result = dialog_mouse(error_dialog);
-        }
-    } while (result != CH_ENTER && result != CH_ESCAPE && input_state.scan_code != SCAN_O);
+    wait_for_ok(error_dialog);
     restore_screen(&modal_save, 1);
+}
+
+void wait_for_ok(Dialog& dialog) {
+    const InputState& in = input_state;
+    for (;;) {
+        std::uint8_t result = wait_event(0);
+        if (in.mouse_buttons == MOUSE_LEFT) {
+            result = dialog_mouse(dialog);
+        }
+        if (result == CH_ENTER || result == CH_ESCAPE || in.scan_code == SCAN_O) {
+            return;
+        }
+    }
 }
 
 std::uint8_t question_box(std::int8_t index) {
@@ -95,4 +103,41 @@ std::uint8_t question_box(std::int8_t index) {
     }
     restore_screen(&modal_save, 1);
     return answer;
+}
+
+void notice_box(const char* title, const char* const* lines, int count) {
+    Dialog& notice_dialog = dialog_state.notice_dialog;
+    DialogButton& ok_button = dialog_state.notice_button;
+    count = count < 0 ? 0 : (count > NOTICE_LINES ? NOTICE_LINES : count);
+    int width = 30;
+    for (int i = 0; i < count; ++i) {
+        const int need = static_cast<int>(std::strlen(lines[i])) + 4;
+        width = need > width ? need : width;
+    }
+    width = width > NOTICE_WIDTH + 4 ? NOTICE_WIDTH + 4 : width;
+    // Text rows, a blank row, the button row and the button's shadow.
+    const int height = count + 4;
+    const int col = (80 - (width + 4)) / 2 + 1;
+    const int row = (24 - (height + 3)) / 2 + 1;
+    ok_button = {static_cast<std::int16_t>(col + 1 + (width - 8) / 2), static_cast<std::int16_t>(row + height - 1),
+                    "  Ok  "};
+    dialog_init(notice_dialog, static_cast<std::int16_t>(col), static_cast<std::int16_t>(row),
+                static_cast<std::int16_t>(width), static_cast<std::int16_t>(height), 0, nullptr, 1, &ok_button, title,
+                DIALOG_STYLE);
+    save_screen(&modal_save);
+    dialog_draw(notice_dialog);
+    for (int i = 0; i < count; ++i) {
+        char line[NOTICE_WIDTH + 1];
+        std::strncpy(line, lines[i], NOTICE_WIDTH);
+        line[NOTICE_WIDTH] = 0;
+        print_at_xy(static_cast<std::int16_t>(col + 3), static_cast<std::int16_t>(row + 2 + i), line);
+    }
+    std::uint8_t result = 1;
+    do {
+        result = wait_event(0);
+        if (input_state.mouse_buttons == MOUSE_LEFT) {
+            result = dialog_mouse(notice_dialog);
+        }
+    } while (result != CH_ENTER && result != CH_ESCAPE && input_state.scan_code != SCAN_O);
+    restore_screen(&modal_save, 1);
 }

@@ -304,6 +304,38 @@ void file_dialog(std::uint8_t mode) {
     }
 }
 
+bool pick_levels_file(char* name) {
+    show_listing(open_dialog, false);
+    copy_name(name_field.data(), level_store.current_file_name, name_field.size());
+    save_screen(&file_dialog_save);
+    dialog_draw(open_dialog);
+    show_current_directory();
+    for (;;) {
+        const std::uint8_t result = next_result(open_dialog);
+        if (result == CH_TAB) {
+            dialog_next_focus(open_dialog);
+        } else if (result == CH_ENTER && open_dialog.current_button == 1) {
+            break;
+        } else if (result == CH_ENTER) {
+            if (is_bad_file_name(name_field.data()) != 0) {
+                error_box(ERR_INVALID_NAME);
+                continue;
+            }
+            uppercase_name(name_field.data());
+            if (std::strchr(name_field.data(), '.') == nullptr) {
+                std::strcat(name_field.data(), ".");
+            }
+            copy_name(name, name_field.data(), FILE_NAME_SIZE);
+            close_file_dialog();
+            return true;
+        } else if (result == CH_ESCAPE) {
+            break;
+        }
+    }
+    close_file_dialog();
+    return false;
+}
+
 void init_file_dialog_records() {
     list_dialog_init(chdir_dialog, 19, 4, 40, 13, chdir_field, chdir_buttons, "Change Directory",
                      name_list.data(), 8, "Dir name", 2);

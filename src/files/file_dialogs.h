@@ -90,6 +90,9 @@ enum FileDialogMode : std::uint8_t {
     FILE_DIALOG_OPEN = 1,  // opens a levels file
 };
 void file_dialog(std::uint8_t mode);
+// The open dialog, to choose a levels file without opening it: true with
+// the accepted name (uppercased, with a dot) in `name` (at least 13 bytes).
+bool pick_levels_file(char* name);
 // Opens a levels file that a front end handed over (the browser page's file
 // button), as the open dialog does with an accepted name: one undo step, a
 // recovery copy of unsaved changes first.  Names the rule rejects are not

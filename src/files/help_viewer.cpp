@@ -40,13 +40,7 @@ void show_information() {
     char line[40];
     std::snprintf(line, sizeof line, "Current file: %s", level_store.current_file_name);
     print_at_xy(29, 14, line);
-    std::uint8_t result = 0;
-    do {
-        result = wait_event(0);
-        if (input_state.mouse_buttons == MOUSE_LEFT) {
-            result = dialog_mouse(info_dialog);
-        }
-    } while (result != CH_ENTER && result != CH_ESCAPE && input_state.scan_code != SCAN_O);
+    wait_for_ok(info_dialog);
     restore_screen(&modal_save, 1);
 }
 

@@ -40,6 +40,29 @@ bool load_levels(const char* name) {
     return read_all;
 }
 
+bool read_levels_file(const char* name, LevelRecord* levels) {
+    const std::int16_t handle = platform::file_open(name, platform::OPEN_READ);
+    if (handle < 0) {
+        error_box(ERR_CANT_READ);
+        return false;
+    }
+    if (platform::file_seek(handle, 0, platform::SEEK_FROM_END) != LEVELS_FILE_SIZE) {
+        error_box(ERR_NOT_VALID_FILE);
+        platform::file_close(handle);
+        return false;
+    }
+    bool read_all = platform::file_seek(handle, 0, platform::SEEK_FROM_START) == 0;
+    for (int i = 0; read_all && i < LEVEL_COUNT; ++i) {
+        read_all = platform::file_read(handle, &levels[i], LEVEL_RECORD_SIZE) ==
+                   static_cast<std::int32_t>(LEVEL_RECORD_SIZE);
+    }
+    if (!read_all) {
+        error_box(ERR_READING);
+    }
+    platform::file_close(handle);
+    return read_all;
+}
+
 namespace {
 
 // The save's border rule is no undo step: it reaches the history as well,

@@ -7,6 +7,10 @@
 // shown.  Inside an undo step the levels it replaces are noted.  True when
 // every level asked for was read.
 bool load_levels(const char* name);
+struct LevelRecord;
+// Reads all 111 levels of a file into `levels` (111 records), leaving the
+// store alone; failures are shown as load_levels shows them.
+bool read_levels_file(const char* name, LevelRecord* levels);
 // Writes all 111 levels after setting each level's border ring to tile 6.
 // True when the file now holds them.
 bool save_levels(const char* name);

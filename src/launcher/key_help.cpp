@@ -31,15 +31,19 @@ void line(std::string& out, const std::string& names, const char* help) {
     out += text;
 }
 
-void keys_of(std::string& out, std::uint8_t when) {
+// The keys of both modes, or those of keyboard drawing mode (its Shift
+// drags among them).
+bool in_section(const CommandKey& key, bool drawing) { return (key.when != KEYS_ALWAYS) == drawing; }
+
+void keys_of(std::string& out, bool drawing) {
     std::vector<bool> listed(command_keys.size());
     for (std::size_t i = 0; i < command_keys.size(); ++i) {
-        if (listed[i] || command_keys[i].when != when) {
+        if (listed[i] || !in_section(command_keys[i], drawing)) {
             continue;
         }
         std::string names;
         for (std::size_t j = i; j < command_keys.size(); ++j) {
-            if (command_keys[j].when == when && std::strcmp(command_keys[j].does, command_keys[i].does) == 0) {
+            if (in_section(command_keys[j], drawing) && std::strcmp(command_keys[j].does, command_keys[i].does) == 0) {
                 names += (names.empty() ? "" : ", ") + std::string(key_text(command_keys[j]).text);
                 listed[j] = true;
             }
@@ -55,9 +59,9 @@ std::string key_help() {
     for (const ButtonHelp& b : buttons) {
         line(out, b.button, b.help);
     }
-    keys_of(out, KEYS_ALWAYS);
+    keys_of(out, false);
     out += "\nIn keyboard drawing mode (F5):\n";
-    keys_of(out, KEYS_DRAWING);
+    keys_of(out, true);
     return out;
 }
 

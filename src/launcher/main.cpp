@@ -19,9 +19,9 @@
 #include "program/program.h"
 #include "platform/host/host.h"
 #include "launcher/key_help.h"
-#include "launcher/level_tools.h"
 #include "launcher/window_loader.h"
 #include "platform/terminal/terminal.h"
+#include "tools/tools.h"
 
 #ifndef KRONTVIX_VERSION
 #define KRONTVIX_VERSION "0"
@@ -67,7 +67,7 @@ void print_usage(std::FILE* out) {
     std::fputs("  --                   end of options: a FILE that starts with - follows\n"
                "\n",
                out);
-    std::fputs(launcher::level_tools_usage, out);
+    std::fputs(tools::level_tools_usage, out);
     std::fputs("\n", out);
     std::fputs(launcher::key_help().c_str(), out);
     std::fputs("\nSee krontvix(1) and the README for more.\n", out);
@@ -109,7 +109,7 @@ std::filesystem::path tools_data_directory() {
     const std::vector<std::filesystem::path> places = data_directory_candidates();
     std::error_code ec;
     for (const std::filesystem::path& dir : places) {
-        if (std::filesystem::is_regular_file(dir / "KRONTVIX.FNT", ec)) {
+        if (std::filesystem::is_regular_file(dir / platform::PROGRAM_FONT_FILE, ec)) {
             return dir;
         }
     }
@@ -192,23 +192,28 @@ int recover(bool list, std::vector<char*>& args) {
     return -1;
 }
 
-}  // namespace
+enum class Choice { AUTOMATIC, TERMINAL, WINDOW };
 
-int main(int argc, char** argv) {
-    if (launcher::wants_level_tool(argc, argv)) {
-        platform::set_data_directory(tools_data_directory().c_str());
-        return launcher::run_level_tool(argc, argv);
-    }
-    enum class Choice { AUTOMATIC, TERMINAL, WINDOW } choice = Choice::AUTOMATIC;
-    std::vector<char*> args;
-    args.push_back(argv[0]);
-    bool options_ended = false;
+// What the command line asks for.
+struct Invocation {
+    Choice choice = Choice::AUTOMATIC;
+    std::vector<char*> args;  // the program's name, then the editor's arguments
     bool recovering = false;
     bool listing_copies = false;
+};
+
+// The program goes on: no exit code yet.
+constexpr int GO_ON = -1;
+
+// Reads the options; the exit code when they end the program (--help,
+// --version, an unknown option), else GO_ON.
+int read_options(int argc, char** argv, Invocation& invocation) {
+    invocation.args.push_back(argv[0]);
+    bool options_ended = false;
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         if (options_ended || a[0] != '-' || a[1] == '\0') {
-            args.push_back(argv[i]);
+            invocation.args.push_back(argv[i]);
             continue;
         }
         if (std::strcmp(a, "--") == 0) {
@@ -216,11 +221,11 @@ int main(int argc, char** argv) {
             continue;
         }
         const Option* o = find_option(a);
-        if (o == nullptr && launcher::is_level_tool_option(a)) {
+        if (o == nullptr && tools::is_level_tool_option(a)) {
             continue;  // beside --help or --version, which win
         }
         if (o == nullptr) {
-            std::fprintf(stderr, "krontvix: unknown option %s\nTry 'krontvix --help'.\n", a);
+            std::fprintf(stderr, "krontvix: unknown option %s\nTry 'krontvix --help'.\n", platform::shown_path(a).c_str());
             return 2;
         }
         switch (o->id) {
@@ -231,46 +236,48 @@ int main(int argc, char** argv) {
             std::printf("krontvix %s\n", KRONTVIX_VERSION);
             return 0;
         case OptionId::TERMINAL:
-            choice = Choice::TERMINAL;
+            invocation.choice = Choice::TERMINAL;
             break;
         case OptionId::WINDOW:
-            choice = Choice::WINDOW;
+            invocation.choice = Choice::WINDOW;
             break;
         case OptionId::RECOVER:
-            recovering = true;
+            invocation.recovering = true;
             if (i + 1 < argc && std::strcmp(argv[i + 1], "--list") == 0) {
-                listing_copies = true;
+                invocation.listing_copies = true;
                 ++i;
             }
             break;
         }
     }
+    return GO_ON;
+}
 
-    if (recovering) {
-        if (const int code = recover(listing_copies, args); code >= 0) {
-            return code;
-        }
+// A host file's directory becomes the current one and the editor gets the
+// file's DOS name (kept in dos_name), before the screen is touched; a DOS
+// name reaches the editor as typed.  More than one name: the editor ignores
+// them all.  The exit code when the file is refused, else GO_ON.
+int enter_file_directory(std::vector<char*>& args, std::string& dos_name) {
+    if (args.size() != 2) {
+        return GO_ON;
     }
-
-    // A host file's directory becomes the current one and the editor gets
-    // the file's DOS name, before the screen is touched; a DOS name reaches
-    // the editor as typed.  More than one name: the editor ignores them all.
-    std::string dos_name;
-    if (args.size() == 2) {
-        std::string reason;
-        switch (platform::command_line_file(args[1], dos_name, reason)) {
-        case platform::CommandLineFile::ENTERED:
-            args[1] = dos_name.data();
-            break;
-        case platform::CommandLineFile::AS_GIVEN:
-            break;
-        case platform::CommandLineFile::REFUSED:
-            std::fprintf(stderr, "krontvix: %s: %s\n", platform::shown_path(args[1]).c_str(), reason.c_str());
-            return 2;
-        }
+    std::string reason;
+    switch (platform::command_line_file(args[1], dos_name, reason)) {
+    case platform::CommandLineFile::ENTERED:
+        args[1] = dos_name.data();
+        break;
+    case platform::CommandLineFile::AS_GIVEN:
+        break;
+    case platform::CommandLineFile::REFUSED:
+        std::fprintf(stderr, "krontvix: %s: %s\n", platform::shown_path(args[1]).c_str(), reason.c_str());
+        return 2;
     }
+    return GO_ON;
+}
 
-    platform::Backend* backend = nullptr;
+// A window where one is asked for or a display is named, else this
+// terminal.  Null, with the exit code, when neither can be had.
+platform::Backend* open_backend(Choice choice, int& exit_code) {
     std::string error;
     // The window module (and the window library with it) is loaded only
     // when a window may be used.
@@ -278,30 +285,62 @@ int main(int argc, char** argv) {
         const platform::window::WindowModule* window = launcher::load_window_module(error);
         if (window == nullptr && choice == Choice::WINDOW) {
             std::fprintf(stderr, "krontvix: no window backend: %s; use --terminal\n", error.c_str());
-            return 2;
+            exit_code = 2;
+            return nullptr;
         }
         if (window != nullptr && (choice == Choice::WINDOW || window->display_available())) {
-            backend = window->open_backend(error);
-            if (backend == nullptr && choice == Choice::WINDOW) {
-                std::fprintf(stderr, "krontvix: cannot open a window: %s\n", error.c_str());
-                return 1;
+            platform::Backend* backend = window->open_backend(error);
+            if (backend != nullptr || choice == Choice::WINDOW) {
+                if (backend == nullptr) {
+                    std::fprintf(stderr, "krontvix: cannot open a window: %s\n", error.c_str());
+                    exit_code = 1;
+                }
+                return backend;
             }
         }
     }
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        std::fputs("krontvix: needs a terminal on standard input and output, or a display\n", stderr);
+        exit_code = 1;
+        return nullptr;
+    }
+    platform::Backend* backend = platform::terminal::open_backend(error);
     if (backend == nullptr) {
-        if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
-            std::fputs("krontvix: needs a terminal on standard input and output, or a display\n", stderr);
-            return 1;
+        std::fprintf(stderr, "krontvix: cannot use this terminal: %s\n", error.c_str());
+        exit_code = 1;
+    }
+    return backend;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (tools::wants_level_tool(argc, argv)) {
+        platform::set_data_directory(tools_data_directory().c_str());
+        return tools::run_level_tool(argc, argv);
+    }
+    Invocation invocation;
+    if (const int code = read_options(argc, argv, invocation); code != GO_ON) {
+        return code;
+    }
+    if (invocation.recovering) {
+        if (const int code = recover(invocation.listing_copies, invocation.args); code >= 0) {
+            return code;
         }
-        backend = platform::terminal::open_backend(error);
-        if (backend == nullptr) {
-            std::fprintf(stderr, "krontvix: cannot use this terminal: %s\n", error.c_str());
-            return 1;
-        }
+    }
+    std::string dos_name;
+    if (const int code = enter_file_directory(invocation.args, dos_name); code != GO_ON) {
+        return code;
+    }
+    int exit_code = 0;
+    platform::Backend* backend = open_backend(invocation.choice, exit_code);
+    if (backend == nullptr) {
+        return exit_code;
     }
 
     platform::set_data_directory(find_data_directory().c_str());
     platform::install_backend(backend);
+    std::vector<char*>& args = invocation.args;
     args.push_back(nullptr);
     editor::main(static_cast<int>(args.size() - 1), args.data());
 }

@@ -1,14 +1,8 @@
 #include "launcher/window_loader.h"
 
-#include <dlfcn.h>
-
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
-#ifndef KRONTVIX_MODULE_FROM_BIN
-#define KRONTVIX_MODULE_FROM_BIN "../lib/krontvix"
-#endif
+#include "platform/host/host.h"
 
 namespace launcher {
 
@@ -19,34 +13,14 @@ bool display_named() {
 
 const platform::window::WindowModule* load_window_module(std::string& error) {
     using platform::window::WindowModule;
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) {
-        error = "cannot find the program's own directory: " + ec.message();
-        return nullptr;
-    }
-    const std::filesystem::path dir = exe.parent_path();
-    std::filesystem::path file = dir / platform::window::MODULE_FILE;
-    if (!std::filesystem::exists(file, ec)) {
-        file = (dir / KRONTVIX_MODULE_FROM_BIN / platform::window::MODULE_FILE).lexically_normal();
-    }
-    if (!std::filesystem::exists(file, ec)) {
-        error = "the window module " + file.string() + " is not installed";
-        return nullptr;
-    }
-    // An absolute path: dlopen searches nothing else.
-    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        const char* why = dlerror();
-        error = why != nullptr ? why : "cannot load " + file.string();
-        return nullptr;
-    }
     using Entry = const WindowModule* (*)();
-    auto entry = reinterpret_cast<Entry>(dlsym(handle, platform::window::MODULE_ENTRY));
-    const WindowModule* module = entry != nullptr ? entry() : nullptr;
+    void* address = platform::load_program_module("window module", platform::window::MODULE_FILE, platform::window::MODULE_ENTRY, error);
+    if (address == nullptr) {
+        return nullptr;
+    }
+    const WindowModule* module = reinterpret_cast<Entry>(address)();
     if (module == nullptr || module->interface != platform::window::MODULE_INTERFACE) {
-        error = file.string() + " is a window module of another build";
-        dlclose(handle);
+        error = std::string(platform::window::MODULE_FILE) + " is a window module of another build";
         return nullptr;
     }
     return module;

@@ -6,7 +6,7 @@
 #include "screen/screen.h"
 
 const std::array<const char*, PROBLEM_KIND_COUNT> problem_kind_names = {
-    "no-player", "players", "no-exit", "infotrons", "unknown-tile", "more-unknown-tiles", "border", "name",
+    "no_player", "more_players", "no_exit", "too_few_infotrons", "unknown_tile", "more_unknown_tiles", "border", "name",
 };
 
 namespace {

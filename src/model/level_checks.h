@@ -22,7 +22,7 @@ enum ProblemKind : std::uint8_t {
     PROBLEM_KIND_COUNT
 };
 
-// Short names of the kinds for scripts ("no-player", "unknown-tile", ...).
+// Short names of the kinds for scripts ("no_player", "unknown_tile", ...).
 extern const std::array<const char*, PROBLEM_KIND_COUNT> problem_kind_names;
 
 struct LevelProblem {

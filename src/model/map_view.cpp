@@ -1,11 +1,14 @@
 #include "model/map_view.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "model/block.h"
 #include "model/level_store.h"
 #include "model/undo.h"
+#include "screen/input.h"
 #include "screen/screen.h"
+#include "screen/screen_state.h"
 #include "model/model_state.h"
 
 // clang-format off
@@ -20,6 +23,27 @@ const TileLookTable builtin_tile_looks = {{
     {0xF0, 0x2D}, {0xF0, 0x2C}, {0xF0, 0x2E}, {0xB2, 0x07}, {0xB2, 0x17},
 }};
 
+// Ports 9-12 and 13-16 point right, down, left, up; 21 is up-down and 22
+// left-right; 26/27 are the left and right halves of the wide chip, 38/39
+// the top and bottom halves of the tall one.
+const std::array<std::uint8_t, TILE_LOOK_COUNT> tile_turned = {
+    0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 9, 14, 15, 16, 13, 17, 18, 19,
+    20, 22, 21, 23, 24, 25, 38, 39, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 27, 26,
+};
+const std::array<std::uint8_t, TILE_LOOK_COUNT> tile_mirrored = {
+    0, 1, 2, 3, 4, 5, 6, 7, 8, 11, 10, 9, 12, 15, 14, 13, 16, 17, 18, 19,
+    20, 21, 22, 23, 24, 25, 27, 26, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39,
+};
+
+const std::array<const char*, TILE_LOOK_COUNT> tile_names = {
+    "empty", "boulder", "base", "player", "infotron", "RAM chip", "hardware wall", "exit",
+    "orange disk", "port right", "port down", "port left", "port up", "special port right",
+    "special port down", "special port left", "special port up", "scissors", "yellow disk", "terminal",
+    "red disk", "port up-down", "port left-right", "port, 4 ways", "spark", "bug", "chip, left half",
+    "chip, right half", "resistor", "green lamp", "blue lamp", "red lamp", "warning stripes", "resistor",
+    "resistor", "capacitor", "capacitor", "capacitor", "chip, top half", "chip, lower half",
+};
+
 const std::array<std::uint8_t, PALETTE_SIZE> palette_order = {
     0, 3, 2, 25, 4, 1, 17, 24, 11, 9, 12, 10, 22, 21, 23, 7, 8, 20,
     18, 19, 5, 6, 32, 37, 29, 30, 31, 36, 28, 33, 34, 35, 26, 27, 38, 39,
@@ -31,6 +55,9 @@ const std::array<PanelHotSpot, PANEL_SPOT_COUNT> panel_hot_spots = {{
 }};
 // clang-format on
 
+
+std::uint8_t turned_tile(std::uint8_t code) { return code < TILE_LOOK_COUNT ? tile_turned[code] : code; }
+std::uint8_t mirrored_tile(std::uint8_t code) { return code < TILE_LOOK_COUNT ? tile_mirrored[code] : code; }
 
 std::int16_t palette_col(std::int16_t i) { return static_cast<std::int16_t>(64 + 4 * (i % 4)); }
 std::int16_t palette_row(std::int16_t i) { return static_cast<std::int16_t>(6 + 2 * (i / 4)); }
@@ -96,6 +123,64 @@ void draw_level_panel() {
     print_at_xy(75, 3, "Name");
     std::snprintf(line, sizeof line, "Infotrons %3u %c%c", static_cast<unsigned>(level.infotrons_needed), 0x11, 0x10);
     print_at_xy(63, 4, line);
+    draw_status_line();
+}
+
+namespace {
+
+// The bottom edge of the map's frame: row 24, columns 2-59, yellow on black.
+constexpr std::int16_t STATUS_ROW = MAP_ROWS + 2;
+constexpr std::uint8_t STATUS_ATTR = 0x0E;
+constexpr std::uint8_t FRAME_EDGE = 0xCD;
+
+}  // namespace
+
+void toggle_status_line() {
+    std::int16_t& status_line = model_state.status_line;
+    status_line = static_cast<std::int16_t>(1 - status_line);
+    if (status_line == 0) {
+        draw_level_panel();  // the frame's edge again
+    }
+}
+
+void draw_status_line() {
+    if (model_state.status_line == 0) {
+        return;
+    }
+    const LevelRecord& level = current_record();
+    const InputState& in = input_state;
+    std::int16_t x = -1;
+    std::int16_t y = -1;
+    if (key_mode == KEY_MODE_KEYBOARD) {
+        x = model_state.map_cursor_col;
+        y = model_state.map_cursor_row;
+    } else if (!map_cell_at(in.mouse_col, in.mouse_row, x, y)) {
+        x = -1;
+    }
+    int infotrons = 0;
+    for (int cy = 1; cy <= MAP_ROWS; ++cy) {
+        for (int cx = 1; cx <= MAP_COLS; ++cx) {
+            infotrons += level.tiles[cy * LEVEL_WIDTH + cx] == TILE_INFOTRON ? 1 : 0;
+        }
+    }
+    char text[MAP_COLS + 1];
+    int used = 0;
+    if (x >= 0) {
+        const std::uint8_t code = level.tiles[y * LEVEL_WIDTH + x];
+        char unknown[12];
+        std::snprintf(unknown, sizeof unknown, "code %u", static_cast<unsigned>(code));
+        used = std::snprintf(text, sizeof text, " x %d, y %d: %s ", x, y,
+                             code < TILE_LOOK_COUNT ? tile_names[code] : unknown);
+    }
+    std::snprintf(text + used, sizeof text - static_cast<std::size_t>(used), " infotrons %d of %u ", infotrons,
+                  static_cast<unsigned>(level.infotrons_needed));
+    const int length = static_cast<int>(std::strlen(text));
+    std::uint8_t cells[MAP_COLS * 2];
+    for (int i = 0; i < MAP_COLS; ++i) {
+        cells[i * 2] = i < length ? static_cast<std::uint8_t>(text[i]) : FRAME_EDGE;
+        cells[i * 2 + 1] = STATUS_ATTR;
+    }
+    put_cells(2, STATUS_ROW, cells, MAP_COLS);
 }
 
 void highlight_hot_spot(std::int16_t k) {
@@ -108,9 +193,7 @@ void highlight_hot_spot(std::int16_t k) {
 
 void toggle_key_mode() {
     key_mode = key_mode == KEY_MODE_KEYBOARD ? KEY_MODE_MOUSE : KEY_MODE_KEYBOARD;
-    if (key_mode == KEY_MODE_MOUSE) {
-        remove_block();  // a block exists only in keyboard drawing mode
-    }
+    remove_block();  // a block belongs to the mode it was marked in
 }
 
 void fill_map(std::int16_t index) {

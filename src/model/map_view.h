@@ -24,6 +24,16 @@ static_assert(sizeof(TileLook) == 2);
 using TileLookTable = std::array<TileLook, TILE_LOOK_COUNT>;
 
 extern const TileLookTable builtin_tile_looks;
+// Beside the looks, for the tiles that point a way (ports, the two halves of
+// the wide and tall chips): the code of the tile turned a quarter turn
+// clockwise, and mirrored left to right.  Other codes map to themselves.
+extern const std::array<std::uint8_t, TILE_LOOK_COUNT> tile_turned;
+extern const std::array<std::uint8_t, TILE_LOOK_COUNT> tile_mirrored;
+std::uint8_t turned_tile(std::uint8_t code);
+std::uint8_t mirrored_tile(std::uint8_t code);
+// A short name of each tile code, as the help's palette page names it.
+extern const std::array<const char*, TILE_LOOK_COUNT> tile_names;
+
 // The tile codes of the palette, in display order.
 extern const std::array<std::uint8_t, PALETTE_SIZE> palette_order;
 
@@ -69,6 +79,13 @@ constexpr std::int16_t KEY_MODE_MOUSE = 0;
 constexpr std::int16_t KEY_MODE_KEYBOARD = 1;
 void toggle_key_mode();
 
+// Ctrl+G: the where-am-I line inside the map frame's bottom border
+// (model_state.status_line 1 while it shows).
+void toggle_status_line();
+// Draws the line when it shows: the cell (x, y) under the pointer, or the
+// map cursor in keyboard drawing mode, its tile, and the infotrons on the
+// map against those needed.
+void draw_status_line();
 // Fills the 58 x 22 interior of the current level with a palette item (-1:
 // the selected one) as one undo step and redraws the map.
 void fill_map(std::int16_t index);

@@ -1,8 +1,9 @@
 // The model layer's state in one record: the levels in memory, the looks of
 // the tiles, the palette item in use, keyboard drawing mode with its map
 // cursor, the marked block and the clipboard.  The undo history keeps its
-// own record (model/undo.h): it holds heap blocks and tables of every byte
-// of the levels, which clear_undo_history empties where they were used.
+// own tables (model/undo.cpp): they hold heap blocks and a slot for every
+// byte of the levels, and clear_undo_history empties them where they were
+// used rather than by one assignment of some megabytes.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,8 @@ struct ModelState {
     std::int16_t map_cursor_row = 0;
     Block block;
     Clipboard clipboard;
+    // Ctrl+G's where-am-I line: 1 while it shows.
+    std::int16_t status_line = 0;
     bool operator==(const ModelState&) const = default;
 };
 

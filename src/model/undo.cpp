@@ -37,9 +37,11 @@ struct RecordChange {
 
 // Step flags.
 constexpr std::uint16_t STEP_FILE_NAME = 0x01;  // old and new file name follow the records
+constexpr std::uint16_t STEP_LOOKS = 0x02;      // old and new tile looks follow the names
 
 // A step's block: this header, its byte changes, its record changes, then
-// the two file names when STEP_FILE_NAME is set.
+// the two file names when STEP_FILE_NAME is set, then the two look tables
+// when STEP_LOOKS is set.
 struct UndoStep {
     UndoStep* older;
     UndoStep* newer;
@@ -48,6 +50,7 @@ struct UndoStep {
     std::int16_t level;  // the level the step changed, or SEVERAL_LEVELS
     std::uint16_t flags;
     std::size_t size;  // of the whole block
+    std::uint32_t serial;
 };
 static_assert(sizeof(UndoStep) % alignof(ByteChange) == 0);
 static_assert(sizeof(ByteChange) % alignof(RecordChange) == 0);
@@ -57,6 +60,7 @@ struct History {
     UndoStep* newest = nullptr;
     UndoStep* applied = nullptr;  // the newest step the levels show; null: none
     std::size_t bytes = 0;
+    std::uint32_t serial = 0;  // of the last step made
 };
 
 // The step being gathered.
@@ -66,6 +70,8 @@ struct OpenStep {
     std::uint32_t record_count = 0;
     bool name_noted = false;
     char old_name[FILE_NAME_SIZE] = {};
+    bool looks_noted = false;
+    TileLookTable old_looks{};
 };
 
 History history;
@@ -90,6 +96,9 @@ RecordChange* records_of(UndoStep* step) {
                                            step->byte_count * sizeof(ByteChange));
 }
 char* names_of(UndoStep* step) { return reinterpret_cast<char*>(records_of(step) + step->record_count); }
+TileLook* looks_of(UndoStep* step) {
+    return reinterpret_cast<TileLook*>(names_of(step) + ((step->flags & STEP_FILE_NAME) != 0 ? 2 * FILE_NAME_SIZE : 0));
+}
 
 void release_step(UndoStep* step) {
     history.bytes -= step->size;
@@ -188,13 +197,15 @@ void close_open_step() {
     const std::uint32_t record_count = settle_gathered_records(level, byte_count != 0);
     open_step.byte_count = 0;
     open_step.record_count = 0;
-    if (byte_count == 0 && record_count == 0) {
+    const bool with_looks = open_step.looks_noted && open_step.old_looks != tile_looks;
+    if (byte_count == 0 && record_count == 0 && !with_looks) {
         return;
     }
     const bool with_name =
         open_step.name_noted && std::strcmp(open_step.old_name, level_store.current_file_name) != 0;
     const std::size_t size = sizeof(UndoStep) + byte_count * sizeof(ByteChange) +
-                             record_count * sizeof(RecordChange) + (with_name ? 2 * FILE_NAME_SIZE : 0);
+                             record_count * sizeof(RecordChange) + (with_name ? 2 * FILE_NAME_SIZE : 0) +
+                             (with_looks ? 2 * sizeof(TileLookTable) : 0);
     drop_redo_steps();
     void* block = platform::memory_allocate(size);
     if (block == nullptr) {
@@ -203,13 +214,18 @@ void close_open_step() {
         release_all_steps();
         return;
     }
-    auto* step = new (block) UndoStep{history.newest, nullptr, byte_count, record_count, level,
-                                      static_cast<std::uint16_t>(with_name ? STEP_FILE_NAME : 0), size};
+    const auto flags = static_cast<std::uint16_t>((with_name ? STEP_FILE_NAME : 0) | (with_looks ? STEP_LOOKS : 0));
+    auto* step = new (block)
+        UndoStep{history.newest, nullptr, byte_count, record_count, level, flags, size, ++history.serial};
     std::memcpy(bytes_of(step), gathered_bytes, byte_count * sizeof(ByteChange));
     std::memcpy(records_of(step), gathered_records, record_count * sizeof(RecordChange));
     if (with_name) {
         std::memcpy(names_of(step), open_step.old_name, FILE_NAME_SIZE);
         std::memcpy(names_of(step) + FILE_NAME_SIZE, level_store.current_file_name, FILE_NAME_SIZE);
+    }
+    if (with_looks) {
+        std::memcpy(looks_of(step), open_step.old_looks.data(), sizeof(TileLookTable));
+        std::memcpy(looks_of(step) + TILE_LOOK_COUNT, tile_looks.data(), sizeof(TileLookTable));
     }
     if (history.newest != nullptr) {
         history.newest->newer = step;
@@ -229,10 +245,15 @@ void show_level_of(const UndoStep* step) {
     }
 }
 
-void show_result() {
+void show_result(const UndoStep* step) {
     draw_map();
     draw_level_panel();
+    if ((step->flags & STEP_LOOKS) != 0) {
+        draw_palette();
+    }
 }
+
+void set_looks(const TileLook* looks) { std::memcpy(tile_looks.data(), looks, sizeof(TileLookTable)); }
 
 void set_file_name(const char* name) { std::memcpy(level_store.current_file_name, name, FILE_NAME_SIZE); }
 
@@ -243,6 +264,7 @@ void begin_undo_step() {
         open_step.byte_count = 0;
         open_step.record_count = 0;
         open_step.name_noted = false;
+        open_step.looks_noted = false;
     }
 }
 
@@ -290,12 +312,73 @@ void note_level_record(std::int16_t level) {
     record_slot[index] = static_cast<std::uint8_t>(++open_step.record_count);
 }
 
+void change_level_record(std::int16_t level, const LevelRecord& record) {
+    const auto index = static_cast<std::size_t>(level);
+    std::uint8_t* bytes = record_bytes(index);
+    const auto* to = reinterpret_cast<const std::uint8_t*>(&record);
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < LEVEL_RECORD_SIZE; ++i) {
+        differing += bytes[i] != to[i] ? 1 : 0;
+    }
+    begin_undo_step();
+    if (differing * sizeof(ByteChange) < sizeof(RecordChange) || record_slot[index] != 0) {
+        for (std::size_t i = 0; i < LEVEL_RECORD_SIZE; ++i) {
+            if (bytes[i] != to[i]) {
+                const std::uint8_t old_value = bytes[i];
+                bytes[i] = to[i];
+                note_byte(index, i, old_value, to[i]);
+            }
+        }
+    } else {
+        note_level_record(level);
+        std::memcpy(bytes, to, LEVEL_RECORD_SIZE);
+    }
+    end_undo_step();
+}
+
 void note_file_name() {
     if (open_step.depth == 0 || open_step.name_noted) {
         return;
     }
     std::memcpy(open_step.old_name, level_store.current_file_name, FILE_NAME_SIZE);
     open_step.name_noted = true;
+}
+
+void note_tile_looks() {
+    if (open_step.depth == 0 || open_step.looks_noted) {
+        return;
+    }
+    open_step.old_looks = tile_looks;
+    open_step.looks_noted = true;
+}
+
+std::uint32_t newest_undo_serial() { return history.applied != nullptr ? history.applied->serial : 0; }
+
+bool reopen_undo_step(std::uint32_t serial) {
+    UndoStep* step = history.newest;
+    if (open_step.depth != 0 || step == nullptr || step != history.applied || step->serial != serial ||
+        step->flags != 0) {
+        return false;
+    }
+    begin_undo_step();
+    const ByteChange* bytes = bytes_of(step);
+    for (std::uint32_t i = 0; i < step->byte_count; ++i) {
+        gathered_bytes[open_step.byte_count] = bytes[i];
+        byte_slot[bytes[i].level * LEVEL_RECORD_SIZE + bytes[i].offset] = ++open_step.byte_count;
+    }
+    const RecordChange* records = records_of(step);
+    for (std::uint32_t i = 0; i < step->record_count; ++i) {
+        std::memcpy(&gathered_records[open_step.record_count], &records[i], sizeof(RecordChange));
+        record_slot[static_cast<std::size_t>(records[i].level)] = static_cast<std::uint8_t>(++open_step.record_count);
+    }
+    history.newest = history.applied = step->older;
+    if (step->older != nullptr) {
+        step->older->newer = nullptr;
+    } else {
+        history.oldest = nullptr;
+    }
+    release_step(step);
+    return true;
 }
 
 bool undo_step() {
@@ -316,8 +399,11 @@ bool undo_step() {
     if ((step->flags & STEP_FILE_NAME) != 0) {
         set_file_name(names_of(step));
     }
+    if ((step->flags & STEP_LOOKS) != 0) {
+        set_looks(looks_of(step));
+    }
     history.applied = step->older;
-    show_result();
+    show_result(step);
     return true;
 }
 
@@ -339,8 +425,11 @@ bool redo_step() {
     if ((step->flags & STEP_FILE_NAME) != 0) {
         set_file_name(names_of(step) + FILE_NAME_SIZE);
     }
+    if ((step->flags & STEP_LOOKS) != 0) {
+        set_looks(looks_of(step) + TILE_LOOK_COUNT);
+    }
     history.applied = step;
-    show_result();
+    show_result(step);
     return true;
 }
 

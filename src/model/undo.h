@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct LevelRecord;
+
 // Opens a step.  Steps nest: only the outermost pair makes a step, so a
 // command may be built from smaller ones.  A step that changed nothing is
 // no step.
@@ -24,9 +26,25 @@ void change_level_byte(std::size_t offset, std::uint8_t value);
 // open step brings back what it holds now.  Outside a step (the start-up's
 // load) nothing is noted.
 void note_level_record(std::int16_t level);
+// Replaces the whole record of a level (0-110) and notes the change in the
+// open step (outside a step: a step of its own), as the bytes that differ
+// when they are few, as the whole record otherwise.
+void change_level_record(std::int16_t level, const LevelRecord& record);
 // The current file name is about to change with the levels (an open): an
 // undo of the step brings the name back with them.
 void note_file_name();
+
+// The looks of the tiles are about to change (the item colour and glyph
+// editors): an undo of the open step brings them back.
+void note_tile_looks();
+
+// Each step made gets a serial number, higher than any before it.  The
+// serial of the step the levels show now, 0 when none.
+std::uint32_t newest_undo_serial();
+// Opens the step with this serial again, so that the changes that follow
+// join it, when it is still the newest step shown and holds no open or
+// looks.  False (nothing opened) otherwise.
+bool reopen_undo_step(std::uint32_t serial);
 
 // Ctrl+Z and Ctrl+Y: show the step's level when it is another, change the
 // levels back or forth, draw the map and the level panel.  False when there

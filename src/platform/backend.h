@@ -42,6 +42,12 @@ public:
     // while something blinks, a deadline of the backend's own input).
     virtual void pump_input(int timeout_ms, PumpReason reason) = 0;
     virtual TimeOfDay time_of_day() = 0;
+    // Moves with no button held are wanted (true) or only presses and drags.
+    virtual void track_pointer_moves(bool /*on*/) {}
+    // Give the screen and the keyboard back to the host (true), as on a stop
+    // signal, for another program to use; take them again (false) and show
+    // the whole screen anew.
+    virtual void hand_over(bool /*give*/) {}
     // Undo what the backend did to the host and end the process (or, in
     // tests, return control to the harness).  Must not return.
     [[noreturn]] virtual void end(int exit_code) = 0;

@@ -53,6 +53,7 @@ struct State {
     std::uint16_t mouse_buttons = 0;
     int mouse_counter = -1;
     int polls_since_press = 0;
+    bool tracking_moves = false;  // moves without a button are asked for
     // A key or a mouse report was just taken: the test for more keys that
     // follows it must not hold the event back by waiting.
     bool event_taken = false;
@@ -302,6 +303,14 @@ int pending_mouse_reports() { return static_cast<int>(state.mouse_queue.size());
 bool mouse_pointer_visible() { return state.mouse_counter == 0; }
 std::uint16_t mouse_x() { return state.mouse_x; }
 std::uint16_t mouse_y() { return state.mouse_y; }
+
+void track_pointer_moves(bool on) {
+    if (on != state.tracking_moves) {
+        state.tracking_moves = on;
+        the_backend().track_pointer_moves(on);
+    }
+}
+bool tracking_pointer_moves() { return state.tracking_moves; }
 
 void mouse_interrupt(MouseRegs& regs) {
     switch (regs.ax) {

@@ -77,6 +77,11 @@ struct MouseRegs {
     bool operator==(const MouseRegs&) const = default;
 };
 void mouse_interrupt(MouseRegs& regs);
+// Whether moves of the pointer with no button held are wanted too (a
+// terminal reports only drags unless asked).  Moves are queued as reports
+// like any other; off at start.
+void track_pointer_moves(bool on);
+bool tracking_pointer_moves();
 
 // ---------------------------------------------------------------- clock ---
 
@@ -180,6 +185,27 @@ bool take_refused_file_request();
 // (LEVEL_REQUEST_BYTES).  Taken once; false when there is none.
 constexpr std::size_t LEVEL_REQUEST_BYTES = 1536;
 bool take_level_request(std::uint8_t* level);
+
+// --------------------------------------------------------- play command ---
+
+// The user's play command: the KRONTVIX_PLAY environment variable, else the
+// first line of $XDG_CONFIG_HOME/krontvix/play (~/.config/krontvix/play).
+// Its words are split as a shell would split them, without expanding
+// anything; in each word %f becomes the levels file's host path (whole, one
+// word whatever it holds), %n the level number and %% a percent sign.  The
+// screen is handed back while it runs and taken again after.
+enum PlayOutcome : std::uint8_t {
+    PLAY_RAN = 0,          // it ran; `status` is its exit status (128 + signal when killed)
+    PLAY_NO_COMMAND = 1,   // none is set
+    PLAY_CANNOT_RUN = 2,   // it could not be started (bad quoting, no such program)
+    PLAY_UNAVAILABLE = 3,  // this front end runs no programs
+};
+struct PlayResult {
+    PlayOutcome outcome = PLAY_NO_COMMAND;
+    int status = 0;
+};
+// `dos_name` is a levels file of the current directory; `level` is 1-111.
+PlayResult run_play_command(const char* dos_name, int level);
 
 // ------------------------------------------------------------------ end ---
 

@@ -52,6 +52,11 @@ void open_current_level() { open_levels(0); }
 
 void open_edit_menu() { menu_bar_key(SCAN_F4); }
 
+void switch_status_line() {
+    toggle_status_line();
+    draw_status_line();
+}
+
 void undo_change() { undo_step(); }
 void redo_change() { redo_step(); }
 void open_menu_bar() { menu_bar_key(SCAN_F10); }
@@ -154,12 +159,19 @@ constexpr auto COMMAND_KEYS = std::to_array<CommandKey>({
     {CH_CTRL_Y, 0, 0, KEYS_ALWAYS, redo_change, "Ctrl-Y", "redo the change undone last"},
     {CH_ENTER, 0, 0, KEYS_DRAWING, put_selected_item, "Enter", "put the chosen item into the cursor's cell"},
     {CH_SPACE, 0, 0, KEYS_DRAWING, clear_cursor_cell, "Space", "erase the cursor's cell"},
-    {CH_CTRL_B, 0, 0, KEYS_DRAWING, toggle_block, "Ctrl-B", "mark a block from the cursor's cell; again: unmark it"},
-    {CH_CTRL_C, 0, 0, KEYS_DRAWING, copy_block, "Ctrl-C", "copy the block"},
-    {CH_CTRL_X, 0, 0, KEYS_DRAWING, cut_block, "Ctrl-X", "cut the block: copy it, then empty its cells"},
-    {CH_CTRL_V, 0, 0, KEYS_DRAWING, paste_clipboard, "Ctrl-V", "paste the copy at the cursor"},
-    {CH_CTRL_R, 0, 0, KEYS_DRAWING, fill_block, "Ctrl-R", "fill the block with the chosen item"},
-    {CH_CTRL_F, 0, 0, KEYS_DRAWING, flood_fill, "Ctrl-F", "flood fill the chosen item from the cursor's cell"},
+    {CH_CTRL_S, 0, 0, KEYS_ALWAYS, save_levels_dialog, "Ctrl-S", "save the levels file"},
+    {CH_CTRL_G, 0, 0, KEYS_ALWAYS, switch_status_line, "Ctrl-G", "where am I: cell, tile and infotrons, on or off"},
+    {CH_CTRL_B, 0, 0, KEYS_ALWAYS, toggle_block, "Ctrl-B", "mark a block at the cursor or pointer; again: unmark"},
+    {CH_CTRL_C, 0, 0, KEYS_ALWAYS, copy_block, "Ctrl-C", "copy the block"},
+    {CH_CTRL_X, 0, 0, KEYS_ALWAYS, cut_block, "Ctrl-X", "cut the block: copy it, then empty its cells"},
+    {CH_CTRL_V, 0, 0, KEYS_ALWAYS, paste_clipboard, "Ctrl-V", "paste the copy at the cursor or the pointer"},
+    {CH_CTRL_P, 0, 0, KEYS_ALWAYS, paste_clipboard_over, "Ctrl-P", "paste only the copy's non-empty cells"},
+    {CH_CTRL_R, 0, 0, KEYS_ALWAYS, fill_block, "Ctrl-R", "fill the block with the chosen item"},
+    {CH_CTRL_F, 0, 0, KEYS_ALWAYS, flood_fill, "Ctrl-F", "flood fill the chosen item from the cursor or pointer"},
+    {CH_CTRL_L, 0, 0, KEYS_ALWAYS, draw_block_line, "Ctrl-L", "a line of the chosen item from the block's first corner"},
+    {CH_CTRL_E, 0, 0, KEYS_ALWAYS, draw_block_outline, "Ctrl-E", "the block's edges in the chosen item"},
+    {CH_CTRL_O, 0, 0, KEYS_ALWAYS, turn_clipboard, "Ctrl-O", "turn the copy a quarter turn clockwise"},
+    {CH_CTRL_U, 0, 0, KEYS_ALWAYS, mirror_clipboard, "Ctrl-U", "mirror the copy left to right"},
 
     {0, SCAN_F1, HELD_SHIFT, KEYS_ALWAYS, show_information, "Shift-F1", "information: version and the levels file"},
     {0, SCAN_F1, 0, KEYS_ALWAYS, show_help, "F1", "help, eight pages"},
@@ -171,26 +183,28 @@ constexpr auto COMMAND_KEYS = std::to_array<CommandKey>({
     {0, SCAN_F4, 0, KEYS_ALWAYS, open_edit_menu, "F4", "the Edit menu"},
     {0, SCAN_F5, 0, KEYS_ALWAYS, toggle_key_mode, "F5", "keyboard drawing mode on or off"},
     {0, SCAN_F10, 0, KEYS_ALWAYS, open_menu_bar, "F10", "the menu bar"},
+    {0, SCAN_L, HELD_ALT, KEYS_ALWAYS, level_slots, "Alt-L", "levels as slots: copy, move, swap, clear, take"},
+    {0, SCAN_R, HELD_ALT, KEYS_ALWAYS, play_levels, "Alt-R", "save and run the play command (KRONTVIX_PLAY)"},
 
     {0, SCAN_RIGHT, HELD_CTRL, KEYS_DRAWING, next_item, "Ctrl-→", "choose the next or the previous item"},
-    {0, SCAN_RIGHT, HELD_SHIFT, KEYS_DRAWING, copy_right, "Shift-→", "move, copying the cell left into the cell reached"},
+    {0, SCAN_RIGHT, HELD_SHIFT, KEYS_DRAG, copy_right, "Shift-→", "move, copying the cell left into the cell reached"},
     {0, SCAN_RIGHT, 0, KEYS_DRAWING, move_right, "→", "move the cursor one cell"},
     {0, SCAN_LEFT, HELD_CTRL, KEYS_DRAWING, previous_item, "Ctrl-←", "choose the next or the previous item"},
-    {0, SCAN_LEFT, HELD_SHIFT, KEYS_DRAWING, copy_left, "Shift-←", "move, copying the cell left into the cell reached"},
+    {0, SCAN_LEFT, HELD_SHIFT, KEYS_DRAG, copy_left, "Shift-←", "move, copying the cell left into the cell reached"},
     {0, SCAN_LEFT, 0, KEYS_DRAWING, move_left, "←", "move the cursor one cell"},
-    {0, SCAN_DOWN, HELD_SHIFT, KEYS_DRAWING, copy_down, "Shift-↓", "move, copying the cell left into the cell reached"},
+    {0, SCAN_DOWN, HELD_SHIFT, KEYS_DRAG, copy_down, "Shift-↓", "move, copying the cell left into the cell reached"},
     {0, SCAN_DOWN, 0, KEYS_DRAWING, move_down, "↓", "move the cursor one cell"},
-    {0, SCAN_UP, HELD_SHIFT, KEYS_DRAWING, copy_up, "Shift-↑", "move, copying the cell left into the cell reached"},
+    {0, SCAN_UP, HELD_SHIFT, KEYS_DRAG, copy_up, "Shift-↑", "move, copying the cell left into the cell reached"},
     {0, SCAN_UP, 0, KEYS_DRAWING, move_up, "↑", "move the cursor one cell"},
     {0, SCAN_HOME, HELD_CTRL, KEYS_DRAWING, first_item, "Ctrl-Home", "choose the first or the last item"},
-    {0, SCAN_HOME, HELD_SHIFT, KEYS_DRAWING, copy_up_left, "Shift-Home", "copy diagonally: up and left, down and left"},
+    {0, SCAN_HOME, HELD_SHIFT, KEYS_DRAG, copy_up_left, "Shift-Home", "copy diagonally: up and left, down and left"},
     {0, SCAN_HOME, 0, KEYS_DRAWING, move_first_col, "Home", "to the first or the last column"},
     {0, SCAN_END, HELD_CTRL, KEYS_DRAWING, last_item, "Ctrl-End", "choose the first or the last item"},
-    {0, SCAN_END, HELD_SHIFT, KEYS_DRAWING, copy_down_left, "Shift-End", "copy diagonally: up and left, down and left"},
+    {0, SCAN_END, HELD_SHIFT, KEYS_DRAG, copy_down_left, "Shift-End", "copy diagonally: up and left, down and left"},
     {0, SCAN_END, 0, KEYS_DRAWING, move_last_col, "End", "to the first or the last column"},
-    {0, SCAN_PGUP, HELD_SHIFT, KEYS_DRAWING, copy_up_right, "Shift-PgUp", "copy diagonally: up and right, down and right"},
+    {0, SCAN_PGUP, HELD_SHIFT, KEYS_DRAG, copy_up_right, "Shift-PgUp", "copy diagonally: up and right, down and right"},
     {0, SCAN_PGUP, 0, KEYS_DRAWING, move_first_row, "PgUp", "to the top or the bottom row"},
-    {0, SCAN_PGDN, HELD_SHIFT, KEYS_DRAWING, copy_down_right, "Shift-PgDn", "copy diagonally: up and right, down and right"},
+    {0, SCAN_PGDN, HELD_SHIFT, KEYS_DRAG, copy_down_right, "Shift-PgDn", "copy diagonally: up and right, down and right"},
     {0, SCAN_PGDN, 0, KEYS_DRAWING, move_last_row, "PgDn", "to the top or the bottom row"},
 });
 // clang-format on
@@ -238,6 +252,23 @@ const CommandKey* find_command_key(std::uint8_t ch, std::uint8_t scan, std::uint
     return nullptr;
 }
 
+namespace {
+
+void run_drag(const CommandKey& key) {
+    std::uint32_t& drag_step = program_state.drag_step;
+    const std::uint32_t before = newest_undo_serial();
+    const bool continued = drag_step != 0 && reopen_undo_step(drag_step);
+    if (!continued) {
+        begin_undo_step();
+    }
+    key.run();
+    end_undo_step();
+    const std::uint32_t after = newest_undo_serial();
+    drag_step = after > before ? after : (continued ? 0 : drag_step);
+}
+
+}  // namespace
+
 void handle_command_key(std::uint8_t ch) {
     const InputState& in = input_state;
     const bool drawing = key_mode == KEY_MODE_KEYBOARD;
@@ -245,9 +276,14 @@ void handle_command_key(std::uint8_t ch) {
     if (ch == 0 && drawing) {
         // In keyboard drawing mode a map key acts first; then any extended
         // key held with Shift draws the map again, showing a Shift move's copy.
-        const bool map_key = key != nullptr && key->when == KEYS_DRAWING;
-        if (map_key) {
+        const bool map_key = key != nullptr && key->when != KEYS_ALWAYS;
+        if (map_key && key->when == KEYS_DRAG) {
+            run_drag(*key);
+        } else if (map_key) {
             key->run();
+        }
+        if (!map_key || key->when != KEYS_DRAG) {
+            program_state.drag_step = 0;
         }
         if (in.shift_down == 1) {
             draw_map();
@@ -256,6 +292,7 @@ void handle_command_key(std::uint8_t ch) {
             return;
         }
     }
+    program_state.drag_step = 0;
     if (key != nullptr) {
         key->run();
     }

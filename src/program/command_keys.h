@@ -15,12 +15,13 @@ constexpr std::uint8_t HELD_ALT = 0x04;
 // When a row applies.
 constexpr std::uint8_t KEYS_ALWAYS = 0;
 constexpr std::uint8_t KEYS_DRAWING = 1;  // only in keyboard drawing mode
+constexpr std::uint8_t KEYS_DRAG = 2;     // a Shift move of keyboard drawing mode: moves in a row are one undo step
 
 struct CommandKey {
     std::uint8_t ch;     // the character; 0 for an extended key
     std::uint8_t scan;   // the scan code of an extended key
     std::uint8_t held;   // HELD_* bits that must be down
-    std::uint8_t when;   // KEYS_ALWAYS or KEYS_DRAWING
+    std::uint8_t when;   // KEYS_ALWAYS, KEYS_DRAWING or KEYS_DRAG
     void (*run)();
     const char* label;   // the key as the help pages name it ("Ctrl-F3", "Shift-→")
     const char* does;    // what it does, as --help says it; rows saying the same share a line

@@ -24,8 +24,21 @@ bool on_map(std::int16_t col, std::int16_t row) {
     return row > 1 && row <= MAP_ROWS + 1 && col > 1 && col <= MAP_COLS + 1;
 }
 
-// The middle button picks up the item under it; then any held button paints:
-// the whole stroke, from press to release, is one undo step.
+// One cell of a stroke: painted with what the buttons held now ask for.
+void paint_stroke_cell(int col, int row, void* /*context*/) {
+    const InputState& in = input_state;
+    if (!on_map(static_cast<std::int16_t>(col), static_cast<std::int16_t>(row))) {
+        return;  // the line between two reports is clipped to the map
+    }
+    const std::uint8_t t = in.mouse_buttons == MOUSE_RIGHT ? 0 : palette_order[static_cast<std::size_t>(selected_item)];
+    change_cell(static_cast<std::int16_t>(col - 1), static_cast<std::int16_t>(row - 1), t);
+    put_cell_pair(static_cast<std::int16_t>(col), static_cast<std::int16_t>(row), &tile_look(t).ch);
+}
+
+// The middle button picks up the item under it; then any held button paints
+// every cell on the straight line from one reported position to the next,
+// so that a quick stroke leaves no gaps.  The whole stroke, from press to
+// release, is one undo step.
 void paint_on_map() {
     InputState& in = input_state;
     if (in.mouse_buttons == MOUSE_MIDDLE) {
@@ -41,12 +54,29 @@ void paint_on_map() {
     std::int16_t last_row = -1;
     begin_undo_step();
     while (in.mouse_buttons != 0) {
-        if (on_map(in.mouse_col, in.mouse_row) && (in.mouse_col != last_col || in.mouse_row != last_row)) {
+        if (in.mouse_col != last_col || in.mouse_row != last_row) {
             mouse_hide();
-            const std::uint8_t t =
-                in.mouse_buttons == MOUSE_RIGHT ? 0 : palette_order[static_cast<std::size_t>(selected_item)];
-            change_cell(static_cast<std::int16_t>(in.mouse_col - 1), static_cast<std::int16_t>(in.mouse_row - 1), t);
-            put_cell_pair(in.mouse_col, in.mouse_row, &tile_look(t).ch);
+            if (last_col == -1) {
+                paint_stroke_cell(in.mouse_col, in.mouse_row, nullptr);
+            } else {
+                // The previous position was painted already; the line goes on from it.
+                struct From {
+                    int col, row;
+                    bool first;
+                } from{last_col, last_row, true};
+                for_each_line_cell(
+                    last_col, last_row, in.mouse_col, in.mouse_row,
+                    [](int col, int row, void* context) {
+                        auto& f = *static_cast<From*>(context);
+                        if (f.first) {
+                            f.first = false;
+                            return;
+                        }
+                        paint_stroke_cell(col, row, nullptr);
+                    },
+                    &from);
+            }
+            draw_status_line();
             mouse_show();
             last_col = in.mouse_col;
             last_row = in.mouse_row;
@@ -55,6 +85,23 @@ void paint_on_map() {
     }
     end_undo_step();
     mouse_hide();
+}
+
+// A left click on the map while a mouse block follows the pointer fixes the
+// block's far corner there; the click paints nothing.
+bool fix_block_on_click() {
+    InputState& in = input_state;
+    std::int16_t col = 0;
+    std::int16_t row = 0;
+    if (in.mouse_buttons != MOUSE_LEFT || !map_cell_at(in.mouse_col, in.mouse_row, col, row) ||
+        !fix_block(col, row)) {
+        return false;
+    }
+    while (in.mouse_buttons != 0) {
+        wait_event(WAIT_POLL_ONCE);
+    }
+    mouse_hide();
+    return true;
 }
 
 // Any button on a palette item selects it.
@@ -128,6 +175,9 @@ void handle_mouse() {
             mouse_hide();
         }
     } else if (on_map(in.mouse_col, in.mouse_row)) {
+        if (fix_block_on_click()) {
+            return;
+        }
         show_block();  // the block stays shown while the mouse paints
         paint_on_map();
         hide_block();
@@ -151,12 +201,23 @@ void run_editor() {
     draw_palette();
     select_palette_item(0);
     for (;;) {
+        // A mouse block and the where-am-I line follow the pointer: the wait
+        // then also ends when the pointer enters another cell.
+        const bool follow = block.follows == 1 || (model_state.status_line == 1 && key_mode == KEY_MODE_MOUSE);
+        platform::track_pointer_moves(follow);
+        follow_pointer();
+        draw_status_line();
         show_block();
         // In keyboard drawing mode the text cursor stands on the map cursor's cell.
         in.edit_cursor_col = model_state.map_cursor_col;
         in.edit_cursor_row = model_state.map_cursor_row;
-        const std::uint8_t ch = wait_event(key_mode == KEY_MODE_KEYBOARD ? WAIT_NORMAL_CURSOR | WAIT_CURSOR_OFFSET : 0);
+        const std::uint8_t ch = wait_event(static_cast<std::uint16_t>(
+            (key_mode == KEY_MODE_KEYBOARD ? WAIT_NORMAL_CURSOR | WAIT_CURSOR_OFFSET : 0) |
+            (follow ? WAIT_POINTER_MOVES : 0)));
         hide_block();
+        if (in.pointer_moved == 1) {
+            continue;
+        }
         if (in.mouse_buttons != 0) {
             handle_mouse();
         }

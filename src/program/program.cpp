@@ -1,9 +1,11 @@
 #include "program/program.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 
 #include "commands/commands.h"
+#include "program/command_keys.h"
 #include "program/editor.h"
 #include "model/block.h"
 #include "model/level_store.h"
@@ -23,9 +25,12 @@
 
 ProgramState program_state;
 
-const std::array<void (*)(), 5> static_initialisers = {init_dialog_records, init_help_dialog_records,
-                                                       init_property_dialog_records, menus_init,
-                                                       init_file_dialog_records};
+namespace {
+constexpr auto STATIC_INITIALISERS = std::to_array<void (*)()>(
+    {init_dialog_records, init_help_dialog_records, init_property_dialog_records, menus_init, init_file_dialog_records});
+}  // namespace
+
+const std::span<void (*const)()> static_initialisers{STATIC_INITIALISERS};
 
 void run_static_initialisers() {
     for (void (*initialise)() : static_initialisers) {

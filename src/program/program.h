@@ -1,14 +1,17 @@
 // The program's entry, its fixed start-up order and its single way out.
 #pragma once
 
-#include <array>
+#include <cstdint>
+#include <span>
 
 #include "screen/screen.h"
 
 // The program layer's state: the DOS screen as it was when the program
-// started.
+// started, and the undo step that Shift moves made one after another join
+// (its serial; 0 after any other event).
 struct ProgramState {
     ScreenSave start_screen;
+    std::uint32_t drag_step = 0;
     bool operator==(const ProgramState&) const = default;
 };
 extern ProgramState program_state;
@@ -17,7 +20,7 @@ inline ScreenSave& start_screen = program_state.start_screen;
 // The initialisers of the fixed dialog and menu records, in the order they
 // run: the message boxes, the help viewer and information box, the level
 // property dialogs, the menus, the file dialogs.
-extern const std::array<void (*)(), 5> static_initialisers;
+extern const std::span<void (*const)()> static_initialisers;
 // Runs them in that order and gives the Exit command the program's
 // shutdown; the entry does this before its first step.
 void run_static_initialisers();

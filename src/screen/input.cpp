@@ -47,6 +47,9 @@ std::uint8_t wait_once(std::uint16_t flags, bool& done) {
         mouse_show();
     }
 
+    const std::int16_t start_col = in.mouse_col;
+    const std::int16_t start_row = in.mouse_row;
+    in.pointer_moved = 0;
     std::uint8_t result = 0;
     for (;;) {
         const platform::TimeOfDay now = platform::time_of_day();
@@ -82,6 +85,13 @@ std::uint8_t wait_once(std::uint16_t flags, bool& done) {
         }
         if (changed && in.mouse_buttons != 0) {
             in.scan_code = 0;
+            result = 0;
+            break;
+        }
+        if ((flags & WAIT_POINTER_MOVES) && in.mouse_buttons == 0 &&
+            (in.mouse_col != start_col || in.mouse_row != start_row)) {
+            in.scan_code = 0;
+            in.pointer_moved = 1;
             result = 0;
             break;
         }

@@ -24,6 +24,7 @@ struct InputState {
     std::int16_t edit_cursor_col = 0;     // where a cursor flag places the text cursor: a field's caret
     std::int16_t edit_cursor_row = 0;
     std::int16_t clock_last_second = 66;  // second the clock shows; 66 forces the first draw
+    std::int16_t pointer_moved = 0;       // 1 when a wait with WAIT_POINTER_MOVES ended on a move
     bool operator==(const InputState&) const = default;
 };
 
@@ -31,6 +32,9 @@ constexpr std::uint16_t WAIT_NORMAL_CURSOR = 0x01;
 constexpr std::uint16_t WAIT_CURSOR_OFFSET = 0x04;
 constexpr std::uint16_t WAIT_REFRESH_ONLY = 0x10;
 constexpr std::uint16_t WAIT_POLL_ONCE = 0x20;
+// The wait also ends, with 0 and pointer_moved set, when the pointer enters
+// another cell with no button held.
+constexpr std::uint16_t WAIT_POINTER_MOVES = 0x40;
 
 // The keys by the keyboard's own names: CH_* characters, SCAN_* make codes.
 using enum platform::Ch;

@@ -102,6 +102,41 @@ test('a click on the palette and a drag on the map paint; F2 Enter Y downloads t
   });
 });
 
+test('a quick stroke paints every cell between the moves the page reports', async () => {
+  await withPage(async (page) => {
+    await playInPage(page, [{ click: [72, 6] }]);  // item 2: tile 2, drawn 0xF9 in 0x2A
+    const box = await page.locator('#screen').boundingBox();
+    const at = (col, row) => [box.x + ((col - 0.5) * box.width) / 80, box.y + ((row - 0.5) * box.height) / 25];
+    // 40 cells in four moves, as a fast hand gives them.
+    await page.mouse.move(...at(5, 12));
+    await page.mouse.down();
+    for (const col of [15, 25, 35, 45]) {
+      await page.mouse.move(...at(col, 12));
+    }
+    await page.mouse.up();
+    await settle(page);
+    const screen = await screenBytes(page);
+    const painted = [];
+    for (let col = 5; col <= 45; ++col) {
+      const cell = ((12 - 1) * 80 + col - 1) * 2;
+      if (screen[cell] === 0xf9 && screen[cell + 1] === 0x2a) {
+        painted.push(col);
+      }
+    }
+    assert.equal(painted.length, 41, `painted columns ${painted}`);
+  });
+});
+
+test('Ctrl+G\'s line follows the pointer with no button held', async () => {
+  await withPage(async (page) => {
+    await playInPage(page, [{ key: 'Control+g' }]);
+    const box = await page.locator('#screen').boundingBox();
+    await page.mouse.move(box.x + ((21 - 0.5) * box.width) / 80, box.y + ((6 - 0.5) * box.height) / 25);
+    await settle(page);
+    assert.match(rowText(await screenBytes(page), 24), /^. x 20, y 5: .* infotrons \d+ of \d+ /);
+  });
+});
+
 test('a file the page creates can be saved over again', async () => {
   const steps = [...PAINT, { key: 'F2' }, ...[...'new.dat'].map((key) => ({ key })), { key: 'Enter' }, ...SAVE];
   const reference = runReference(steps);

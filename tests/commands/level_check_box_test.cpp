@@ -58,7 +58,7 @@ TEST_F(LevelCheckBox, NoProblemsFoundAndEveryWayToClose) {
 
 TEST_F(LevelCheckBox, ProblemsOneALineInBothModesAndNothingChanges) {
     backend.then([] {
-        level_store.levels[4]->tiles[6 * LEVEL_WIDTH + 5] = 41;
+        level_store.levels[4]->tiles[22 * LEVEL_WIDTH + 40] = 41;  // below the box
         level_store.levels[4]->name[0] = 0x1B;
     });
     backend.click(76, 2).click(76, 2).click(76, 2).click(76, 2);  // to level 5
@@ -68,7 +68,7 @@ TEST_F(LevelCheckBox, ProblemsOneALineInBothModesAndNothingChanges) {
         EXPECT_EQ(text(7, 31, 48), " Check of level 5 ");
         EXPECT_EQ(text(9, 9, 17), "no player");
         EXPECT_EQ(text(10, 9, 15), "no exit");
-        EXPECT_EQ(text(11, 9, 38), "x 5, y 6: unknown tile code 41");
+        EXPECT_EQ(text(11, 9, 40), "x 40, y 22: unknown tile code 41");
         EXPECT_EQ(text(12, 9, 70), "x 0, y 0: 164 border cells not hardware wall, a save sets them");
         EXPECT_EQ(text(13, 9, 51), "name character 1 is byte 27, outside 32-126");
     };
@@ -79,7 +79,7 @@ TEST_F(LevelCheckBox, ProblemsOneALineInBothModesAndNothingChanges) {
         EXPECT_EQ(closed_, 2);
         EXPECT_EQ(key_mode, KEY_MODE_KEYBOARD);
         EXPECT_EQ(level_store.current_level, 4);
-        EXPECT_EQ(tile(4, 5, 6), 41);
+        EXPECT_EQ(tile(4, 40, 22), 41);
         EXPECT_EQ(tile(4, 1, 1), 0) << "the Enter that closed the box did not draw";
     });
 }

@@ -61,6 +61,15 @@ TEST_F(InstalledProgram, FindsItsFilesFromAnotherDirectory) {
     EXPECT_EQ(child.output.find("missing"), std::string::npos);
 }
 
+TEST_F(InstalledProgram, DrawsAPictureWithItsInstalledModule) {
+    const std::string command = "'" + (prefix_ / "bin/krontvix").string() +
+                                "' --render 1 LEVELS.DAT --output one.png --cell 16x16 2>'" +
+                                (base_ / "render.err").string() + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_TRUE(fs::exists(elsewhere_ / "one.png")) << "the PNG module found in lib/krontvix";
+    EXPECT_EQ(fs::file_size(base_ / "render.err"), 0u) << "the tile font found in share/krontvix";
+}
+
 TEST_F(InstalledProgram, WithoutItsFilesSaysWhereItLooked) {
     if (fs::exists(fs::path(KRONTVIX_CONFIGURED_DATA_DIR) / "KRONTVIX.FNT")) {
         GTEST_SKIP() << "the program is installed in " << KRONTVIX_CONFIGURED_DATA_DIR << " on this machine";

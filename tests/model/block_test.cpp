@@ -27,6 +27,7 @@ protected:
         make_levels();
         tile_looks = builtin_tile_looks;
         selected_item = ITEM_INFOTRON;
+        key_mode = KEY_MODE_KEYBOARD;  // blocks from the map cursor
         level_store.current_level = 0;
         block = Block{};
         clipboard = Clipboard{};
@@ -292,3 +293,105 @@ TEST_F(Blocks, EachOperationIsOneUndoStep) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::uint8_t> clipboard_cells() {
+    return {clipboard.tiles.begin(), clipboard.tiles.begin() + clipboard.width * clipboard.height};
+}
+
+void set_clipboard(int width, int height, std::vector<std::uint8_t> cells) {
+    clipboard.width = static_cast<std::int16_t>(width);
+    clipboard.height = static_cast<std::int16_t>(height);
+    std::copy(cells.begin(), cells.end(), clipboard.tiles.begin());
+}
+
+}  // namespace
+
+TEST_F(Blocks, TurnsAndMirrorsComeBackToTheClipboard) {
+    mark(3, 4, 9, 6);  // 7 x 3 of the pattern, ports and chip halves among them
+    copy_block();
+    const auto copied = clipboard_cells();
+    for (int i = 0; i < 4; ++i) {
+        turn_clipboard();
+        EXPECT_EQ(clipboard.width, i % 2 == 0 ? 3 : 7);
+    }
+    EXPECT_EQ(clipboard_cells(), copied) << "four quarter turns";
+    mirror_clipboard();
+    EXPECT_NE(clipboard_cells(), copied);
+    mirror_clipboard();
+    EXPECT_EQ(clipboard_cells(), copied) << "two mirrors";
+}
+
+TEST_F(Blocks, TilesThatPointAWayTurnAndMirrorWithTheClipboard) {
+    // port right, port up-down, wide chip left and right half; boulder
+    set_clipboard(3, 2, {9, 21, 1, 26, 27, 13});
+    turn_clipboard();
+    // Turned clockwise: the bottom row becomes the left column.
+    ASSERT_EQ(clipboard.width, 2);
+    ASSERT_EQ(clipboard.height, 3);
+    EXPECT_EQ(clipboard_cells(), (std::vector<std::uint8_t>{38, 10, 39, 22, 14, 1}))
+        << "chip halves stand on end, ports point down, up-down lies across";
+    set_clipboard(3, 1, {9, 26, 27});
+    mirror_clipboard();
+    EXPECT_EQ(clipboard_cells(), (std::vector<std::uint8_t>{26, 27, 11})) << "left and right swap";
+    set_clipboard(2, 1, {12, 38});
+    mirror_clipboard();
+    EXPECT_EQ(clipboard_cells(), (std::vector<std::uint8_t>{38, 12})) << "up and the top half stay";
+}
+
+TEST_F(Blocks, TransparentPasteKeepsWhatTheEmptyCellsCover) {
+    set_clipboard(2, 2, {5, 0, 0, 7});
+    cursor(10, 10);
+    paste_clipboard_over();
+    EXPECT_EQ(at(10, 10), 5);
+    EXPECT_EQ(at(11, 10), pattern(11, 10)) << "under an empty cell";
+    EXPECT_EQ(at(10, 11), pattern(10, 11));
+    EXPECT_EQ(at(11, 11), 7);
+    paste_clipboard();
+    EXPECT_EQ(at(11, 10), 0) << "Ctrl+V still puts the whole block";
+}
+
+TEST_F(Blocks, LinesAndOutlinesOfTheSelectedItem) {
+    struct Case {
+        const char* what;
+        int anchor_col, anchor_row, col, row;
+        std::vector<std::pair<int, int>> line;
+    };
+    const Case cases[] = {
+        {"across", 2, 3, 6, 3, {{2, 3}, {3, 3}, {4, 3}, {5, 3}, {6, 3}}},
+        {"steep, drawn backwards", 5, 9, 4, 5, {{5, 9}, {5, 8}, {4, 7}, {4, 6}, {4, 5}}},
+        {"diagonal", 1, 1, 4, 4, {{1, 1}, {2, 2}, {3, 3}, {4, 4}}},
+        {"one cell", 7, 7, 7, 7, {{7, 7}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        mark(c.anchor_col, c.anchor_row, c.col, c.row);
+        const auto before = tiles();
+        draw_block_line();
+        EXPECT_EQ(block.marked, 1) << "the block stays";
+        int changed = 0;
+        for (int y = 0; y < LEVEL_HEIGHT; ++y) {
+            for (int x = 0; x < LEVEL_WIDTH; ++x) {
+                const bool on = std::find(c.line.begin(), c.line.end(), std::make_pair(x, y)) != c.line.end();
+                ASSERT_EQ(at(x, y), on ? 4 : pattern(x, y)) << x << "," << y;
+                changed += on ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(changed, static_cast<int>(c.line.size()));
+        undo_step();
+        EXPECT_EQ(tiles(), before) << "one undo step";
+    }
+    SetUp();
+    mark(3, 4, 7, 6);
+    draw_block_outline();
+    for (int y = 4; y <= 6; ++y) {
+        for (int x = 3; x <= 7; ++x) {
+            const bool edge = x == 3 || x == 7 || y == 4 || y == 6;
+            ASSERT_EQ(at(x, y), edge ? 4 : pattern(x, y)) << x << "," << y;
+        }
+    }
+    EXPECT_EQ(at(2, 4), pattern(2, 4));
+    EXPECT_EQ(block.marked, 1);
+}

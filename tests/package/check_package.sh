@@ -24,7 +24,7 @@ for f in ./usr/bin/krontvix \
          ./usr/share/man/man1/krontvix.1 \
          ./usr/share/applications/krontvix.desktop \
          ./usr/share/icons/hicolor/64x64/apps/krontvix.png \
-         ./usr/lib/krontvix/krontvix-window.so; do
+         ./usr/lib/krontvix/krontvix-window.so ./usr/lib/krontvix/krontvix-png.so; do
     grep -qx "$f" "$out/files" || problem "the package has no $f"
 done
 grep -v -e '^\./usr/bin/' -e '^\./usr/share/' -e '^\./usr/lib/$' -e '^\./usr/lib/krontvix/' -e '^\./usr/$' \

@@ -483,4 +483,11 @@ TEST_F(HostDataDirectory, ProgramFilesFallBackToTheDataDirectory) {
     EXPECT_EQ(open_and_read("FONT.FNT"), FAILS);
 }
 
+TEST_F(HostDataDirectory, AProgramFileHereThatIsNoFileIsPassedOver) {
+    ASSERT_EQ(mkfifo("KRONTVIX.FNT", 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", "FONT.FNT"), 0);
+    EXPECT_EQ(open_and_read("KRONTVIX.FNT"), "data-fnt") << "a FIFO is neither read nor waited on";
+    EXPECT_EQ(open_and_read("FONT.FNT"), "data-font") << "a link to a device is not read";
+}
+
 }  // namespace

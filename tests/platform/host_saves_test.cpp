@@ -12,6 +12,7 @@
 #include <csignal>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host_test_support.h"
@@ -264,6 +265,41 @@ TEST_F(HostSaves, AnInterruptedSaveInPlaceIsRepairedByTheNextOpen) {
     EXPECT_EQ(open_and_read("LEVELS.DAT"), "the old content");
     EXPECT_EQ(save_files(), std::vector<std::string>{".krontvix-keep-1-2.3"}) << "only its own copy is used";
     EXPECT_EQ(open_and_read("LEVELS.DAT"), "the old content");
+}
+
+// Whole files saved from several threads at once, as the level tools save
+// their pictures: each gets its own content and the mode it should, the
+// mask is as it was, and no temporary is left.
+TEST_F(HostSaves, WholeFilesSavedFromSeveralThreadsAtOnce) {
+    constexpr int FILES = 64;
+    for (int i = 0; i < FILES; i += 2) {
+        put(base_ + "/f" + std::to_string(i), "old", 0640);  // every other one replaced
+    }
+    std::vector<std::thread> threads;
+    std::vector<int> failed(8, 0);
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = t; i < FILES; i += 8) {
+                const std::string content(static_cast<std::size_t>(1000 + i), static_cast<char>('a' + i % 26));
+                std::string reason;
+                failed[static_cast<std::size_t>(t)] +=
+                    !save_whole_file(base_ + "/f" + std::to_string(i), content.data(), content.size(), reason);
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(failed, std::vector<int>(8, 0));
+    for (int i = 0; i < FILES; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        EXPECT_EQ(get(name), std::string(static_cast<std::size_t>(1000 + i), static_cast<char>('a' + i % 26))) << name;
+        struct stat st {};
+        ASSERT_EQ(stat((base_ + "/" + name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, i % 2 == 0 ? 0640u : 0644u) << name;
+    }
+    const mode_t mask = umask(022);
+    EXPECT_EQ(mask, 022u) << "the mask as it was";
+    EXPECT_EQ(save_files(), std::vector<std::string>{});
+    EXPECT_EQ(open_file_count(), 0);
 }
 
 }  // namespace

@@ -243,7 +243,12 @@ TEST_F(CommandKeys, TheTableTheHelpPagesAndTheMenuBarAgree) {
     ASSERT_FALSE(drawing_page.empty());
     for (const CommandKey& k : command_keys) {
         const std::string label = k.label;
-        const auto& page = k.when == KEYS_DRAWING ? drawing_page : command_page;
+        // A key of keyboard drawing mode is on its page; a key of both modes
+        // on the command keys page, or on the drawing page's blocks part.
+        std::vector<std::vector<std::string>> page = k.when != KEYS_ALWAYS ? drawing_page : command_page;
+        if (k.when == KEYS_ALWAYS) {
+            page.insert(page.end(), drawing_page.begin(), drawing_page.end());
+        }
         bool found = false;
         for (const auto& group : page) {
             if (modifier_of(group.front()) != modifier_of(label)) {

@@ -41,7 +41,7 @@ TEST_F(Editor, MouseDragsPaintEraseAndPickUp) {
         .mouse(11, 5, 2).mouse(11, 6, 2).mouse(11, 6, 0)                     // erase (10,4), paint nothing at (10,5)
         .mouse(20, 8, 3).mouse(20, 8, 0)                                     // both buttons paint
         .click(76, 22)                                                       // item 35, tile 39
-        .mouse(10, 5, 4).mouse(30, 10, 4).mouse(30, 10, 0);                  // middle picks tile 2 and paints it
+        .mouse(10, 5, 4).mouse(10, 10, 4).mouse(10, 10, 0);                  // middle picks tile 2 and paints it
     run([&] {
         EXPECT_EQ(tile(0, 9, 4), 2);
         EXPECT_EQ(tile(0, 10, 4), 0) << "erased by the right button";
@@ -49,7 +49,7 @@ TEST_F(Editor, MouseDragsPaintEraseAndPickUp) {
         EXPECT_EQ(tile(0, 10, 5), 0);
         EXPECT_EQ(tile(0, 19, 7), 2) << "left and right together paint";
         EXPECT_EQ(selected_item, 2) << "the middle button picked the tile up";
-        EXPECT_EQ(tile(0, 29, 9), 2);
+        EXPECT_EQ(tile(0, 9, 9), 2);
         EXPECT_EQ(get_cell_word(10, 5), 0x2AF9) << "the painted cell is drawn";
         EXPECT_EQ(get_cell_word(11, 5), 0x0F20);
     });

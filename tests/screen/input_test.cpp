@@ -258,7 +258,7 @@ TEST_F(Wait, WaitsWakeOftenOnlyWhileAButtonIsHeld) {
 TEST_F(Wait, AnIdlePassSleepsOnceSoTheColonKeepsItsPhase) {
     backend.set_time(9, 0, 20);
     wait_event(WAIT_REFRESH_ONLY);
-    backend.idle(6).key('q', 0x10);
+    backend.idle(6).key('q', SCAN_Q);
     EXPECT_EQ(wait_event(0), 'q');
     EXPECT_LE(backend.waiting_pumps(), 7) << "one sleep a pass, not two";
 

@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "platform/host/dos_names.h"
@@ -122,13 +123,23 @@ Temporary& temporary_of(const Handle& h) {
     return temporaries[static_cast<std::size_t>(&h - table.slots.data())];
 }
 
-std::int16_t free_slot() {
+// The logic uses the handles from one thread; the level tools save files
+// from several at once, so a slot is taken and given back under this lock
+// (each handle is then used by the thread that holds it alone).
+std::mutex slots_lock;
+
+std::int16_t free_slot_locked() {
     for (int i = FIRST_HANDLE; i < HANDLE_LIMIT; ++i) {
         if (!table.slots[static_cast<std::size_t>(i)].used) {
             return static_cast<std::int16_t>(i);
         }
     }
     return -1;
+}
+
+std::int16_t free_slot() {
+    const std::lock_guard<std::mutex> lock(slots_lock);
+    return free_slot_locked();
 }
 
 bool is_program_file(const char* name) {
@@ -203,6 +214,9 @@ bool existing_target(const HostFile& file, Fd& directory, std::string& leaf, str
 }
 
 mode_t new_file_mode() {
+    // Reading the mask sets it: two threads at once could leave it at 0.
+    static std::mutex mask_lock;
+    const std::lock_guard<std::mutex> lock(mask_lock);
     const mode_t mask = umask(0);
     umask(mask);
     return static_cast<mode_t>(0666 & ~mask);
@@ -416,6 +430,7 @@ bool ensure_temp(Handle& h) {
 void release(Handle& h) {
     close_fd(h.fd);
     close_fd(h.original_fd);
+    const std::lock_guard<std::mutex> lock(slots_lock);
     h = Handle{};
 }
 
@@ -586,7 +601,8 @@ bool recover_from_safety_copy(int directory, const std::string& leaf) {
 }
 
 std::int16_t install(Handle&& h) {
-    const std::int16_t handle = free_slot();
+    const std::lock_guard<std::mutex> lock(slots_lock);
+    const std::int16_t handle = free_slot_locked();
     if (handle < 0) {
         close_fd(h.fd);
         close_fd(h.original_fd);
@@ -644,10 +660,17 @@ std::int16_t open_for_writing(const HostFile& file, Kind kind, std::uint16_t att
 bool host::write_whole_file(const std::string& path, const void* data, std::size_t size) {
     const std::size_t slash = path.find_last_of('/');
     HostFile file;
-    file.directory = host::open_directory(AT_FDCWD, slash == 0 ? "/" : path.substr(0, slash).c_str());
-    file.leaf = path.substr(slash + 1);
+    const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    file.directory = host::open_directory(AT_FDCWD, directory.c_str());
+    file.leaf = slash == std::string::npos ? path : path.substr(slash + 1);
+    // An existing name is replaced through its links, keeping its mode and owner.
+    struct stat named {};
+    if (!file.directory.ok()) {
+        return false;  // errno says why
+    }
+    file.exists = fstatat(file.directory.get(), file.leaf.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0;
     errno = 0;
-    const std::int16_t handle = file.directory.ok() ? open_for_writing(file, Kind::CREATE, 0) : std::int16_t{-1};
+    const std::int16_t handle = open_for_writing(file, Kind::CREATE, 0);
     bool written = handle >= 0;
     const auto* bytes = static_cast<const char*>(data);
     constexpr std::size_t CHUNK = 32768;
@@ -663,6 +686,45 @@ bool host::write_whole_file(const std::string& path, const void* data, std::size
         errno = error != 0 ? error : EIO;
     }
     return written;
+}
+
+const char* file_kind_text(unsigned mode) {
+    switch (mode & S_IFMT) {
+    case S_IFREG: return "";
+    case S_IFDIR: return "a directory";
+    case S_IFCHR: return "a character device";
+    case S_IFBLK: return "a block device";
+    case S_IFIFO: return "a FIFO";
+    case S_IFSOCK: return "a socket";
+    case S_IFLNK: return "a symbolic link";
+    default: return "not a file";
+    }
+}
+
+bool save_whole_file(const std::string& path, const void* data, std::size_t size, std::string& reason) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            reason = std::string("not a regular file: ") + file_kind_text(st.st_mode) + ", left as it is";
+            return false;
+        }
+        // No write bit is DOS's read-only attribute, for root too, as in a save.
+        if ((st.st_mode & 0222) == 0) {
+            reason = "read-only, left as it is";
+            return false;
+        }
+    } else if (errno != ENOENT) {
+        reason = std::strerror(errno);
+        return false;
+    } else if (struct stat link {}; lstat(path.c_str(), &link) == 0) {
+        reason = "a symbolic link to nothing, left as it is";
+        return false;
+    }
+    if (!host::write_whole_file(path, data, size)) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 void remove_temporary_files() {
@@ -723,11 +785,16 @@ std::int16_t file_open(const char* name, OpenMode mode) {
     }
     Fd directory;
     std::string leaf;
-    if (mapped && file.exists) {
-        struct stat st {};
-        if (!existing_target(file, directory, leaf, st) || !recover_from_safety_copy(directory.get(), leaf)) {
+    struct stat st {};
+    // A program file here that is no regular file (a FIFO, a link to a
+    // device) is passed over for the data directory's.
+    const bool here = mapped && file.exists && existing_target(file, directory, leaf, st);
+    if (here) {
+        if (!recover_from_safety_copy(directory.get(), leaf)) {
             return -1;
         }
+    } else if (mapped && file.exists && !is_program_file(name)) {
+        return -1;
     } else if (is_program_file(name) && !data_dir().empty()) {
         directory = host::open_directory(AT_FDCWD, data_dir().c_str());
         if (!directory.ok() || !host::find_entry(directory.get(), name, leaf)) {

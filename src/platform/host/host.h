@@ -2,6 +2,7 @@
 // never sees them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -50,6 +51,24 @@ void set_root_directory(const char* host_path);
 using SaveListener = bool (*)(int directory, const char* host_name);
 void set_save_listener(SaveListener listener);
 
+// Writes a whole file at a host path as a save does (a temporary beside it,
+// flushed, renamed over it; an existing file keeps its mode, owner and
+// other names).  Refuses, with nothing written, a path that names anything
+// but a regular file or a new name: a directory, a device, a FIFO, a
+// socket, a link to nothing.  False with the reason ("not a regular file: a
+// FIFO", "No such file or directory").  Safe to call from several threads.
+bool save_whole_file(const std::string& path, const void* data, std::size_t size, std::string& reason);
+
+// What a host path names, in the words of the messages ("a directory", "a
+// FIFO", ...); empty for a regular file.
+const char* file_kind_text(unsigned mode);
+
+// Loads a module of the program (a shared library beside the executable in
+// a build, in its module directory once installed) and gives the address
+// of its entry, or null and the reason, which names the module as `what`
+// ("window module").  The module stays loaded.
+void* load_program_module(const char* what, const char* file_name, const char* entry, std::string& error);
+
 // The user's state directory for recovery copies: $XDG_STATE_HOME/krontvix
 // when XDG_STATE_HOME is an absolute path, else ~/.local/state/krontvix;
 // empty when there is no home directory.  Tests set their own; an empty
@@ -67,5 +86,16 @@ struct RecoveryCopy {
 };
 // The recovery copies in the state directory, newest first.
 std::vector<RecoveryCopy> recovery_copies();
+
+namespace host {
+
+// The play command's words as a POSIX shell splits them, without expanding
+// anything (blanks separate; '...', "..." and backslashes quote); false on
+// an unclosed quote or a trailing backslash.
+bool split_command_words(const std::string& line, std::vector<std::string>& words);
+// One word with %f the path (whole), %n the level number and %% a percent.
+std::string substitute_word(const std::string& word, const std::string& path, int level);
+
+}  // namespace host
 
 }  // namespace platform

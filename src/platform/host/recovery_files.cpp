@@ -267,7 +267,7 @@ std::vector<RecoveryCopy> recovery_copies() {
         for (const std::string& name : files_in(dir)) {
             // A run on a copy makes the item looks file beside it.
             struct stat st {};
-            if (strcasecmp(name.c_str(), "KRONTVIX.ATR") != 0 && stat((dir + "/" + name).c_str(), &st) == 0) {
+            if (strcasecmp(name.c_str(), ATTRIBUTE_FILE) != 0 && stat((dir + "/" + name).c_str(), &st) == 0) {
                 copies.push_back(RecoveryCopy{dir, name, st.st_mtime, static_cast<std::int64_t>(st.st_size)});
             }
         }

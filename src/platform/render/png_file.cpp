@@ -88,7 +88,14 @@ void convert(int width, int height, const std::uint32_t* pixels, PngImage& image
 // Encodes into an open stream; false with a reason on failure.  Kept apart
 // from the file handling so that nothing with a destructor lives across the
 // library's longjmp.
-bool encode(std::FILE* out, const PngImage& image, PngFailure& failure) {
+void write_to_string(png_structp png, png_bytep data, png_size_t length) {
+    static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<const char*>(data), length);
+}
+
+void flush_nothing(png_structp) {}
+
+// Encodes into an open stream, or into a string when out is null.
+bool encode(std::FILE* out, std::string* bytes, const PngImage& image, PngFailure& failure) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failure, on_png_error, on_png_warning);
     if (png == nullptr) {
         failure.message = "out of memory";
@@ -99,7 +106,11 @@ bool encode(std::FILE* out, const PngImage& image, PngFailure& failure) {
         png_destroy_write_struct(&png, &info);
         return false;
     }
-    png_init_io(png, out);
+    if (out != nullptr) {
+        png_init_io(png, out);
+    } else {
+        png_set_write_fn(png, bytes, write_to_string, flush_nothing);
+    }
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height),
                  image.indexed ? 4 : 8, image.indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -131,6 +142,23 @@ mode_t new_file_mode() {
 
 }  // namespace
 
+bool encode_png(int width, int height, const std::uint32_t* pixels, std::string& bytes, std::string& error) {
+    bytes.clear();
+    if (width <= 0 || height <= 0) {
+        error = "empty picture";
+        return false;
+    }
+    PngImage image;
+    convert(width, height, pixels, image);
+    PngFailure failure;
+    if (!encode(nullptr, &bytes, image, failure)) {
+        error = failure.message;
+        bytes.clear();
+        return false;
+    }
+    return true;
+}
+
 bool write_png_file(const std::string& path, int width, int height, const std::uint32_t* pixels,
                     std::string& error) {
     if (width <= 0 || height <= 0) {
@@ -155,7 +183,7 @@ bool write_png_file(const std::string& path, int width, int height, const std::u
         return false;
     }
     PngFailure failure;
-    bool ok = encode(out, image, failure);
+    bool ok = encode(out, nullptr, image, failure);
     if (!ok) {
         error = failure.message;
     }

@@ -8,6 +8,9 @@
 
 namespace platform::render {
 
+// The PNG file's bytes in `bytes`; false with a one-line reason in error.
+bool encode_png(int width, int height, const std::uint32_t* pixels, std::string& bytes, std::string& error);
+
 // False on failure, with a one-line reason in error.
 bool write_png_file(const std::string& path, int width, int height, const std::uint32_t* pixels,
                     std::string& error);

@@ -240,6 +240,76 @@ std::string small_terminal_notice(int cols, int rows) {
     return "";
 }
 
+// ------------------------------------------------------ the terminal's modes ---
+
+// What switches the terminal's modes on, in this order; leave_sequence
+// switches them off in the reverse one.
+std::string enter_sequence(const TerminalModes& modes, bool linux_like) {
+    std::string enter = modes.enter_screen + modes.keypad_on;
+    enter += "\x1b[?1000h\x1b[?1002h\x1b[?1006h";  // mouse: buttons, drags, SGR coordinates
+    if (!linux_like) {
+        // Does the terminal speak the progressive keyboard protocol?  Only
+        // one that does answers; its Escape then needs no quiet time.  The
+        // device attributes' answer that follows tells that it does not.
+        enter += KEYBOARD_PROTOCOL_QUERY;
+        enter += DEVICE_ATTRIBUTES_QUERY;
+    }
+    enter += modes.cursor_hide;
+    return enter;
+}
+
+std::string leave_sequence(const TerminalModes& modes, bool linux_like) {
+    // Cancel a sequence that a signal may have cut short, then undo.
+    std::string leave = "\x18\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l";
+    leave += linux_like ? "\x1b[?0c" : "\x1b[0 q";
+    leave += "\x1b[0m";
+    leave += modes.keypad_off;
+    leave += modes.cursor_show;
+    leave += modes.leave_screen.empty() ? std::string("\x1b[H\x1b[2J") : modes.leave_screen;
+    return leave;
+}
+
+// A sequence into a fixed buffer of the restore, cut to its size.
+template <std::size_t N>
+void keep_sequence(std::string sequence, char (&buffer)[N], std::size_t& size) {
+    if (sequence.size() > N) {
+        sequence.resize(N);
+    }
+    std::memcpy(buffer, sequence.data(), sequence.size());
+    size = sequence.size();
+}
+
+// Raw input: every byte as it comes, no echo, no signals from keys, no
+// output processing.
+termios raw_mode(termios raw) {
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    return raw;
+}
+
+// While the program owns the screen, stderr goes to a pipe that is emptied
+// onto the real stderr at the end.
+void capture_stderr() {
+    if (isatty(STDERR_FILENO) == 0) {
+        return;
+    }
+    int p[2];
+    const int real = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (real >= 0 && pipe2(p, O_CLOEXEC | O_NONBLOCK) == 0) {
+        restore.real_stderr = real;
+        restore.stderr_pipe = p[0];
+        dup2(p[1], STDERR_FILENO);
+        close(p[1]);
+    } else if (real >= 0) {
+        close(real);
+    }
+}
+
 // ----------------------------------------------------------- the backend ---
 
 class TerminalBackend final : public Backend {
@@ -250,9 +320,12 @@ public:
     void upload_font(const std::uint8_t*) override {}  // a terminal keeps its own glyph shapes
     void pump_input(int timeout_ms, PumpReason reason) override;
     TimeOfDay time_of_day() override;
+    void track_pointer_moves(bool on) override;
+    void hand_over(bool give) override;
     [[noreturn]] void end(int exit_code) override;
 
 private:
+    bool check_terminal(const char* term, TerminalModes& modes, std::string& error);
     void read_size();
     void take_mode(const char* on, const char* off);
     void read_input(std::int64_t now);
@@ -264,6 +337,8 @@ private:
     int out_fd_ = STDOUT_FILENO;
     bool gone_ = false;           // the terminal hung up: nothing more to read
     bool on_console_ = false;     // a Linux virtual console: real shift state by ioctl
+    bool tracking_moves_ = false; // any-motion mouse reports are on
+    int pipe_stderr_ = -1;        // our stderr pipe while the terminal is handed over
     ScreenPainter painter_;
     std::array<std::uint8_t, SCREEN_BYTES> presented_{};  // the screen with its highlight
     InputDecoder decoder_;
@@ -279,26 +354,9 @@ private:
 };
 
 bool TerminalBackend::start(std::string& error) {
-    if (isatty(in_fd_) == 0 || isatty(out_fd_) == 0) {
-        error = "standard input and output are not a terminal";
-        return false;
-    }
     const char* term = std::getenv("TERM");
-    if (term != nullptr && std::strcmp(term, "dumb") == 0) {
-        error = "TERM=dumb cannot place the cursor";
-        return false;
-    }
-    const TerminalModes modes = read_terminal_modes(term, out_fd_);
-    if (!modes.addressable) {
-        error = std::string("the terminal ") + term + " cannot place the cursor";
-        return false;
-    }
-    if (tcgetattr(in_fd_, &restore.saved) != 0) {
-        error = std::string("cannot read the terminal's settings: ") + std::strerror(errno);
-        return false;
-    }
-    if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        error = std::string("cannot make a pipe: ") + std::strerror(errno);
+    TerminalModes modes;
+    if (!check_terminal(term, modes, error)) {
         return false;
     }
 #ifdef TIOCLINUX
@@ -323,73 +381,51 @@ bool TerminalBackend::start(std::string& error) {
         decoder_ = InputDecoder(function_keys_of(term, modes.described, modes.f11_sends, modes.f13_sends));
     }
 
-    // Switched on in this order, off in the reverse one.
-    std::string enter = modes.enter_screen + modes.keypad_on;
-    std::string leave;
-    enter += "\x1b[?1000h\x1b[?1002h\x1b[?1006h";  // mouse: buttons, drags, SGR coordinates
-    if (!linux_like) {
-        // Does the terminal speak the progressive keyboard protocol?  Only
-        // one that does answers; its Escape then needs no quiet time.  The
-        // device attributes' answer that follows tells that it does not.
-        enter += KEYBOARD_PROTOCOL_QUERY;
-        enter += DEVICE_ATTRIBUTES_QUERY;
-    }
-    enter += modes.cursor_hide;
-    // Cancel a sequence that a signal may have cut short, then undo.
-    leave += "\x18\x1b[?1006l\x1b[?1002l\x1b[?1000l";
-    leave += linux_like ? "\x1b[?0c" : "\x1b[0 q";
-    leave += "\x1b[0m";
-    leave += modes.keypad_off;
-    leave += modes.cursor_show;
-    leave += modes.leave_screen.empty() ? std::string("\x1b[H\x1b[2J") : modes.leave_screen;
-    if (leave.size() > sizeof restore.leave) {
-        leave.resize(sizeof restore.leave);
-    }
-    std::memcpy(restore.leave, leave.data(), leave.size());
-    restore.leave_size = leave.size();
-    if (enter.size() > sizeof restore.enter) {
-        enter.resize(sizeof restore.enter);
-    }
-    std::memcpy(restore.enter, enter.data(), enter.size());
-    restore.enter_size = enter.size();
+    keep_sequence(enter_sequence(modes, linux_like), restore.enter, restore.enter_size);
+    keep_sequence(leave_sequence(modes, linux_like), restore.leave, restore.leave_size);
     restore.in_fd = in_fd_;
     restore.out_fd = out_fd_;
-
     install_handlers();
     std::atexit(restore_terminal);
 
-    termios raw = restore.saved;
-    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
-    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-    raw.c_cflag |= CS8;
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    restore.raw = raw;
+    restore.raw = raw_mode(restore.saved);
     restore.armed = true;
-    if (tcsetattr(in_fd_, TCSAFLUSH, &raw) != 0) {
+    if (tcsetattr(in_fd_, TCSAFLUSH, &restore.raw) != 0) {
         restore.armed = false;
         error = std::string("cannot switch the terminal to raw input: ") + std::strerror(errno);
         return false;
     }
-    write_all(out_fd_, enter.data(), enter.size());
-
-    // While the program owns the screen, stderr goes to a pipe that is
-    // emptied onto the real stderr at the end.
-    if (isatty(STDERR_FILENO) != 0) {
-        int p[2];
-        const int real = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-        if (real >= 0 && pipe2(p, O_CLOEXEC | O_NONBLOCK) == 0) {
-            restore.real_stderr = real;
-            restore.stderr_pipe = p[0];
-            dup2(p[1], STDERR_FILENO);
-            close(p[1]);
-        } else if (real >= 0) {
-            close(real);
-        }
-    }
+    write_all(out_fd_, restore.enter, restore.enter_size);
+    capture_stderr();
     read_size();
+    return true;
+}
+
+// A terminal that can show the screen: standard input and output are one,
+// it places the cursor, its settings can be read; and the pipe that wakes
+// the wait on a resize.
+bool TerminalBackend::check_terminal(const char* term, TerminalModes& modes, std::string& error) {
+    if (isatty(in_fd_) == 0 || isatty(out_fd_) == 0) {
+        error = "standard input and output are not a terminal";
+        return false;
+    }
+    if (term != nullptr && std::strcmp(term, "dumb") == 0) {
+        error = "TERM=dumb cannot place the cursor";
+        return false;
+    }
+    modes = read_terminal_modes(term, out_fd_);
+    if (!modes.addressable) {
+        error = std::string("the terminal ") + term + " cannot place the cursor";
+        return false;
+    }
+    if (tcgetattr(in_fd_, &restore.saved) != 0) {
+        error = std::string("cannot read the terminal's settings: ") + std::strerror(errno);
+        return false;
+    }
+    if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        error = std::string("cannot make a pipe: ") + std::strerror(errno);
+        return false;
+    }
     return true;
 }
 
@@ -561,6 +597,46 @@ void TerminalBackend::pump_input(int timeout_ms, PumpReason reason) {
 }
 
 TimeOfDay TerminalBackend::time_of_day() { return local_time_of_day(); }
+
+// Any-motion reports (1003) on top of the drag reports, while asked for.
+constexpr const char* MOVES_ON = "\x1b[?1003h";
+constexpr const char* MOVES_OFF = "\x1b[?1003l";
+
+void TerminalBackend::track_pointer_moves(bool on) {
+    tracking_moves_ = on;
+    write_all(out_fd_, on ? MOVES_ON : MOVES_OFF, std::strlen(MOVES_ON));
+}
+
+// As a stop signal does: the terminal's own modes and stderr while another
+// program runs in it, then ours again and the whole screen redrawn.
+void TerminalBackend::hand_over(bool give) {
+    sigset_t all;
+    sigset_t old;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &old);
+    if (give && restore.armed) {
+        write_all(out_fd_, restore.leave, restore.leave_size);
+        tcsetattr(in_fd_, TCSADRAIN, &restore.saved);
+        if (restore.real_stderr >= 0) {
+            pipe_stderr_ = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+            dup2(restore.real_stderr, STDERR_FILENO);
+        }
+    } else if (!give && restore.armed) {
+        if (pipe_stderr_ >= 0) {
+            dup2(pipe_stderr_, STDERR_FILENO);
+            close(pipe_stderr_);
+            pipe_stderr_ = -1;
+        }
+        // What was typed for the other program is not for us.
+        tcsetattr(in_fd_, TCSAFLUSH, &restore.raw);
+        write_all(out_fd_, restore.enter, restore.enter_size);
+        if (tracking_moves_) {
+            write_all(out_fd_, MOVES_ON, std::strlen(MOVES_ON));
+        }
+        read_size();
+    }
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+}
 
 void TerminalBackend::end(int exit_code) {
     // A signal now would cut the restore short.

@@ -8,34 +8,16 @@
 #include <vector>
 
 #include "platform/render/frame_painter.h"
+#include "test_screen.h"
 
 namespace {
 
 using namespace platform;
 using namespace platform::render;
 
-// A screen of blanks in light grey on black and a font whose glyphs all
-// differ, with the painter that shows them.
-class Painted {
+// The test screen with the painter that shows it.
+class Painted : public render_test::TestScreen {
 public:
-    Painted() {
-        for (std::size_t i = 0; i < screen.size(); i += 2) {
-            screen[i] = ' ';
-            screen[i + 1] = 0x07;
-        }
-        for (std::size_t i = 0; i < font.size(); ++i) {
-            font[i] = static_cast<std::uint8_t>(i * 37 + i / 16 * 11 + 1);
-        }
-        frame.screen = screen.data();
-        frame.font = font.data();
-    }
-
-    void put(int col, int row, std::uint8_t ch, std::uint8_t attribute) {
-        const auto offset = static_cast<std::size_t>(((row - 1) * SCREEN_COLS + col - 1) * 2);
-        screen[offset] = ch;
-        screen[offset + 1] = attribute;
-    }
-
     // The painter's image is what the renderer draws of the whole frame.
     void expect_image_is_the_frame() {
         std::vector<std::uint32_t> want(IMAGE_PIXELS);
@@ -57,9 +39,6 @@ public:
         return out;
     }
 
-    std::array<std::uint8_t, SCREEN_BYTES> screen{};
-    std::array<std::uint8_t, FONT_BYTES> font{};
-    FrameInput frame;
     FramePainter painter;
     FramePainter::Changes changes;
 };

@@ -10,6 +10,7 @@
 
 #include "platform/render/render.h"
 #include "platform/render/standard_font.h"
+#include "test_screen.h"
 
 namespace {
 
@@ -18,27 +19,9 @@ using namespace platform::render;
 
 constexpr std::uint32_t rgb(std::uint32_t value) { return 0xFF000000 | value; }
 
-// A screen of blanks in light grey on black and a font whose glyphs all
-// differ, so a cell drawn from the wrong glyph or row shows.
-class RenderTest : public ::testing::Test {
+class RenderTest : public ::testing::Test, public render_test::TestScreen {
 public:
-    RenderTest() : pixels(IMAGE_PIXELS, 0) {
-        for (std::size_t i = 0; i < screen.size(); i += 2) {
-            screen[i] = ' ';
-            screen[i + 1] = 0x07;
-        }
-        for (std::size_t i = 0; i < font.size(); ++i) {
-            font[i] = static_cast<std::uint8_t>(i * 37 + i / 16 * 11 + 1);
-        }
-        frame.screen = screen.data();
-        frame.font = font.data();
-    }
-
-    void put(int col, int row, std::uint8_t ch, std::uint8_t attribute) {
-        const auto offset = static_cast<std::size_t>(((row - 1) * SCREEN_COLS + col - 1) * 2);
-        screen[offset] = ch;
-        screen[offset + 1] = attribute;
-    }
+    RenderTest() : pixels(IMAGE_PIXELS, 0) {}
 
     std::uint32_t pixel(int x, int y) const { return pixels[static_cast<std::size_t>(y * IMAGE_WIDTH + x)]; }
 
@@ -59,9 +42,6 @@ public:
 
     const std::uint8_t* glyph(std::uint8_t ch) const { return font.data() + ch * CELL_HEIGHT; }
 
-    std::array<std::uint8_t, SCREEN_BYTES> screen{};
-    std::array<std::uint8_t, FONT_BYTES> font{};
-    FrameInput frame;
     std::vector<std::uint32_t> pixels;
 };
 
