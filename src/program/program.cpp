@@ -108,15 +108,15 @@ void exit_program() {
     load_font(1);
     restore_screen(&start_screen, 0);
     // The copies kept before opens, then the one of this exit.
-    static char opened[8600];
-    std::strncpy(opened, open_copy_report(), sizeof opened - 1);
-    for (char* at = opened; *at != 0;) {
-        char* end = std::strchr(at, '\n');
-        if (end != nullptr) {
-            *end = 0;
-        }
-        platform::report_line(at);
-        at = end == nullptr ? at + std::strlen(at) : end + 1;
+    for (const char* at = open_copy_report(); *at != 0;) {
+        const char* end = std::strchr(at, '\n');
+        const std::size_t length = end == nullptr ? std::strlen(at) : static_cast<std::size_t>(end - at);
+        char kept_line[4400];
+        const std::size_t n = length < sizeof kept_line - 1 ? length : sizeof kept_line - 1;
+        std::memcpy(kept_line, at, n);
+        kept_line[n] = 0;
+        platform::report_line(kept_line);
+        at = end == nullptr ? at + length : end + 1;
     }
     if (unsaved) {
         platform::report_line(line);
