@@ -181,6 +181,31 @@ test('a finger: a tap picks, a drag of 40 cells paints 40, a long press erases',
   }, { hasTouch: true });
 });
 
+test('a pen: a stroke paints, its barrel button erases', async () => {
+  const erased = runReference([...PAINT, { rightClick: [15, 12] }]);
+  await open(async (page) => {
+    await playInPage(page, [PAINT[0]]);
+    const at = await touchAt(page);
+    const pen = (type, col, buttons) => page.evaluate(([t, p, b]) => {
+      document.getElementById('screen').dispatchEvent(new PointerEvent(t, {
+        pointerId: 7, pointerType: 'pen', clientX: p.x, clientY: p.y, buttons: b, bubbles: true, cancelable: true,
+      }));
+    }, [type, at(col, 12), buttons]);
+    await pen('pointerdown', 10, 1);
+    for (let col = 11; col <= 20; ++col) {
+      await pen('pointermove', col, 1);
+      await page.waitForTimeout(20);
+    }
+    await pen('pointerup', 20, 0);
+    await settle(page);
+    await pen('pointerdown', 15, 2);
+    await settle(page);
+    await pen('pointerup', 15, 0);
+    await settle(page);
+    assertSameScreen(await screenBytes(page), erased.screen);
+  });
+});
+
 describe('the key bar of a touch screen sends the program\'s keys', () => {
   const BAR = [
     ['F1', ['F1']], ['F2', ['F2']], ['F3', ['F3']], ['F4', ['F4']], ['F5', ['F5']], ['Enter', ['Enter']],

@@ -398,7 +398,11 @@
     if (!running) {
       return;
     }
-    canvas.setPointerCapture(event.pointerId);
+    try {
+      canvas.setPointerCapture(event.pointerId);
+    } catch (error) {
+      // the pointer is gone already (lifted as it came)
+    }
     if (isTouch(event)) {
       if (!touch) {
         touchDown(event);
