@@ -2,7 +2,8 @@
 // PC keyboard or the mouse driver could give; once the input has been
 // quiet long enough nothing is held back; and bytes that arrive in pieces
 // a millisecond apart decode exactly as when they arrive at once, so a
-// sequence split across reads never turns into Escape or anything else.
+// sequence split across reads never turns into Escape or anything else
+// (but for an ESC read by itself, which the terminal sent alone).
 //
 // Input: a seed for where the stream is cut, then the stream.
 
@@ -75,7 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::int64_t now = 0;
     for (std::size_t at = 0; at < length;) {
         seed = seed * 1103515245u + 12345u;
-        const std::size_t piece = std::min<std::size_t>(1 + (seed >> 16) % 7, length - at);
+        std::size_t piece = std::min<std::size_t>(1 + (seed >> 16) % 7, length - at);
+        // An ESC read by itself is one the terminal sent alone, a key of its
+        // own unless the next read continues a sequence (its own tests hold
+        // that rule): here no piece is a lone ESC, so the pieces mean what
+        // the whole stream means.
+        if (piece == 1 && stream[at] == '\x1b' && at + 1 < length) {
+            piece = 2;
+        }
         pieces.feed(stream + at, piece, now);
         FUZZ_CHECK(!pieces.holding() || pieces.deadline() >= now, "a deadline in the past");
         pieces.decode(now, in_pieces);

@@ -27,9 +27,10 @@ UNDO_HISTORY = {f"(anonymous namespace)::{name}" for name in
 FIXED_TABLES = {f"(anonymous namespace)::{name}" for name in
                 ("chdir_field", "file_field", "level_field", "link_field", "name_field_record", "infotrons_field",
                  "chdir_buttons", "save_buttons", "open_buttons", "help_buttons", "info_buttons",
-                 "error_buttons", "question_buttons", "level_buttons", "name_buttons", "infotrons_buttons")}
-SCRATCH = {"exit_program()::line", "exit_program()::report", "flood_fill()::pending",
-           "keep_recovery_copy(char*, unsigned long)::copy", "load_font(short)::glyphs",
+                 "error_buttons", "question_buttons", "disk_question_buttons", "level_buttons", "name_buttons",
+                 "infotrons_buttons")}
+SCRATCH = {"exit_program()::line", "exit_program()::report", "exit_program()::working", "flood_fill()::pending",
+           "load_font(short)::glyphs",
            "show_level_check()::check", "turn_clipboard()::turned", "move_level_slot(short, short)::moved",
            "swap_level_slots(short, short)::kept", "(anonymous namespace)::other_levels"}
 KNOWN = RECORDS | UNDO_HISTORY | FIXED_TABLES | SCRATCH
@@ -59,7 +60,8 @@ def unknown(listing):
     names = set(writable_objects(listing))
     if not names & RECORDS:
         return ["(no layer record found: the symbol table was not read)"]
-    return sorted(name for name in names if name not in KNOWN)
+    # Reserved names (__odr_asan.*, __asan_*) are the compiler's and the sanitizers' own.
+    return sorted(name for name in names if name not in KNOWN and not name.startswith("__"))
 
 
 def self_test():
@@ -69,6 +71,7 @@ def self_test():
         "0000000000000000 g     O .bss\t0000000000000002 loose_counter",
         "0000000000000000 g     O .data.rel.ro\t0000000000000008 input_state",
         "0000000000000000 g     O .rodata\t0000000000000008 error_table",
+        "0000000000000000 g     O .bss\t0000000000000001 __odr_asan.screen_state",
     ])
     got = unknown(listing)
     if got != ["loose_counter"]:

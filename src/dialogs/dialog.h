@@ -196,6 +196,7 @@ constexpr std::int8_t QUESTION_SAVE = 1;
 constexpr std::int8_t QUESTION_BUILTIN_HELP = 2;
 constexpr std::int8_t QUESTION_NO_FONT = 3;
 constexpr std::int8_t QUESTION_OVERWRITE = 4;
+constexpr std::int8_t QUESTION_CHANGED_ON_DISK = 5;  // asked in a box of its own look
 
 inline constexpr const char* error_table[] = {
     "Fatal: Not enough memory", "Not enough memory for shell", "Error reading the file",
@@ -209,6 +210,7 @@ inline constexpr const char* question_table[] = {
     "KRONTVIX.HLP not found. Build-in help?",
     "Warning: KRONTVIX.FNT not found. Exit?",
     "The file already exist. Owerwrite?",
+    "The file changed on disk. Owerwrite?",
 };
 
 // The dialogs layer's state: the records of the two boxes, filled by
@@ -216,6 +218,7 @@ inline constexpr const char* question_table[] = {
 struct DialogState {
     Dialog error_dialog;
     Dialog question_dialog;
+    Dialog disk_question_dialog;  // a file changed on disk: a question of its own look
     Dialog notice_dialog;  // sized for each notice_box
     DialogButton notice_button;  // placed and named for each notice
     bool operator==(const DialogState&) const = default;
@@ -225,6 +228,7 @@ extern DialogState dialog_state;
 void reset_dialog_state();
 inline Dialog& error_dialog = dialog_state.error_dialog;
 inline Dialog& question_dialog = dialog_state.question_dialog;
+inline Dialog& disk_question_dialog = dialog_state.disk_question_dialog;
 
 // Fills the fixed dialog records at start-up, before anything is drawn.
 void init_dialog_records();
@@ -240,6 +244,8 @@ void wait_for_ok(Dialog& dialog);
 void error_box(std::int8_t index);
 // Asks a question of question_table: 0 Yes, 1 No, 2 Cancel.
 std::uint8_t question_box(std::int8_t index);
+// The same box with a question of the caller's (at most 38 characters).
+std::uint8_t question_box_text(const char* text);
 
 // A box of a few lines of text (at most NOTICE_LINES of at most
 // NOTICE_WIDTH characters) with an Ok button, sized to them and centred;

@@ -15,6 +15,11 @@ namespace {
 
 DialogButton error_buttons[] = {{37, 12, " Ok "}};
 DialogButton question_buttons[] = {{24, 13, " Yes  "}, {36, 13, "  No  "}, {48, 13, "Cancel"}};
+DialogButton disk_question_buttons[] = {{24, 13, " Yes  "}, {36, 13, "  No  "}, {48, 13, "Cancel"}};
+// The question about a file that changed on disk stands out from the
+// usual ones: its band is white on red.
+constexpr std::uint8_t DISK_BAND_ATTR = 0x4F;
+constexpr std::uint8_t DISK_BAND_BACKGROUND = 4;
 
 // An index outside the table shows the box with no message.
 template <std::size_t N>
@@ -27,6 +32,7 @@ const char* table_text(const char* const (&table)[N], std::int8_t index) {
 void init_dialog_records() {
     dialog_init(error_dialog, 25, 8, 30, 5, error_buttons, "ERROR");
     dialog_init(question_dialog, 19, 7, 40, 7, question_buttons, "Message");
+    dialog_init(disk_question_dialog, 19, 7, 40, 7, disk_question_buttons, "Warning");
 }
 
 void error_box(std::int8_t index) {
@@ -52,24 +58,25 @@ void wait_for_ok(Dialog& dialog) {
     }
 }
 
-std::uint8_t question_box(std::int8_t index) {
-    const char* text = table_text(question_table, index);
+namespace {
+
+// A question in a box with a band of its colour behind it: 0 Yes, 1 No, 2 Cancel.
+std::uint8_t ask(Dialog& box, const char* text, std::uint8_t band_attr, std::uint8_t band_background) {
     save_screen(&modal_save);
-    dialog_draw(question_dialog);
-    // A white-on-blue band behind the question.
+    dialog_draw(box);
     for (std::int16_t row = 9; row <= 11; ++row) {
         for (std::int16_t col = 20; col <= 59; ++col) {
-            put_attr(col, row, QUESTION_BAND_ATTR);
+            put_attr(col, row, band_attr);
         }
     }
-    set_text_colours(QUESTION_BAND_BACKGROUND, QUESTION_BAND_FOREGROUND);
+    set_text_colours(band_background, QUESTION_BAND_FOREGROUND);
     print_at(10, text, -1);
 
     std::uint8_t answer = 0;
     for (;;) {
         std::uint8_t result = wait_event(0);
         if (input_state.mouse_buttons == MOUSE_LEFT) {
-            result = dialog_mouse(question_dialog);
+            result = dialog_mouse(box);
         }
         const std::uint8_t scan = input_state.scan_code;
         if (scan == SCAN_Y) {
@@ -87,22 +94,36 @@ std::uint8_t question_box(std::int8_t index) {
         // Every extended key moves the highlight on; Left moves it twice,
         // which with three buttons is one to the left.
         if (result == CH_TAB || result == 0) {
-            dialog_next_button(question_dialog);
+            dialog_next_button(box);
         }
         if (scan == SCAN_LEFT) {
-            dialog_next_button(question_dialog);
+            dialog_next_button(box);
         }
         if (result == CH_ESCAPE) {
             answer = 2;
             break;
         }
         if (result == CH_ENTER) {
-            answer = static_cast<std::uint8_t>(question_dialog.current_button);
+            answer = static_cast<std::uint8_t>(box.current_button);
             break;
         }
     }
     restore_screen(&modal_save, 1);
     return answer;
+}
+
+}  // namespace
+
+std::uint8_t question_box(std::int8_t index) {
+    if (index == QUESTION_CHANGED_ON_DISK) {
+        return ask(disk_question_dialog, question_table[index], DISK_BAND_ATTR, DISK_BAND_BACKGROUND);
+    }
+    // White on blue.
+    return ask(question_dialog, table_text(question_table, index), QUESTION_BAND_ATTR, QUESTION_BAND_BACKGROUND);
+}
+
+std::uint8_t question_box_text(const char* text) {
+    return ask(question_dialog, text, QUESTION_BAND_ATTR, QUESTION_BAND_BACKGROUND);
 }
 
 void notice_box(const char* title, const char* const* lines, int count) {

@@ -222,8 +222,8 @@ void change_directory_dialog() {
 // with the file name.  Unsaved changes that an open of all levels replaces
 // are kept in a recovery copy first.  A whole file read leaves the levels
 // as the file holds them.
-void open_levels_step(const char* name) {
-    if (levels_changed() && loading_all_levels()) {
+bool open_levels_step(const char* name) {
+    if (loading_all_levels()) {
         keep_unsaved_levels();
     }
     begin_undo_step();
@@ -234,6 +234,7 @@ void open_levels_step(const char* name) {
     if (now_as_file) {
         mark_levels_saved();
     }
+    return now_as_file;
 }
 
 void open_handed_file(const char* name) {
@@ -249,6 +250,7 @@ void open_handed_file(const char* name) {
     open_levels_step(name_field.data());
     draw_map();
     draw_level_panel();
+    offer_kept_work();
 }
 
 void refuse_handed_file() { error_box(ERR_NOT_VALID_FILE); }
@@ -281,6 +283,7 @@ void file_dialog(std::uint8_t mode) {
             }
             // A save leaves the levels as the file holds them.  The name is
             // taken even when the load or save failed.
+            bool opened_whole = false;
             if (saving) {
                 const bool now_as_file = save_levels(name_field.data());
                 copy_name(level_store.current_file_name, name_field.data(), sizeof level_store.current_file_name);
@@ -288,13 +291,16 @@ void file_dialog(std::uint8_t mode) {
                     mark_levels_saved();
                 }
             } else {
-                open_levels_step(name_field.data());
+                opened_whole = open_levels_step(name_field.data());
             }
             cursor_hide();
             close_file_dialog();
             if (!saving) {
                 draw_map();
                 draw_level_panel();
+                if (opened_whole) {
+                    offer_kept_work();
+                }
             }
             return;
         } else if (result == CH_ESCAPE) {

@@ -26,8 +26,6 @@ constexpr std::int16_t NAME_FIELD_SIZE = NAME_FIELD_WIDTH - 1;
 // tail.
 constexpr std::size_t DIRECTORY_TEXT_SIZE = 4096;
 
-// The lines on standard error of the copies kept before opens, for the end.
-constexpr std::size_t OPEN_COPY_LINES_SIZE = 8600;
 // A level from a link (a front end's), and the list of the levels it may go
 // into: "NNN NAME", the level's number and its 23-character name.
 constexpr std::size_t LINKED_RECORD_SIZE = 1536;
@@ -53,7 +51,12 @@ struct FileState {
     Dialog help_dialog;
     // The information box: the program, its version and the current file.
     Dialog info_dialog;
-    std::array<char, OPEN_COPY_LINES_SIZE> open_copy_lines{};
+    // The levels with the save's border for the copies of unsaved work, or
+    // kept work read back; the copy's path (host paths run to 4095
+    // characters) and its line for standard error.
+    std::array<std::uint8_t, LEVEL_COUNT * LEVEL_RECORD_SIZE> copied_levels{};
+    std::array<char, 4200> copy_report{};
+    std::array<char, 4300> copy_line{};
     // The level taken from a link, the list of levels and its pick.
     std::array<std::uint8_t, LINKED_RECORD_SIZE> linked_record{};
     std::array<char, static_cast<std::size_t>(LEVEL_COUNT) * LINK_ITEM_STRIDE> link_items{};
@@ -101,8 +104,8 @@ void open_handed_file(const char* name);
 // The open of the open dialog and of a handed file: a recovery copy of
 // unsaved changes when all levels are read, then the levels the load flags
 // name read from `name` (an accepted, upper-case name) as one undo step
-// with the file name.
-void open_levels_step(const char* name);
+// with the file name.  True when the levels are now as the file holds them.
+bool open_levels_step(const char* name);
 // A handed file that is no levels file: the open's own message.
 void refuse_handed_file();
 // The list dialogs' records.

@@ -3,10 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "files/file_dialogs.h"
 #include "model/level_store.h"
+#include "model/map_view.h"
 #include "model/undo.h"
 #include "dialogs/dialog.h"
-#include "files/file_dialogs.h"
 #include "platform/platform.h"
 #include "model/model_state.h"
 
@@ -79,7 +80,11 @@ void apply_border_rule() {
 bool save_levels(const char* name) {
     std::int16_t handle = platform::file_open(name, platform::OPEN_WRITE);
     if (handle >= 0) {
-        if (question_box(QUESTION_OVERWRITE) != 0) {
+        // A file that someone changed since it was read or written here is
+        // asked about in a box of its own.
+        const std::int8_t question =
+            platform::file_changed_on_disk(handle) ? QUESTION_CHANGED_ON_DISK : QUESTION_OVERWRITE;
+        if (question_box(question) != 0) {
             platform::file_close(handle);
             return false;
         }
@@ -110,30 +115,86 @@ bool save_levels(const char* name) {
     return true;
 }
 
-bool keep_recovery_copy(char* report, std::size_t report_size) {
-    static LevelRecord copy[LEVEL_COUNT];
+namespace {
+
+// The copies' levels, in the files layer's state.
+LevelRecord* copied_levels() { return reinterpret_cast<LevelRecord*>(file_state.copied_levels.data()); }
+constexpr std::size_t COPIED_BYTES = sizeof file_state.copied_levels;
+
+const LevelRecord* levels_with_border() {
+    LevelRecord* copies = copied_levels();
     for (std::size_t i = 0; i < LEVEL_COUNT; ++i) {
-        copy[i] = *level_store.levels[i];
-        apply_border_ring(copy[i]);
+        copies[i] = *level_store.levels[i];
+        apply_border_ring(copies[i]);
     }
-    return platform::write_recovery_file(level_store.current_file_name, copy, sizeof copy, report, report_size);
+    return copies;
+}
+
+}  // namespace
+
+bool keep_recovery_copy(char* report, std::size_t report_size) {
+    return platform::write_recovery_file(level_store.current_file_name, levels_with_border(), COPIED_BYTES,
+                                         report, report_size);
+}
+
+void report_kept_copy(bool kept, const char* report) {
+    std::snprintf(file_state.copy_line.data(), file_state.copy_line.size(),
+                  kept ? "krontvix: unsaved changes kept in %s" : "krontvix: unsaved changes could not be kept: %s",
+                  report);
+    platform::report_line(file_state.copy_line.data());
 }
 
 void keep_unsaved_levels() {
-    char report[4300];
-    const bool kept = keep_recovery_copy(report, sizeof report);
-    char line[sizeof report + 64];
-    std::snprintf(line, sizeof line, kept ? "krontvix: unsaved changes kept in %s\n"
-                                          : "krontvix: unsaved changes could not be kept: %s\n", report);
-    // The newest lines stay when there is no room for more.
-    char* lines = file_state.open_copy_lines.data();
-    const std::size_t room = file_state.open_copy_lines.size();
-    while (std::strlen(lines) + std::strlen(line) >= room && lines[0] != 0) {
-        const char* next = std::strchr(lines, '\n');
-        const std::size_t cut = next == nullptr ? std::strlen(lines) : static_cast<std::size_t>(next - lines + 1);
-        std::memmove(lines, lines + cut, std::strlen(lines + cut) + 1);
+    if (levels_changed()) {
+        char* report = file_state.copy_report.data();
+        report_kept_copy(keep_recovery_copy(report, file_state.copy_report.size()), report);
     }
-    std::strncat(lines, line, room - std::strlen(lines) - 1);
 }
 
-const char* open_copy_report() { return file_state.open_copy_lines.data(); }
+bool working_copy_levels(const void*& data, std::size_t& size, const char*& name) {
+    if (!levels_changed()) {
+        return false;
+    }
+    data = levels_with_border();
+    size = COPIED_BYTES;
+    name = level_store.current_file_name;
+    return true;
+}
+
+void offer_kept_work() {
+    const platform::KeptWork kept = platform::look_for_kept_work(level_store.current_file_name);
+    if ((kept.flags & platform::OPEN_ELSEWHERE) != 0) {
+        const char* const lines[] = {"The file is open in another editor."};
+        notice_box("Notice", lines, 1);
+    }
+    bool take = (kept.flags & platform::KEPT_RECOVERY) != 0;
+    if (!take && (kept.flags & platform::KEPT_WORK) != 0) {
+        char question[40];
+        std::snprintf(question, sizeof question, "Unsaved changes of %02u:%02u. Recover?",
+                      static_cast<unsigned>(kept.written.hour % 100), static_cast<unsigned>(kept.written.minute % 100));
+        take = question_box_text(question) == 0;
+        if (!take) {
+            // No or Cancel: the work stays, as a recovery copy.
+            char* report = file_state.copy_report.data();
+            report_kept_copy(platform::take_kept_work(nullptr, 0, report, file_state.copy_report.size()), report);
+            return;
+        }
+    }
+    if (!take) {
+        return;
+    }
+    if (!platform::take_kept_work(copied_levels(), COPIED_BYTES, file_state.copy_report.data(),
+                                  file_state.copy_report.size())) {
+        error_box(ERR_NOT_VALID_FILE);
+        return;
+    }
+    // The file's levels stay the saved ones: the work is unsaved changes of it.
+    begin_undo_step();
+    for (std::size_t i = 0; i < LEVEL_COUNT; ++i) {
+        note_level_record(static_cast<std::int16_t>(i));
+        std::memcpy(level_store.levels[i], &copied_levels()[i], LEVEL_RECORD_SIZE);
+    }
+    end_undo_step();
+    draw_map();
+    draw_level_panel();
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // Reads every level whose load flag is set from the file; failures are
 // shown.  Inside an undo step the levels it replaces are noted.  True when
@@ -19,10 +20,17 @@ bool save_levels(const char* name);
 // the copy's host path, or why it could not be written.
 bool keep_recovery_copy(char* report, std::size_t report_size);
 
+// The line on standard error for a copy kept (or not) by keep_recovery_copy
+// or taken from the kept work: "krontvix: unsaved changes kept in PATH".
+void report_kept_copy(bool kept, const char* report);
 // Before an open of all levels replaces them: unsaved levels are kept in a
-// recovery copy first; the line that names the copy waits for the end
-// (open_copy_report).
+// recovery copy first, with the line on standard error.
 void keep_unsaved_levels();
-// The lines of the copies kept before opens in this run, one per line (at
-// most the last few), empty for none.
-const char* open_copy_report();
+// The working copy's source (see platform.h): the levels with the save's
+// border and the current file name, or false when they are as the file.
+bool working_copy_levels(const void*& data, std::size_t& size, const char*& name);
+// After an open of all levels (the start's included): says when another
+// editor has the file open, and offers the unsaved work that an editor
+// which is gone kept of it.  Taken, the work is one undo step of unsaved
+// changes of the file; not taken, it stays as a recovery copy.
+void offer_kept_work();

@@ -21,6 +21,7 @@
 #include "launcher/key_help.h"
 #include "launcher/window_loader.h"
 #include "platform/terminal/terminal.h"
+#include "tools/json.h"
 #include "tools/tools.h"
 
 #ifndef KRONTVIX_VERSION
@@ -165,19 +166,45 @@ std::filesystem::path find_data_directory() {
     return chosen;
 }
 
-// --recover: lists the recovery copies (exit 0), or gives the newest one's
-// path as the file to edit (-1: go on).
-int recover(bool list, std::vector<char*>& args) {
+std::string json_string(const std::string& text) {
+    std::string out;
+    tools::append_json_string(out, text);
+    return out;
+}
+
+// Writes the whole listing; false when standard output cannot take it.
+bool list_copies(const std::vector<platform::RecoveryCopy>& copies, bool json) {
+    std::string text = json ? "[" : "";
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        const platform::RecoveryCopy& c = copies[i];
+        std::tm local{};
+        localtime_r(&c.written, &local);
+        char when[32];
+        std::strftime(when, sizeof when, json ? "%Y-%m-%dT%H:%M:%S" : "%Y-%m-%d %H:%M:%S", &local);
+        if (json) {
+            text += std::string(i == 0 ? "\n" : ",\n") + "  {\"time\": \"" + when + "\", \"size\": " +
+                    std::to_string(c.size) + ", \"origin\": " + (c.origin.empty() ? "null" : json_string(c.origin)) +
+                    ", \"path\": " + json_string(c.path()) + "}";
+        } else {
+            char line[64];
+            std::snprintf(line, sizeof line, "%s  %8lld  ", when, static_cast<long long>(c.size));
+            text += line + platform::shown_path(c.path()) + "  (from " +
+                    (c.origin.empty() ? std::string("an unknown file") : platform::shown_path(c.origin)) + ")\n";
+        }
+    }
+    if (json) {
+        text += copies.empty() ? "]\n" : "\n]\n";
+    }
+    return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
+}
+
+// --recover: lists the recovery copies (exit 0, 2 when the listing cannot be
+// written), or opens the newest one as unsaved changes of the file it came
+// from: the editor starts in that file's directory on that file (-1: go on).
+int recover(bool list, bool json, std::vector<char*>& args) {
     const std::vector<platform::RecoveryCopy> copies = platform::recovery_copies();
     if (list) {
-        for (const platform::RecoveryCopy& c : copies) {
-            std::tm local{};
-            localtime_r(&c.written, &local);
-            char when[32];
-            std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
-            std::printf("%s  %8lld  %s\n", when, static_cast<long long>(c.size), platform::shown_path(c.path().c_str()).c_str());
-        }
-        return 0;
+        return list_copies(copies, json) ? 0 : 2;
     }
     if (args.size() > 1) {
         std::fputs("krontvix: --recover takes no file\nTry 'krontvix --help'.\n", stderr);
@@ -187,8 +214,20 @@ int recover(bool list, std::vector<char*>& args) {
         std::fprintf(stderr, "krontvix: no recovery copy in %s\n", platform::shown_path(platform::state_directory().c_str()).c_str());
         return 1;
     }
-    static std::string path = copies.front().path();
-    args.push_back(path.data());
+    platform::RecoveryCopy copy = copies.front();
+    static std::string file;
+    std::error_code ec;
+    const std::filesystem::path origin = copy.origin;
+    if (copy.origin.empty() || !std::filesystem::is_directory(origin.parent_path(), ec)) {
+        // The file it came from is not known, or its folder is gone: the
+        // work is unsaved changes of a file of that name here.
+        file = (std::filesystem::current_path(ec) / copy.name).string();
+        copy.origin = file;
+    } else {
+        file = copy.origin;
+    }
+    platform::set_start_recovery(copy);
+    args.push_back(file.data());
     return -1;
 }
 
@@ -200,6 +239,7 @@ struct Invocation {
     std::vector<char*> args;  // the program's name, then the editor's arguments
     bool recovering = false;
     bool listing_copies = false;
+    bool json = false;
 };
 
 // The program goes on: no exit code yet.
@@ -222,7 +262,11 @@ int read_options(int argc, char** argv, Invocation& invocation) {
         }
         const Option* o = find_option(a);
         if (o == nullptr && tools::is_level_tool_option(a)) {
-            continue;  // beside --help or --version, which win
+            // Beside --recover, --list and --json choose its listing;
+            // beside --help or --version, which win, nothing.
+            invocation.listing_copies = invocation.listing_copies || std::strcmp(a, "--list") == 0;
+            invocation.json = invocation.json || std::strcmp(a, "--json") == 0;
+            continue;
         }
         if (o == nullptr) {
             std::fprintf(stderr, "krontvix: unknown option %s\nTry 'krontvix --help'.\n", platform::shown_path(a).c_str());
@@ -230,11 +274,12 @@ int read_options(int argc, char** argv, Invocation& invocation) {
         }
         switch (o->id) {
         case OptionId::HELP:
+            // Output that cannot be written (a full disk, a closed pipe) is a failure.
             print_usage(stdout);
-            return 0;
+            return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 2;
         case OptionId::VERSION:
             std::printf("krontvix %s\n", KRONTVIX_VERSION);
-            return 0;
+            return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 2;
         case OptionId::TERMINAL:
             invocation.choice = Choice::TERMINAL;
             break;
@@ -243,10 +288,6 @@ int read_options(int argc, char** argv, Invocation& invocation) {
             break;
         case OptionId::RECOVER:
             invocation.recovering = true;
-            if (i + 1 < argc && std::strcmp(argv[i + 1], "--list") == 0) {
-                invocation.listing_copies = true;
-                ++i;
-            }
             break;
         }
     }
@@ -324,7 +365,7 @@ int main(int argc, char** argv) {
         return code;
     }
     if (invocation.recovering) {
-        if (const int code = recover(invocation.listing_copies, invocation.args); code >= 0) {
+        if (const int code = recover(invocation.listing_copies, invocation.json, invocation.args); code >= 0) {
             return code;
         }
     }

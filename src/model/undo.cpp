@@ -201,6 +201,7 @@ void close_open_step() {
     if (byte_count == 0 && record_count == 0 && !with_looks) {
         return;
     }
+    platform::note_levels_changed();
     const bool with_name =
         open_step.name_noted && std::strcmp(open_step.old_name, level_store.current_file_name) != 0;
     const std::size_t size = sizeof(UndoStep) + byte_count * sizeof(ByteChange) +
@@ -403,6 +404,7 @@ bool undo_step() {
         set_looks(looks_of(step));
     }
     history.applied = step->older;
+    platform::note_levels_changed();
     show_result(step);
     return true;
 }
@@ -429,6 +431,7 @@ bool redo_step() {
         set_looks(looks_of(step) + TILE_LOOK_COUNT);
     }
     history.applied = step;
+    platform::note_levels_changed();
     show_result(step);
     return true;
 }
@@ -449,6 +452,7 @@ void mark_levels_saved() {
             std::memcpy(&saved_levels[i], level_store.levels[i], LEVEL_RECORD_SIZE);
         }
     }
+    platform::note_levels_saved();
 }
 
 void apply_border_ring_to_history() {

@@ -11,6 +11,7 @@
 
 #include "platform/backend.h"
 #include "platform/host/host.h"
+#include "platform/wake.h"
 
 namespace platform {
 namespace {
@@ -104,7 +105,10 @@ void take_end_request() {
         return;
     }
     end_request_pending = 0;
-    if (state.ending || state.end_handler == nullptr) {
+    if (state.ending) {
+        return;  // the handler is keeping the unsaved work: a repeat changes nothing
+    }
+    if (state.end_handler == nullptr) {
         end_program(0);
     }
     state.ending = true;
@@ -127,6 +131,8 @@ void reset_state() {
     const int live_allocations = state.live_allocations;
     state = State{};
     state.live_allocations = live_allocations;
+    reset_working_copy();
+    forget_known_files();
     for (std::size_t i = 0; i < state.screen.size(); i += 2) {
         state.screen[i] = 0x20;
         state.screen[i + 1] = 0x07;
@@ -234,6 +240,7 @@ bool key_waiting() {
     state.event_taken = false;
     if (waiting) {
         b.present();
+        keep_working_copy_when_due();
     }
     b.pump_input(waiting ? sleep_once() : 0, PumpReason::KEY_TEST);
     take_end_request();
@@ -253,6 +260,7 @@ std::uint8_t read_char() {
         }
         Backend& b = the_backend();
         b.present();
+        keep_working_copy_when_due();
         b.pump_input(WAIT_FOR_CHANGE, PumpReason::KEY_TEST);
         take_end_request();
     }
@@ -340,6 +348,7 @@ void mouse_interrupt(MouseRegs& regs) {
             const bool key_next = visible_key_waiting() && state.idle_mouse_polls == 0;
             Backend& b = the_backend();
             b.present();
+            keep_working_copy_when_due();
             b.pump_input(key_next ? 0 : sleep_once(), PumpReason::MOUSE_POLL);
         }
         ++state.idle_mouse_polls;

@@ -117,6 +117,10 @@ std::int32_t file_read(std::int16_t handle, void* buffer, std::uint16_t count);
 std::int32_t file_write(std::int16_t handle, const void* buffer, std::uint16_t count);
 // False when the written content could not be made permanent.
 bool file_close(std::int16_t handle);
+// A handle open for writing an existing file: true when the program read
+// or wrote that file before in this run and it changed since (another
+// program wrote it): its size, time, inode or, when those differ, its bytes.
+bool file_changed_on_disk(std::int16_t handle);
 
 // The program's own files.  The fonts and the help file come with the
 // program: an open of one that the current directory lacks finds it in the
@@ -161,6 +165,46 @@ bool return_to_marked_directory();
 // be written (false).
 bool write_recovery_file(const char* name, const void* data, std::size_t size, char* report,
                          std::size_t report_size);
+
+// ---------------------------------------------------------- working copy ---
+
+// While the levels differ from their file, the host keeps them as the
+// file's working copy in the state directory, written all or nothing once
+// changes pause for a second (at most one write in 5 s), so that a kill, a
+// crash or a power cut loses at most those seconds.  The program names the
+// source the host asks then: the levels file's bytes (the save's border
+// applied) and the current file's DOS name, or false when the levels are as
+// their file (the working copy then goes).
+using WorkingCopySource = bool (*)(const void*& data, std::size_t& size, const char*& name);
+void set_working_copy_source(WorkingCopySource source);
+// The levels changed (a step, an undo or a redo).
+void note_levels_changed();
+// The levels are what their file holds (a save, an open): the working copy
+// goes at once.
+void note_levels_saved();
+
+// What the host found for a levels file just opened (flag bits).
+constexpr std::uint8_t KEPT_WORK = 0x01;       // a working copy of an editor no longer running, newer than the file
+constexpr std::uint8_t KEPT_RECOVERY = 0x02;   // the recovery copy this run was started to open
+constexpr std::uint8_t OPEN_ELSEWHERE = 0x04;  // another running editor has the file open
+struct KeptWork {
+    std::uint8_t flags = 0;
+    TimeOfDay written{};  // of the kept work
+};
+// Called after each open of a levels file (the start's included): the
+// working copy follows the file, and what was kept of it is told.
+KeptWork look_for_kept_work(const char* name);
+// The kept work told by look_for_kept_work: taken (its bytes into `data`,
+// exactly `size` of them, and the working copy it was gone), or set aside
+// as a recovery copy (`data` null), with the line for standard error in
+// `report`.  False when it could not be read or kept.
+bool take_kept_work(void* data, std::size_t size, char* report, std::size_t report_size);
+
+// The program ends: its working copy goes, its unsaved work being in a
+// recovery copy by now.  With `kept` false (the recovery copy could not be
+// written) the working copy stays for the next start to offer; true when it
+// holds the unsaved work as it is, its path then in `report`.
+bool close_working_copy(bool kept, char* report, std::size_t report_size);
 
 // One line for the user on standard error.  A backend that owns the
 // terminal shows it once it has handed the screen back.
@@ -213,10 +257,11 @@ PlayResult run_play_command(const char* dos_name, int level);
 
 // The host asks the program to end: the window's close button, the terminal
 // gone, or a signal that ends a terminal program (SIGHUP, SIGTERM, SIGINT,
-// SIGQUIT).  The next key test, key read or mouse poll calls the handler the
-// program set, which ends the program its own way and does not return.
-// Without a handler, or when a second request arrives while the handler
-// runs, the program ends at once with code 0.
+// SIGQUIT, the realtime signals and the like).  The next key test, key read
+// or mouse poll calls the handler the program set, which ends the program
+// its own way and does not return.  Without a handler the program ends at
+// once with code 0; requests that arrive while the handler runs change
+// nothing.
 using EndRequestHandler = void (*)();
 void set_end_request_handler(EndRequestHandler handler);
 

@@ -26,6 +26,13 @@ TimeOfDay local_time_of_day();
 // Milliseconds until the wall clock's next second has begun (at least 1).
 int ms_to_next_second();
 
+// Milliseconds until the working copy of unsaved levels is due, -1 when
+// none is: a wait for change ends then too.
+int ms_to_working_copy();
+// Writes the working copy when it is due; the shared part calls it before
+// each wait for input.
+void keep_working_copy_when_due();
+
 // The lesser of two waits, where a negative wait is no limit.
 int sooner(int wait_ms, int other_ms);
 

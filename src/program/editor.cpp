@@ -3,6 +3,7 @@
 #include "commands/commands.h"
 #include "files/file_dialogs.h"
 #include "files/level_link.h"
+#include "files/levels_file.h"
 #include "model/block.h"
 #include "model/level_store.h"
 #include "model/map_view.h"
@@ -200,6 +201,7 @@ void run_editor() {
     draw_level_panel();
     draw_palette();
     select_palette_item(0);
+    offer_kept_work();
     for (;;) {
         // A mouse block and the where-am-I line follow the pointer: the wait
         // then also ends when the pointer enters another cell.

@@ -56,6 +56,8 @@ int editor::main(int argc, char** argv) {
     // The window's close button and the signals that end a terminal program
     // leave as Escape does.
     platform::set_end_request_handler(exit_program);
+    // Unsaved levels are kept as a working copy while the program runs.
+    platform::set_working_copy_source(working_copy_levels);
 
     save_screen(&start_screen);
     mouse_call(0);
@@ -89,13 +91,19 @@ int editor::main(int argc, char** argv) {
 void exit_program() {
     // Every way out passes here: levels that differ from the file are kept
     // in a recovery copy, and one line says where once the screen is back.
+    // When they could be kept nowhere the program ends with 1.
     static char report[4200];
-    static char line[4300];
     const bool unsaved = levels_changed();
-    if (unsaved) {
-        const bool kept = keep_recovery_copy(report, sizeof report);
-        std::snprintf(line, sizeof line, kept ? "krontvix: unsaved changes kept in %s"
-                                              : "krontvix: unsaved changes could not be kept: %s", report);
+    bool kept = !unsaved || keep_recovery_copy(report, sizeof report);
+    if (!kept) {
+        // The working copy may hold them still.
+        static char working[4200];
+        if (platform::close_working_copy(false, working, sizeof working)) {
+            std::memcpy(report, working, sizeof report);
+            kept = true;
+        }
+    } else {
+        platform::close_working_copy(true, nullptr, 0);
     }
     clear_undo_history();
     for (LevelRecord*& level : level_store.levels) {
@@ -107,19 +115,8 @@ void exit_program() {
     mouse_call(0);
     load_font(1);
     restore_screen(&start_screen, 0);
-    // The copies kept before opens, then the one of this exit.
-    for (const char* at = open_copy_report(); *at != 0;) {
-        const char* end = std::strchr(at, '\n');
-        const std::size_t length = end == nullptr ? std::strlen(at) : static_cast<std::size_t>(end - at);
-        char kept_line[4400];
-        const std::size_t n = length < sizeof kept_line - 1 ? length : sizeof kept_line - 1;
-        std::memcpy(kept_line, at, n);
-        kept_line[n] = 0;
-        platform::report_line(kept_line);
-        at = end == nullptr ? at + length : end + 1;
-    }
     if (unsaved) {
-        platform::report_line(line);
+        report_kept_copy(kept, report);
     }
-    platform::end_program(0);
+    platform::end_program(kept ? 0 : 1);
 }

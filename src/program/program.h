@@ -40,5 +40,6 @@ namespace editor {
 
 // Keeps unsaved levels in a recovery copy, releases the level buffers and
 // the undo history, resets the mouse, loads the standard font, puts the DOS
-// screen back, says where the copy is and ends with exit code 0.
+// screen back, says where the copy is and ends with exit code 0 (1 when
+// unsaved levels could not be kept).
 [[noreturn]] void exit_program();

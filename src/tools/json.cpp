@@ -6,19 +6,40 @@
 
 namespace tools {
 
+namespace {
+
+// The length of the UTF-8 sequence at `at`, 0 when the bytes there are none.
+std::size_t utf8_length(std::string_view text, std::size_t at) {
+    const auto b = static_cast<unsigned char>(text[at]);
+    const std::size_t length = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        if (at + k >= text.size() || (static_cast<unsigned char>(text[at + k]) & 0xC0) != 0x80) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+}  // namespace
+
 void append_json_string(std::string& out, std::string_view utf8) {
     out += '"';
-    for (const char c : utf8) {
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
         const auto b = static_cast<unsigned char>(c);
+        const std::size_t length = utf8_length(utf8, i);
         if (c == '"' || c == '\\') {
             out += '\\';
             out += c;
-        } else if (b < 0x20 || b == 0x7F) {
+        } else if (b < 0x20 || b == 0x7F || length == 0) {
+            // A byte that is no UTF-8 (a host path may hold any) as the
+            // character of its value, so that the text stays JSON.
             char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\u%04x", b);
             out += escaped;
         } else {
-            out += c;
+            out.append(utf8, i, length);
+            i += length - 1;
         }
     }
     out += '"';

@@ -10,7 +10,8 @@
 
 namespace tools {
 
-// A JSON string of UTF-8 text.
+// A JSON string of UTF-8 text; a byte that is no UTF-8 becomes the
+// character of its value.
 void append_json_string(std::string& out, std::string_view utf8);
 // A JSON string of bytes read as code page 437 (each byte one character).
 void append_json_cp437(std::string& out, const std::uint8_t* bytes, std::size_t count);

@@ -194,7 +194,8 @@ test('unsaved work at the end is offered as a download and kept in the page', as
     assert.ok((await pageFile(page, '/c/LEVELS.DAT')).equals(SAMPLE), 'LEVELS.DAT itself untouched');
     await page.reload();
     await page.waitForFunction(() => window.krontvixFirstFrameMs !== undefined);
-    const copies = await page.evaluate(() => Module.FS.readdir('/state/krontvix').filter((n) => n[0] !== '.'));
+    const copies = await page.evaluate(() =>
+      Module.FS.readdir('/state/krontvix').filter((n) => n[0] !== '.' && n !== 'working'));
     assert.equal(copies.length, 1, 'the copy survives a reload');
   });
 });

@@ -49,6 +49,21 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
     }
 
+    // The name of a save in place's safety copy of a file: by its inode and
+    // birth time.
+    static std::string safety_copy_of(const char* path) {
+        struct statx sx {};
+        if (statx(AT_FDCWD, path, 0, STATX_INO | STATX_BTIME, &sx) != 0) {
+            return "";
+        }
+        const bool born = (sx.stx_mask & STATX_BTIME) != 0;
+        char name[96];
+        std::snprintf(name, sizeof name, ".krontvix-keep-%llx-%llx.%x", static_cast<unsigned long long>(sx.stx_ino),
+                      born ? static_cast<unsigned long long>(sx.stx_btime.tv_sec) : 0ULL,
+                      born ? sx.stx_btime.tv_nsec : 0U);
+        return name;
+    }
+
     // Writes the whole of `content` through a handle that opens `name`
     // for writing and cuts it there, as the levels save does.
     static bool save(const char* name, const std::string& content) {
@@ -172,6 +187,36 @@ TEST_F(HostSaves, AnotherUsersSaveKeepsOwnerAndGroup) {
     EXPECT_TRUE(save_files().empty());
 }
 
+// A write-only file of another user (mode 0222, root's) in a folder the
+// saver may write: written in place, as DOS writes what it may open for
+// writing, its mode and owner kept; no safety copy, whose bytes could not
+// be read.
+TEST_F(HostSaves, AWriteOnlyFileOfAnotherUserIsWrittenInPlace) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root to own a file the saver does not";
+    }
+    ASSERT_EQ(chmod(base_.c_str(), 0777), 0);
+    put("levels.dat", "root's old levels", 0222);
+    ASSERT_EQ(chown("levels.dat", 0, 0), 0);
+    const ino_t inode = info("levels.dat").st_ino;
+    const int status = as_user(SAVER, SAVER_GROUP, {}, [] {
+        const std::int16_t h = file_open("LEVELS.DAT", OPEN_WRITE);
+        if (h < 0) {
+            return 1;  // "Owerwrite?" is asked once this opens
+        }
+        file_close(h);
+        return save("LEVELS.DAT", "saved by another") ? 0 : 2;
+    });
+    ASSERT_NE(status, CANNOT_SWITCH);
+    ASSERT_EQ(status, 0) << "the save failed";
+    const struct stat st = info("levels.dat");
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, 0222u);
+    EXPECT_EQ(st.st_ino, inode);
+    EXPECT_EQ(get("levels.dat"), "saved by another");
+    EXPECT_TRUE(save_files().empty());
+}
+
 // The ACL as the kernel stores it: version 2, then tag, permissions, id.
 std::string access_acl(uid_t extra_user) {
     struct Entry {
@@ -237,34 +282,56 @@ TEST_F(HostSaves, AFailedSaveInPlaceLeavesTheOldFile) {
     EXPECT_TRUE(save_files().empty());
 }
 
-// A program killed in the middle of a save in place leaves its safety
-// copy: the next open of the file puts the old bytes back before anything
-// is read, unless that save is still under way.
-TEST_F(HostSaves, AnInterruptedSaveInPlaceIsRepairedByTheNextOpen) {
-    put("levels.dat", "half new, half old");
-    // Named by the file's inode and birth time.
-    struct statx sx {};
-    ASSERT_EQ(statx(AT_FDCWD, "levels.dat", 0, STATX_INO | STATX_BTIME, &sx), 0);
-    const bool born = (sx.stx_mask & STATX_BTIME) != 0;
-    char name[96];
-    std::snprintf(name, sizeof name, ".krontvix-keep-%llx-%llx.%x", static_cast<unsigned long long>(sx.stx_ino),
-                  born ? static_cast<unsigned long long>(sx.stx_btime.tv_sec) : 0ULL, born ? sx.stx_btime.tv_nsec : 0U);
+// A program killed in the middle of a save in place leaves its safety copy
+// and the content it was writing: the next open puts the old bytes back
+// when the file holds what that save left (new bytes, then old ones), and
+// never over content that another program wrote since; not while that save
+// is still under way.
+TEST_F(HostSaves, AnInterruptedSaveInPlaceIsRepairedByTheNextOpenOnlyOverWhatItLeft) {
+    const struct {
+        const char* what;
+        const char* file;
+        const char* opened;  // as the next open finds the file
+    } cases[] = {
+        {"cut short in the middle", "THE NEW content", "the old content"},
+        {"cut short before a byte", "the old content", "the old content"},
+        {"cut short after the last byte", "THE NEW CONTENT", "THE NEW CONTENT"},
+        {"written since by another program", "newer bytes of another program", "newer bytes of another program"},
+        {"grown since by another program", "THE NEW content, and more", "THE NEW content, and more"},
+    };
+    for (const auto& c : cases) {
+        put("levels.dat", c.file);
+        const std::string name = safety_copy_of("levels.dat");
+        put(name, "the old content");
+        put(name + ".new", "THE NEW CONTENT");
+        put(".krontvix-keep-1-2.3", "a copy of another file");
+
+        // Still locked by the save that made it: the file is not to be read yet.
+        const int locked = open(name.c_str(), O_RDONLY);
+        ASSERT_GE(locked, 0);
+        ASSERT_EQ(flock(locked, LOCK_EX), 0);
+        const int status = as_user(geteuid(), getegid(), {getegid()}, [] {
+            return file_open("LEVELS.DAT", OPEN_READ) == -1 && file_open("LEVELS.DAT", OPEN_WRITE) == -1 ? 0 : 1;
+        });
+        EXPECT_EQ(status, 0) << c.what << ": a file under a save in place was opened";
+        close(locked);
+
+        EXPECT_EQ(open_and_read("LEVELS.DAT"), c.opened) << c.what;
+        EXPECT_EQ(save_files(), std::vector<std::string>{".krontvix-keep-1-2.3"}) << c.what << ": only its own copy";
+        EXPECT_EQ(open_and_read("LEVELS.DAT"), c.opened) << c.what;
+        unlink(".krontvix-keep-1-2.3");
+        unlink("levels.dat");
+    }
+}
+
+// A safety copy without the content its save was writing (an older build's)
+// cannot tell a half-written file from a newer one: both stay.
+TEST_F(HostSaves, ASafetyCopyOfUnknownSaveLeavesTheFileAndItself) {
+    put("levels.dat", "newer bytes of another program");
+    const std::string name = safety_copy_of("levels.dat");
     put(name, "the old content");
-    put(".krontvix-keep-1-2.3", "a copy of another file");
-
-    // Still locked by the save that made it: the file is not to be read yet.
-    const int locked = open(name, O_RDONLY);
-    ASSERT_GE(locked, 0);
-    ASSERT_EQ(flock(locked, LOCK_EX), 0);
-    const int status = as_user(geteuid(), getegid(), {getegid()}, [] {
-        return file_open("LEVELS.DAT", OPEN_READ) == -1 && file_open("LEVELS.DAT", OPEN_WRITE) == -1 ? 0 : 1;
-    });
-    EXPECT_EQ(status, 0) << "a file under a save in place was opened";
-    close(locked);
-
-    EXPECT_EQ(open_and_read("LEVELS.DAT"), "the old content");
-    EXPECT_EQ(save_files(), std::vector<std::string>{".krontvix-keep-1-2.3"}) << "only its own copy is used";
-    EXPECT_EQ(open_and_read("LEVELS.DAT"), "the old content");
+    EXPECT_EQ(open_and_read("LEVELS.DAT"), "newer bytes of another program");
+    EXPECT_EQ(get(name), "the old content");
 }
 
 // Whole files saved from several threads at once, as the level tools save

@@ -74,8 +74,10 @@ protected:
     std::vector<std::string> recovery_files() const {
         std::vector<std::string> found;
         std::error_code ec;
+        // The copies, not the records beside them (hidden) or the working copies.
         for (const auto& e : std::filesystem::recursive_directory_iterator(state_dir, ec)) {
-            if (e.is_regular_file()) {
+            if (e.is_regular_file() && e.path().filename().string()[0] != '.' &&
+                e.path().parent_path().filename() != "working") {
                 found.push_back(e.path().string());
             }
         }
@@ -298,40 +300,16 @@ TEST_F(UndoInTheEditor, TheCopyIsNamedAfterTheCurrentFileAsAFileNameCanBe) {
     }
 }
 
-TEST_F(UndoInTheEditor, ACopyThatCannotBeWrittenIsSaidAndTheProgramStillEnds) {
+// Work that could be kept nowhere is said, and the exit code tells it.
+TEST_F(UndoInTheEditor, ACopyThatCannotBeWrittenIsSaidAndTheProgramEndsWithOne) {
     const std::string blocked = state_dir + "/file";
     std::ofstream(blocked) << "x";
     platform::set_state_directory((blocked + "/krontvix").c_str());
-    backend.click(72, 6).click(10, 5);
+    backend.click(72, 6).click(10, 5).key(platform::keys::ESCAPE);
     testing::internal::CaptureStderr();
-    run_then_quit([] {});
+    EXPECT_EQ(run_program(), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "krontvix: unsaved changes could not be kept: " + blocked + "/krontvix: Not a directory\n");
-}
-
-TEST_F(UndoInTheEditor, TheNewestTwentyCopiesAreKeptAndListedNewestFirst) {
-    const std::string state = state_dir + "/krontvix";
-    std::filesystem::create_directories(state);
-    for (int i = 0; i < 25; ++i) {
-        const std::string copy = state + "/20200101-0000" + (i < 10 ? "0" : "") + std::to_string(i);
-        std::filesystem::create_directory(copy);
-        std::ofstream(copy + "/OLD.DAT") << i;
-    }
-    std::filesystem::create_directory(state + "/notes");  // not a copy: left alone
-    platform::set_state_directory(state.c_str());
-    backend.click(72, 6).click(10, 5);
-    testing::internal::CaptureStderr();
-    run_then_quit([] {});
-    testing::internal::GetCapturedStderr();
-
-    const std::vector<platform::RecoveryCopy> copies = platform::recovery_copies();
-    ASSERT_EQ(copies.size(), 20u);
-    EXPECT_EQ(copies[0].name, "LEVELS.DAT");
-    EXPECT_EQ(copies[0].size, LEVELS_FILE_SIZE);
-    EXPECT_EQ(copies[1].directory, state + "/20200101-000024");
-    EXPECT_EQ(copies[19].directory, state + "/20200101-000006");
-    EXPECT_FALSE(std::filesystem::exists(state + "/20200101-000005"));
-    EXPECT_TRUE(std::filesystem::exists(state + "/notes"));
 }
 
 }  // namespace

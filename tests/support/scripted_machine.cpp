@@ -11,6 +11,13 @@
 
 namespace test {
 
+namespace {
+std::int64_t clock_ms = 0;
+std::int64_t machine_clock() { return clock_ms; }
+}  // namespace
+
+void ScriptedMachine::advance_clock(std::int64_t ms) { clock_ms += ms; }
+
 void reset_program_state() {
     for (LevelRecord*& level : level_store.levels) {
         platform::memory_release(level);
@@ -23,6 +30,7 @@ void reset_program_state() {
 ScriptedMachine::ScriptedMachine(Levels levels, const std::string& scratch_base)
     : levels_(levels), state_(ScratchDir::STAY, scratch_base, "s"), state_dir(state_.path()) {
     platform::set_state_directory(state_dir.c_str());
+    platform::set_working_copy_clock(machine_clock);
     platform::install_backend(&backend);
     platform::close_all_files();
     platform::clear_file_faults();
@@ -52,6 +60,7 @@ ScriptedMachine::~ScriptedMachine() {
     }
     platform::install_backend(nullptr);
     platform::set_state_directory("");
+    platform::set_working_copy_clock(nullptr);
 }
 
 ScriptedMachine::Run ScriptedMachine::run(const std::function<void()>& routine) {
@@ -67,6 +76,9 @@ ScriptedMachine::Run ScriptedMachine::run(const std::function<void()>& routine) 
 
 int ScriptedMachine::run_program(const std::vector<std::string>& args) {
     reset_program_state();
+    // A new process has no working copy and has read no file yet.
+    platform::reset_working_copy();
+    platform::forget_known_files();
     std::vector<std::string> owned = {"krontvix"};
     owned.insert(owned.end(), args.begin(), args.end());
     std::vector<char*> argv;

@@ -63,6 +63,10 @@ public:
     // Allocates the 111 level buffers, zeroed, all load flags 1.
     void make_levels();
 
+    // The working copy's clock: it stands still (no working copy is ever
+    // due) until a test moves it on.
+    static void advance_clock(std::int64_t ms);
+
     std::uint8_t ch(int col, int row) const;
     std::uint8_t attr(int col, int row) const;
     std::string text(int row, int first = 1, int last = 80) const;

@@ -193,7 +193,7 @@ void BrowserBackend::pump_input(int timeout_ms, PumpReason) {
     if (timeout_ms == WAIT_FOR_CHANGE) {
         const double now = emscripten_get_now();
         const auto blink_ms = static_cast<std::uint64_t>(now - blink_start_ms_);
-        wait = ms_to_next_second();
+        wait = sooner(ms_to_next_second(), ms_to_working_copy());
         if (painter_.cursor_shown()) {
             wait = std::min(wait, static_cast<double>(render::ms_to_blink_change(blink_ms, true)));
         }

@@ -26,6 +26,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/host/dos_names.h"
 #include "platform/host/file_faults.h"
@@ -33,6 +34,7 @@
 #include "platform/host/whole_file.h"
 #include "platform/platform.h"
 #include "platform/host/signals.h"
+#include "platform/host/state_files.h"
 
 #ifndef KRONTVIX_DATA_INSTALL_DIR
 #define KRONTVIX_DATA_INSTALL_DIR "/usr/local/share/krontvix"
@@ -84,8 +86,23 @@ struct Temporary {
 };
 std::array<Temporary, HANDLE_LIMIT> temporaries{};
 
+// What the program last read or wrote of a file: the file as it was then,
+// to tell whether another program has written it since.
+struct KnownFile {
+    dev_t directory_device = 0;
+    ino_t directory_inode = 0;
+    std::string leaf;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    struct timespec modified {};
+    bool hashed = false;
+    std::uint64_t hash = 0;
+};
+
 struct Table {
     std::array<Handle, HANDLE_LIMIT> slots{};
+    std::vector<KnownFile> known;
     // At the end of the process no temporary file stays behind.
     ~Table() { remove_temporary_files(); }
 };
@@ -179,6 +196,97 @@ void close_fd(int& fd) {
 
 bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// The hash of a whole open file, read from its start.
+bool hash_file(int fd, std::uint64_t& hash) {
+    std::array<char, 65536> buffer{};
+    hash = host::HASH_START;
+    for (off_t at = 0;;) {
+        const ssize_t n = pread(fd, buffer.data(), buffer.size(), at);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return false;
+        }
+        if (n == 0) {
+            return true;
+        }
+        hash = host::hash_bytes(buffer.data(), static_cast<std::size_t>(n), hash);
+        at += n;
+    }
+}
+
+// The level tools save from several threads: the list is used under this.
+std::mutex known_lock;
+
+// The entry of the directory's file `leaf`, or null; under known_lock.
+KnownFile* known_file_locked(const struct stat& dir, const std::string& leaf) {
+    for (KnownFile& k : table.known) {
+        if (k.directory_device == dir.st_dev && k.directory_inode == dir.st_ino && k.leaf == leaf) {
+            return &k;
+        }
+    }
+    return nullptr;
+}
+
+// Notes the file `leaf` of the directory as the program has just read or
+// written it; `content` is open on its bytes (the file, or the temporary
+// that became it), -1 when they cannot be read.
+void remember_file(int directory, const std::string& leaf, int content) {
+    struct stat dir {};
+    struct stat st {};
+    if (fstat(directory, &dir) != 0 || fstatat(directory, leaf.c_str(), &st, 0) != 0) {
+        return;
+    }
+    std::uint64_t hash = 0;
+    const bool hashed = content >= 0 && hash_file(content, hash);
+    const std::lock_guard<std::mutex> lock(known_lock);
+    KnownFile* k = known_file_locked(dir, leaf);
+    if (k == nullptr) {
+        k = &table.known.emplace_back();
+        k->directory_device = dir.st_dev;
+        k->directory_inode = dir.st_ino;
+        k->leaf = leaf;
+    }
+    k->device = st.st_dev;
+    k->inode = st.st_ino;
+    k->size = st.st_size;
+    k->modified = st.st_mtim;
+    k->hashed = hashed;
+    k->hash = hash;
+}
+
+// True when the file differs from what the program read or wrote of it.
+bool changed_since_known(int directory, const std::string& leaf) {
+    struct stat dir {};
+    struct stat st {};
+    if (fstat(directory, &dir) != 0 || fstatat(directory, leaf.c_str(), &st, 0) != 0) {
+        return false;
+    }
+    KnownFile k;
+    {
+        const std::lock_guard<std::mutex> lock(known_lock);
+        const KnownFile* known = known_file_locked(dir, leaf);
+        if (known == nullptr) {
+            return false;
+        }
+        k = *known;
+    }
+    if (st.st_dev == k.device && st.st_ino == k.inode && st.st_size == k.size &&
+        st.st_mtim.tv_sec == k.modified.tv_sec && st.st_mtim.tv_nsec == k.modified.tv_nsec) {
+        return false;
+    }
+    // Touched, or written again with the same bytes (a sync tool): the
+    // same content is no change.
+    const int fd = openat(directory, leaf.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    std::uint64_t hash = 0;
+    const bool same = fd >= 0 && k.hashed && hash_file(fd, hash) && hash == k.hash;
+    if (fd >= 0) {
+        close(fd);
+    }
+    return !same;
+}
+
 // The real file behind an existing name: symbolic links followed one by
 // one from the name's directory (so a link's target is replaced, not the
 // link, however deep the path), ending at a regular file.
@@ -227,6 +335,8 @@ constexpr std::size_t TEMP_NAME_LENGTH = sizeof host::TEMP_PREFIX - 1 + 6;
 // inode and birth time, so that a copy left behind can never be taken for
 // that of a later file with the same inode.
 constexpr char SAFETY_COPY_MARK[] = "keep-";
+// Beside it, under its name and this, the content the save was writing.
+constexpr char NEW_CONTENT_MARK[] = ".new";
 
 std::string safety_copy_name(int at, const char* name, int flags) {
 #ifdef STATX_BTIME
@@ -260,7 +370,7 @@ std::string safety_copy_name(int at, const char* name, int flags) {
 sigset_t outside_signals() {
     sigset_t set;
     sigemptyset(&set);
-    for (const int signal : host::END_SIGNALS) {
+    for (const int signal : host::end_signals()) {
         sigaddset(&set, signal);
     }
     return set;
@@ -489,8 +599,14 @@ bool write_in_place(Handle& h, const struct stat& now) {
     const SignalsHeld held;
     const Fd target(open_regular(h.directory.get(), h.target.c_str(), O_WRONLY));
     struct stat opened {};
-    if (h.original_fd < 0 || !target.ok() || fstat(target.get(), &opened) != 0 || !same_file(opened, now)) {
+    if (!target.ok() || fstat(target.get(), &opened) != 0 || !same_file(opened, now)) {
         return false;
+    }
+    if (h.original_fd < 0) {
+        // A file the user may write but not read (mode 0222 of another
+        // user): its old bytes cannot be read, so no safety copy can be
+        // made; it is overwritten as DOS would, its mode and owner kept.
+        return copy_whole(h.fd, target.get());
     }
     char staging[32];
     const Fd copy(make_temp(h.directory.get(), staging));
@@ -498,12 +614,19 @@ bool write_in_place(Handle& h, const struct stat& now) {
         return false;
     }
     const std::string safety = safety_copy_name(target.get(), "", AT_EMPTY_PATH);
+    const std::string incoming = safety + NEW_CONTENT_MARK;
     // Readable by those who may read the file, and by its maker.
     [[maybe_unused]] const int group_kept = fchown(copy.get(), static_cast<uid_t>(-1), now.st_gid);
+    // The new content gets a second name beside the safety copy before the
+    // copy takes its own, so that a repair can tell a file the save left
+    // half-written from one that another program wrote since.
+    unlinkat(h.directory.get(), incoming.c_str(), 0);
     if (safety.empty() || !copy_whole(h.original_fd, copy.get()) ||
-        fchmod(copy.get(), (now.st_mode & 0666) | 0600) != 0 ||
+        fchmod(copy.get(), (now.st_mode & 0666) | 0600) != 0 || fsync(h.fd) != 0 ||
+        linkat(h.directory.get(), temporary_of(h).name, h.directory.get(), incoming.c_str(), 0) != 0 ||
         renameat(h.directory.get(), staging, h.directory.get(), safety.c_str()) != 0) {
         unlinkat(h.directory.get(), staging, 0);
+        unlinkat(h.directory.get(), incoming.c_str(), 0);
         return false;
     }
     sync_directory(h.directory.get());
@@ -512,10 +635,12 @@ bool write_in_place(Handle& h, const struct stat& now) {
         // next open to bring back.
         if (copy_whole(copy.get(), target.get())) {
             unlinkat(h.directory.get(), safety.c_str(), 0);
+            unlinkat(h.directory.get(), incoming.c_str(), 0);
         }
         return false;
     }
     unlinkat(h.directory.get(), safety.c_str(), 0);
+    unlinkat(h.directory.get(), incoming.c_str(), 0);
     sync_directory(h.directory.get());
     return true;
 }
@@ -549,6 +674,9 @@ bool commit(Handle& h) {
     }
     if (in_place) {
         const bool ok = write_in_place(h, now);
+        if (ok) {
+            remember_file(h.directory.get(), h.target, h.fd);
+        }
         const Fd directory = host::open_directory(h.directory.get(), ".");
         discard(h);
         if (ok && directory.ok()) {
@@ -564,6 +692,7 @@ bool commit(Handle& h) {
         return false;
     }
     temporary_of(h).live = 0;
+    remember_file(h.directory.get(), h.target, h.fd);
     const Fd directory = std::move(h.directory);
     release(h);
     remove_stale_temporaries(directory.get());
@@ -571,18 +700,66 @@ bool commit(Handle& h) {
     return true;
 }
 
+// The whole of an open file, or false.
+bool read_whole(int fd, std::string& bytes) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        return false;
+    }
+    bytes.assign(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// True when `file` is what a save in place of `incoming` over `old` can
+// leave when cut short: the new bytes up to some point, the old ones after
+// it, as long as the longer of the old file and what was written.
+bool left_by_the_save(const std::string& file, const std::string& old, const std::string& incoming) {
+    std::size_t k = 0;
+    while (k < file.size() && k < incoming.size() && file[k] == incoming[k]) {
+        ++k;
+    }
+    if (file.size() != std::max(k, old.size())) {
+        return false;
+    }
+    return file.compare(k, std::string::npos, old, k, file.size() - k) == 0;
+}
+
 // Puts back the old bytes of a file whose save in place did not finish
-// (the program died in it).  False when the file cannot be made whole: a
-// save in place is under way elsewhere, or the copy cannot be read or the
-// file not written.
+// (the program died in it), but only when the file still holds what that
+// save left: content that another program wrote since stays, and the copy
+// goes.  False when the file cannot be made whole: a save in place is
+// under way elsewhere, or the copy cannot be read or the file not written.
 bool recover_from_safety_copy(int directory, const std::string& leaf) {
     const std::string safety = safety_copy_name(directory, leaf.c_str(), AT_SYMLINK_NOFOLLOW);
     if (safety.empty()) {
         return false;
     }
+    const std::string incoming_name = safety + NEW_CONTENT_MARK;
     const Fd copy(openat(directory, safety.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!copy.ok()) {
-        return errno == ENOENT;
+        if (errno != ENOENT) {
+            return false;
+        }
+        // A save killed before its copy was whole left only the new content's name.
+        struct stat st {};
+        if (fstatat(directory, incoming_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+            const Fd stale(openat(directory, incoming_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+            if (stale.ok() && flock(stale.get(), LOCK_EX | LOCK_NB) == 0) {
+                unlinkat(directory, incoming_name.c_str(), 0);
+            }
+        }
+        return true;
     }
     struct stat opened {};
     struct stat named {};
@@ -591,11 +768,25 @@ bool recover_from_safety_copy(int directory, const std::string& leaf) {
         return false;
     }
     const SignalsHeld held;
-    const Fd target(open_regular(directory, leaf.c_str(), O_WRONLY));
-    if (!target.ok() || !copy_whole(copy.get(), target.get())) {
+    const Fd target(open_regular(directory, leaf.c_str(), O_RDWR));
+    const Fd incoming(openat(directory, incoming_name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    std::string file;
+    std::string old;
+    std::string written;
+    if (!target.ok() || !read_whole(target.get(), file) || !read_whole(copy.get(), old)) {
+        return false;
+    }
+    if (!incoming.ok() || !read_whole(incoming.get(), written)) {
+        // Without the new content (a copy of an older build) nothing tells a
+        // half-written file from a newer one: the file stays as it is, and
+        // so do the old bytes beside it.
+        return true;
+    }
+    if (file != written && left_by_the_save(file, old, written) && !copy_whole(copy.get(), target.get())) {
         return false;
     }
     unlinkat(directory, safety.c_str(), 0);
+    unlinkat(directory, incoming_name.c_str(), 0);
     sync_directory(directory);
     return true;
 }
@@ -686,6 +877,17 @@ bool host::write_whole_file(const std::string& path, const void* data, std::size
         errno = error != 0 ? error : EIO;
     }
     return written;
+}
+
+bool file_changed_on_disk(std::int16_t handle) {
+    const Handle* h = slot_of(handle);
+    return h != nullptr && h->kind != Kind::READ && h->target_existed &&
+           changed_since_known(h->directory.get(), h->target);
+}
+
+void forget_known_files() {
+    const std::lock_guard<std::mutex> lock(known_lock);
+    table.known.clear();
 }
 
 const char* file_kind_text(unsigned mode) {
@@ -809,6 +1011,8 @@ std::int16_t file_open(const char* name, OpenMode mode) {
     if (h.fd < 0) {
         return -1;
     }
+    h.directory = std::move(directory);
+    h.target = leaf;
     return install(std::move(h));
 }
 
@@ -958,6 +1162,7 @@ bool file_close(std::int16_t handle) {
     }
     switch (h->kind) {
         case Kind::READ: {
+            remember_file(h->directory.get(), h->target, h->fd);
             const bool ok = close(h->fd) == 0;
             h->fd = -1;
             release(*h);

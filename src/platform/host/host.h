@@ -76,16 +76,43 @@ void* load_program_module(const char* what, const char* file_name, const char* e
 void set_state_directory(const char* host_path);
 std::string state_directory();
 
-// One recovery copy: its directory, its file name in it, and its time and size.
+// One recovery copy: its directory, its file name in it, its time and
+// size, and the host path of the file the work came from (empty when not
+// recorded).
 struct RecoveryCopy {
     std::string directory;
     std::string name;
     std::time_t written = 0;
     std::int64_t size = 0;
+    std::string origin;
     std::string path() const { return directory + "/" + name; }
 };
-// The recovery copies in the state directory, newest first.
+// The recovery copies in the state directory, newest first: those this
+// program wrote in the order it wrote them, then any other by its time.
 std::vector<RecoveryCopy> recovery_copies();
+
+// The start is to open this recovery copy as unsaved changes of its
+// origin (--recover): the program's first open of the origin takes it
+// without asking.
+void set_start_recovery(const RecoveryCopy& copy);
+
+// The working copy's clock (milliseconds that never jump), for tests; null
+// goes back to the host's.
+using MillisecondClock = std::int64_t (*)();
+void set_working_copy_clock(MillisecondClock clock);
+// This run's working copy and the host path of its record, empty while
+// there is none (for tests and benchmarks).
+std::string working_copy_path();
+// Forgets what the program read and wrote (for file_changed_on_disk), as
+// a new process starts.
+void forget_known_files();
+// Forgets this run's working copy without touching the disk (a new process
+// starts with none).
+void reset_working_copy();
+// The host layer's answer to the question whether the process that wrote a
+// record is running: (process, start time, host).  Tests plant records of
+// processes that are gone.
+bool editor_running(long pid, unsigned long long start, const std::string& host);
 
 namespace host {
 

@@ -1,12 +1,18 @@
 // Recovery copies in the user's state directory: one directory per copy,
 // named by the local date and time it was written (20261224-120501, then
 // 20261224-120501-2 for a second copy in the same second), holding the
-// levels file under its DOS name.  So a copy opens with its full host path,
-// or from its directory under a name the DOS rules accept.
+// levels file under its DOS name and a hidden record of the file the work
+// came from (.origin).  The copies this program wrote are listed, oldest
+// first, in the state directory's own record (.copies): the rotation and
+// the order of the listing go by it, never by the names, which a change of
+// clock or time zone puts out of order, and the rotation removes only the
+// files named there, never a file or folder that someone else put there.
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,88 +22,45 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/host/dos_names.h"
 #include "platform/host/host.h"
-#include "platform/platform.h"
+#include "platform/host/state_files.h"
 #include "platform/host/whole_file.h"
+#include "platform/platform.h"
 
 namespace platform {
 namespace {
 
 constexpr std::size_t KEPT_COPIES = 20;
 constexpr int MAX_SAME_SECOND = 99;
+constexpr const char* ORIGIN_RECORD = ".origin";
+constexpr const char* COPIES_RECORD = ".copies";
+constexpr const char* LOCK_FILE = ".lock";
 
 std::string& state_directory_setting() {
     static std::string dir;
     return dir;
 }
 
-// "20261224-120501" or "20261224-120501-N": the stamp's sort key (its
-// number of the second, then N), or false for any other name.
-bool copy_directory_key(const char* name, long long& stamp, int& number) {
+// "20261224-120501" or "20261224-120501-N".
+bool is_copy_directory_name(const char* name) {
     const std::size_t length = std::strlen(name);
     if (length < 15 || name[8] != '-') {
         return false;
     }
-    stamp = 0;
-    for (int i = 0; i < 15; ++i) {
-        if (i == 8) {
-            continue;
-        }
-        if (name[i] < '0' || name[i] > '9') {
+    for (std::size_t i = 0; i < length; ++i) {
+        if (i != 8 && i != 15 && (name[i] < '0' || name[i] > '9')) {
             return false;
         }
-        stamp = stamp * 10 + (name[i] - '0');
     }
-    number = 1;
-    if (length == 15) {
-        return true;
-    }
-    if (name[15] != '-' || length > 18) {
-        return false;
-    }
-    number = 0;
-    for (std::size_t i = 16; i < length; ++i) {
-        if (name[i] < '0' || name[i] > '9') {
-            return false;
-        }
-        number = number * 10 + (name[i] - '0');
-    }
-    return number >= 2;
+    return length == 15 || (name[15] == '-' && length > 16 && length <= 18);
 }
 
-struct CopyDirectory {
-    std::string name;
-    long long stamp = 0;
-    int number = 0;
-};
-
-// The copy directories in the state directory, newest first.
-std::vector<CopyDirectory> copy_directories(const std::string& state) {
-    std::vector<CopyDirectory> found;
-    DIR* d = opendir(state.c_str());
-    if (d == nullptr) {
-        return found;
-    }
-    while (const dirent* entry = readdir(d)) {
-        CopyDirectory c;
-        struct stat st {};
-        if (copy_directory_key(entry->d_name, c.stamp, c.number) &&
-            lstat((state + "/" + entry->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            c.name = entry->d_name;
-            found.push_back(c);
-        }
-    }
-    closedir(d);
-    std::sort(found.begin(), found.end(), [](const CopyDirectory& a, const CopyDirectory& b) {
-        return a.stamp != b.stamp ? a.stamp > b.stamp : a.number > b.number;
-    });
-    return found;
-}
-
-// The regular files of a copy directory.
+// The regular files of a copy directory, but for its hidden record.
 std::vector<std::string> files_in(const std::string& dir) {
     std::vector<std::string> names;
     DIR* d = opendir(dir.c_str());
@@ -116,34 +79,99 @@ std::vector<std::string> files_in(const std::string& dir) {
     return names;
 }
 
-// Removes the copies beyond the newest KEPT_COPIES: their files, then the
-// directory (left when something else was put into it).
-void remove_old_copies(const std::string& state) {
-    const std::vector<CopyDirectory> dirs = copy_directories(state);
-    for (std::size_t i = KEPT_COPIES; i < dirs.size(); ++i) {
-        const std::string dir = state + "/" + dirs[i].name;
-        for (const std::string& name : files_in(dir)) {
-            unlink((dir + "/" + name).c_str());
-        }
-        rmdir(dir.c_str());
+// One copy of the state directory's record: its directory's name, its
+// file's name, and the inode it was written as (a file put there since
+// under the same name is not ours).
+struct OwnCopy {
+    std::string directory;
+    std::string name;
+    unsigned long long inode = 0;
+};
+
+std::vector<OwnCopy> read_own_copies(const std::string& state) {
+    std::vector<OwnCopy> copies;
+    std::string text;
+    if (!host::read_small_file(state + "/" + COPIES_RECORD, text)) {
+        return copies;
     }
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::size_t tab = line.find('\t');
+        const std::size_t tab2 = tab == std::string::npos ? tab : line.find('\t', tab + 1);
+        if (tab2 == std::string::npos) {
+            continue;
+        }
+        OwnCopy c{line.substr(0, tab), line.substr(tab + 1, tab2 - tab - 1),
+                  std::strtoull(line.c_str() + tab2 + 1, nullptr, 10)};
+        if (is_copy_directory_name(c.directory.c_str()) && !c.name.empty() && c.name.find('/') == std::string::npos &&
+            c.name[0] != '.') {
+            copies.push_back(std::move(c));
+        }
+    }
+    return copies;
 }
 
-// Makes the directory and its missing parents, private to the user.
-bool make_directories(const std::string& path) {
+bool write_own_copies(const std::string& state, const std::vector<OwnCopy>& copies) {
+    std::string text;
+    for (const OwnCopy& c : copies) {
+        text += c.directory + "\t" + c.name + "\t" + std::to_string(c.inode) + "\n";
+    }
+    return host::write_whole_file(state + "/" + COPIES_RECORD, text.data(), text.size());
+}
+
+// Removes one copy this program wrote: its file (when it is still the one
+// written) and its record, then the directory when nothing else is in it.
+void remove_own_copy(const std::string& state, const OwnCopy& c) {
+    const std::string dir = state + "/" + c.directory;
     struct stat st {};
-    if (stat(path.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) {
-            return true;
+    if (lstat((dir + "/" + c.name).c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<unsigned long long>(st.st_ino) == c.inode) {
+        unlink((dir + "/" + c.name).c_str());
+    }
+    if (lstat((dir + "/" + ORIGIN_RECORD).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        unlink((dir + "/" + ORIGIN_RECORD).c_str());
+    }
+    rmdir(dir.c_str());
+}
+
+// The state directory's lock, held while its record is read and written,
+// so that two editors ending together keep both their copies.
+class StateLock {
+public:
+    explicit StateLock(const std::string& state)
+        : fd_(open((state + "/" + LOCK_FILE).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)) {
+        if (fd_ >= 0) {
+            while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
         }
-        errno = ENOTDIR;
-        return false;
     }
-    const std::size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !make_directories(path.substr(0, slash))) {
-        return false;
+    ~StateLock() {
+        if (fd_ >= 0) {
+            close(fd_);
+        }
     }
-    return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+    StateLock(const StateLock&) = delete;
+    StateLock& operator=(const StateLock&) = delete;
+
+private:
+    int fd_;
+};
+
+// Adds a new copy to the record and removes the own copies beyond the
+// newest KEPT_COPIES.
+void record_new_copy(const std::string& state, const OwnCopy& added) {
+    const StateLock lock(state);
+    std::vector<OwnCopy> copies = read_own_copies(state);
+    copies.push_back(added);
+    if (copies.size() > KEPT_COPIES) {
+        const std::size_t old = copies.size() - KEPT_COPIES;
+        for (std::size_t i = 0; i < old; ++i) {
+            remove_own_copy(state, copies[i]);
+        }
+        copies.erase(copies.begin(), copies.begin() + static_cast<std::ptrdiff_t>(old));
+    }
+    write_own_copies(state, copies);
 }
 
 // The copy's file name: the last component of the current file's DOS name
@@ -178,6 +206,20 @@ void copy_text(char* to, std::size_t size, const std::string& text) {
     }
 }
 
+RecoveryCopy copy_at(const std::string& state, const std::string& directory, const std::string& name) {
+    RecoveryCopy c{state + "/" + directory, name, 0, 0, {}};
+    struct stat st {};
+    if (stat(c.path().c_str(), &st) == 0) {
+        c.written = st.st_mtime;
+        c.size = static_cast<std::int64_t>(st.st_size);
+    }
+    std::string record;
+    if (host::read_small_file(c.directory + "/" + ORIGIN_RECORD, record)) {
+        c.origin = host::record_value(record, "origin");
+    }
+    return c;
+}
+
 }  // namespace
 
 std::string shown_path(std::string_view text) {
@@ -193,6 +235,110 @@ std::string shown_path(std::string_view text) {
         }
     }
     return shown;
+}
+
+bool host::make_directories(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            return true;
+        }
+        errno = ENOTDIR;
+        return false;
+    }
+    const std::size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 && !make_directories(path.substr(0, slash))) {
+        return false;
+    }
+    return mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+std::string host::record_text(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string host::record_value(const std::string& record, std::string_view key) {
+    std::istringstream lines(record);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.size() > key.size() && line.compare(0, key.size(), key) == 0 && line[key.size()] == ' ') {
+            std::string value;
+            for (std::size_t i = key.size() + 1; i < line.size(); ++i) {
+                if (line[i] == '\\' && i + 1 < line.size()) {
+                    value += line[++i] == 'n' ? '\n' : line[i];
+                } else {
+                    value += line[i];
+                }
+            }
+            return value;
+        }
+    }
+    return {};
+}
+
+bool host::read_small_file(const std::string& path, std::string& text) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        return false;
+    }
+    // Read to the end: files of /proc tell no size.
+    constexpr std::size_t LIMIT = 1 << 20;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > static_cast<off_t>(LIMIT)) {
+        close(fd);
+        return false;
+    }
+    text.clear();
+    char buffer[65536];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0 || text.size() + static_cast<std::size_t>(n) > LIMIT) {
+            ok = n == 0;
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    return ok;
+}
+
+std::uint64_t host::hash_bytes(const void* data, std::size_t size, std::uint64_t hash) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i) {
+        hash = (hash ^ bytes[i]) * 0x100000001b3ULL;
+    }
+    return hash;
+}
+
+bool host::host_path_of(const char* dos_name, std::string& path) {
+    HostFile file;
+    if (dos_name == nullptr || !map_file_name(dos_name, file) || !file.directory.ok()) {
+        return false;
+    }
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", file.directory.get());
+    std::string directory(4096, '\0');
+    const ssize_t n = readlink(link, directory.data(), directory.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= directory.size() || directory[0] != '/') {
+        return false;
+    }
+    directory.resize(static_cast<std::size_t>(n));
+    path = (directory == "/" ? "" : directory) + "/" + file.leaf;
+    return true;
 }
 
 void set_state_directory(const char* host_path) { state_directory_setting() = host_path != nullptr ? host_path : ""; }
@@ -216,44 +362,61 @@ std::string state_directory() {
     return std::string(home) + "/.local/state/krontvix";
 }
 
-bool write_recovery_file(const char* name, const void* data, std::size_t size, char* report,
-                         std::size_t report_size) {
+bool host::write_recovery_copy(const std::string& origin, const char* dos_name, const void* data, std::size_t size,
+                               std::string& shown) {
     const std::string state = state_directory();
     if (state.empty()) {
-        copy_text(report, report_size, "no home directory to keep them in");
+        shown = "no home directory to keep them in";
         return false;
     }
     if (!make_directories(state)) {
-        copy_text(report, report_size, state + ": " + std::strerror(errno));
+        shown = state + ": " + std::strerror(errno);
         return false;
     }
-    const std::string leaf = copy_name(name);
+    const std::string leaf = copy_name(dos_name);
     const std::time_t now = std::time(nullptr);
     std::tm local {};
     localtime_r(&now, &local);
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    std::string dir;
+    std::string name;
+    // A directory of its own, made here and now: another editor ending in
+    // the same second makes the next number.
     for (int n = 1; n <= MAX_SAME_SECOND; ++n) {
-        dir = state + "/" + stamp + (n == 1 ? "" : "-" + std::to_string(n));
-        if (mkdir(dir.c_str(), 0700) == 0) {
+        name = std::string(stamp) + (n == 1 ? "" : "-" + std::to_string(n));
+        if (mkdir((state + "/" + name).c_str(), 0700) == 0) {
             break;
         }
         if (errno != EEXIST || n == MAX_SAME_SECOND) {
-            copy_text(report, report_size, dir + ": " + std::strerror(errno));
+            shown = state + "/" + name + ": " + std::strerror(errno);
             return false;
         }
     }
+    const std::string dir = state + "/" + name;
     const std::string path = dir + "/" + leaf;
-    if (!host::write_whole_file(path, data, size)) {
+    if (!write_whole_file(path, data, size)) {
         const int error = errno;
         rmdir(dir.c_str());
-        copy_text(report, report_size, path + ": " + std::strerror(error));
+        shown = path + ": " + std::strerror(error);
         return false;
     }
-    remove_old_copies(state);
-    copy_text(report, report_size, path);
+    const std::string record = "origin " + record_text(origin) + "\ntime " + std::to_string(now) + "\n";
+    write_whole_file(dir + "/" + ORIGIN_RECORD, record.data(), record.size());
+    struct stat st {};
+    lstat(path.c_str(), &st);
+    record_new_copy(state, OwnCopy{name, leaf, static_cast<unsigned long long>(st.st_ino)});
+    shown = path;
     return true;
+}
+
+bool write_recovery_file(const char* name, const void* data, std::size_t size, char* report,
+                         std::size_t report_size) {
+    std::string origin;
+    host::host_path_of(name, origin);
+    std::string shown;
+    const bool kept = host::write_recovery_copy(origin, name, data, size, shown);
+    copy_text(report, report_size, shown);
+    return kept;
 }
 
 std::vector<RecoveryCopy> recovery_copies() {
@@ -262,16 +425,40 @@ std::vector<RecoveryCopy> recovery_copies() {
     if (state.empty()) {
         return copies;
     }
-    for (const CopyDirectory& c : copy_directories(state)) {
-        const std::string dir = state + "/" + c.name;
-        for (const std::string& name : files_in(dir)) {
-            // A run on a copy makes the item looks file beside it.
-            struct stat st {};
-            if (strcasecmp(name.c_str(), ATTRIBUTE_FILE) != 0 && stat((dir + "/" + name).c_str(), &st) == 0) {
-                copies.push_back(RecoveryCopy{dir, name, st.st_mtime, static_cast<std::int64_t>(st.st_size)});
-            }
+    // First the copies this program wrote, the last written first.
+    const std::vector<OwnCopy> own = read_own_copies(state);
+    for (auto c = own.rbegin(); c != own.rend(); ++c) {
+        struct stat st {};
+        const std::string path = state + "/" + c->directory + "/" + c->name;
+        if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            copies.push_back(copy_at(state, c->directory, c->name));
         }
     }
+    // Then any other copy directory (from an older build), newest first by
+    // the time of its file.
+    std::vector<RecoveryCopy> others;
+    if (DIR* d = opendir(state.c_str())) {
+        while (const dirent* entry = readdir(d)) {
+            struct stat st {};
+            const std::string dir = state + "/" + entry->d_name;
+            if (!is_copy_directory_name(entry->d_name) || lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+                continue;
+            }
+            for (const std::string& name : files_in(dir)) {
+                const bool listed = std::any_of(copies.begin(), copies.end(), [&](const RecoveryCopy& c) {
+                    return c.directory == dir && c.name == name;
+                });
+                // A run on a copy makes the item looks file beside it.
+                if (!listed && strcasecmp(name.c_str(), ATTRIBUTE_FILE) != 0) {
+                    others.push_back(copy_at(state, entry->d_name, name));
+                }
+            }
+        }
+        closedir(d);
+    }
+    std::stable_sort(others.begin(), others.end(),
+                     [](const RecoveryCopy& a, const RecoveryCopy& b) { return a.written > b.written; });
+    copies.insert(copies.end(), others.begin(), others.end());
     return copies;
 }
 

@@ -134,15 +134,12 @@ void restore_terminal() noexcept {
     }
 }
 
-// A stop signal asks the program to end its own way at the next input wait;
-// a second one while that is under way ends the process at once.
+// A stop signal asks the program to end its own way at the next input wait.
+// More of them while that is under way (a closed terminal sends SIGHUP
+// twice, a fraction of a millisecond apart) change nothing: the unsaved
+// work is being kept.
 void on_stop_signal(int) {
     const int saved_errno = errno;
-    if (end_requested()) {
-        remove_temporary_files();
-        restore_terminal();
-        _exit(0);
-    }
     request_end();
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = write(wake_pipe[1], &byte, 1);
@@ -202,7 +199,7 @@ void install_handlers() {
     struct sigaction sa {};
     sigemptyset(&sa.sa_mask);
     sa.sa_handler = on_stop_signal;
-    for (int sig : host::END_SIGNALS) {
+    for (int sig : host::end_signals()) {
         sigaction(sig, &sa, nullptr);
     }
     sa.sa_handler = SIG_IGN;
@@ -545,7 +542,7 @@ void TerminalBackend::pump_input(int timeout_ms, PumpReason reason) {
         // Until input, or the next thing that changes by itself: the clock
         // on screen, the next key of a burst, a lone Escape's quiet time.
         // The terminal blinks what blinks on its own.
-        int wait = timeout_ms == WAIT_FOR_CHANGE ? ms_to_next_second() : timeout_ms;
+        int wait = timeout_ms == WAIT_FOR_CHANGE ? sooner(ms_to_next_second(), ms_to_working_copy()) : timeout_ms;
         wait = sooner(wait, keys_.wait_ms(now));
         if (decoder_.holding()) {
             wait = sooner(wait, static_cast<int>(std::max<std::int64_t>(0, decoder_.deadline() - now)));
@@ -642,7 +639,7 @@ void TerminalBackend::end(int exit_code) {
     // A signal now would cut the restore short.
     sigset_t stop;
     sigemptyset(&stop);
-    for (int sig : host::END_SIGNALS) {
+    for (int sig : host::end_signals()) {
         sigaddset(&stop, sig);
     }
     for (int sig : {SIGWINCH, SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT}) {

@@ -61,9 +61,10 @@ void request_stop(int) {
     errno = saved_errno;
 }
 // The signals the window handles: those that end it, then those it ignores.
-constexpr std::size_t HANDLED_SIGNAL_COUNT = host::END_SIGNALS.size() + host::IGNORED_SIGNALS.size();
+std::size_t handled_signal_count() { return host::end_signals().size() + host::IGNORED_SIGNALS.size(); }
 int handled_signal(std::size_t i) {
-    return i < host::END_SIGNALS.size() ? host::END_SIGNALS[i] : host::IGNORED_SIGNALS[i - host::END_SIGNALS.size()];
+    const std::vector<int>& ending = host::end_signals();
+    return i < ending.size() ? ending[i] : host::IGNORED_SIGNALS[i - ending.size()];
 }
 
 // ---------------------------------------------------------- SDL video ---
@@ -206,7 +207,7 @@ private:
     std::uint16_t buttons_ = 0;
     std::uint16_t buttons_beyond_ = 0;  // pressed beside the screen: not reported
 
-    std::array<struct sigaction, HANDLED_SIGNAL_COUNT> old_actions_{};
+    std::vector<struct sigaction> old_actions_ = std::vector<struct sigaction>(handled_signal_count());
 };
 
 WindowBackend::WindowBackend(SDL_Window* window)
@@ -224,8 +225,8 @@ WindowBackend::WindowBackend(SDL_Window* window)
     struct sigaction action {};
     action.sa_handler = request_stop;
     sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < HANDLED_SIGNAL_COUNT; ++i) {
-        action.sa_handler = i < host::END_SIGNALS.size() ? request_stop : SIG_IGN;
+    for (std::size_t i = 0; i < handled_signal_count(); ++i) {
+        action.sa_handler = i < host::end_signals().size() ? request_stop : SIG_IGN;
         sigaction(handled_signal(i), &action, &old_actions_[i]);
     }
 }
@@ -236,7 +237,7 @@ void WindowBackend::close() {
     if (window_ == nullptr) {
         return;
     }
-    for (std::size_t i = 0; i < HANDLED_SIGNAL_COUNT; ++i) {
+    for (std::size_t i = 0; i < handled_signal_count(); ++i) {
         sigaction(handled_signal(i), &old_actions_[i], nullptr);
     }
     SDL_StopTextInput();
@@ -345,7 +346,7 @@ void WindowBackend::upload_font(const std::uint8_t* glyphs) {
 // Until the next second of the clock, and the next blink phase while the
 // frame shown has a cursor or blinking characters.
 int WindowBackend::ms_to_change(std::uint64_t now) const {
-    int wait = ms_to_next_second();
+    int wait = sooner(ms_to_next_second(), ms_to_working_copy());
     const std::uint64_t blink_ms = now - blink_start_ms_;
     if (painter_.cursor_shown()) {
         wait = sooner(wait, ms_to_blink_change(blink_ms, true));

@@ -3,13 +3,15 @@
 // pseudo-terminal, start to first frame, idle wake-ups and CPU, and
 // resident memory.
 //
-//   krontvix_terminal_bench [--idle SECONDS] [--send BYTES]... [--window] [PROGRAM ARGS...]
+//   krontvix_terminal_bench [--idle SECONDS] [--pause SECONDS] [--send BYTES]... [--window] [PROGRAM ARGS...]
 //
 // PROGRAM defaults to the terminal demo; give the editor to measure it.
 // Each --send is typed after the first frame (to get past start-up boxes),
 // then a resize makes the program redraw its whole screen.  With --window
 // the program shows a window (give it --window and a display, as under
 // xvfb-run): only the idle figures are taken, after a second to start.
+// --pause waits that long before the idle figures are taken (after a change
+// typed with --send, until the working copy has been written).
 // Wake-ups are the process's voluntary context switches: each sleep that
 // ends is one, whatever else the machine is doing.
 
@@ -147,12 +149,15 @@ void terminal_figures(terminal_test::PtyChild& child, long long started, const s
 
 int main(int argc, char** argv) {
     int idle_seconds = 10;
+    int pause_seconds = 0;
     bool window = false;
     std::vector<std::string> program;
     std::vector<std::string> typed;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--idle") == 0 && i + 1 < argc) {
             idle_seconds = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--pause") == 0 && i + 1 < argc) {
+            pause_seconds = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--window") == 0 && program.empty()) {
             window = true;
         } else if (std::strcmp(argv[i], "--send") == 0 && i + 1 < argc) {
@@ -173,6 +178,7 @@ int main(int argc, char** argv) {
     } else {
         terminal_figures(child, started, typed);
     }
+    std::this_thread::sleep_for(std::chrono::seconds(pause_seconds));
     const long long before = cpu_ns(child.pid());
     const long long switches_before = voluntary_switches(child.pid());
     const long long idle_start = terminal_test::monotonic_ms();

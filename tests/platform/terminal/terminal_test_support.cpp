@@ -335,6 +335,13 @@ void PtyChild::resize(int rows, int cols) {
 
 void PtyChild::kill_with(int signal) { kill(pid_, signal); }
 
+void PtyChild::close_master() {
+    if (master_ >= 0) {
+        close(master_);
+        master_ = -1;
+    }
+}
+
 bool PtyChild::stopped() const {
     char path[64];
     std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid_));

@@ -91,6 +91,9 @@ public:
     int wait_exit(int timeout_ms = 3000);
     void resize(int rows, int cols);
     void kill_with(int signal);
+    // The terminal goes away (a window closed, a connection dropped): the
+    // master side is closed and the kernel hangs up the child's terminal.
+    void close_master();
     pid_t pid() const { return pid_; }
     bool stopped() const;  // by a job-control signal
     int master_fd() const { return master_; }  // tcgetattr on it reads the child's terminal modes

@@ -536,7 +536,7 @@ TEST_F(WindowSmoke, CloseButtonAfterAChangeKeepsARecoveryCopy) {
     std::vector<std::filesystem::path> copies;
     std::error_code ec;
     for (const auto& e : std::filesystem::recursive_directory_iterator(state, ec)) {
-        if (e.is_regular_file()) {
+        if (e.is_regular_file() && e.path().filename().string()[0] != '.') {  // not the records beside it
             copies.push_back(e.path());
         }
     }
