@@ -98,6 +98,31 @@ test('the page asks before it goes while work is unsaved, and only then', async 
   }
 });
 
+test('a page that went without a word: its working copy is offered at the next load', async () => {
+  const painted = runReference([...PAINT, ...SAVE]).files['LEVELS.DAT'];
+  const context = await newContext(browser);
+  try {
+    const gone = await openPage(context, site.url);
+    await playInPage(gone, PAINT);
+    await gone.waitForTimeout(7000);  // within 5 s of a change, then stored
+    await gone.close({ runBeforeUnload: false });
+
+    const page = await openPage(context, site.url);
+    await settle(page);
+    const screen = await screenBytes(page);
+    const text = Array.from({ length: 25 }, (_, i) => rowText(screen, i + 1)).join('\n');
+    assert.match(text, /Unsaved changes of \d\d:\d\d/, 'the question');
+    await page.keyboard.press('y');
+    await settle(page);
+    assert.equal(await unsaved(page), 1, 'unsaved changes of LEVELS.DAT');
+    assert.ok((await pageFile(page, '/c/LEVELS.DAT')).equals(SAMPLE), 'the file itself as it was');
+    await playInPage(page, SAVE);
+    assert.ok((await pageFile(page, '/c/LEVELS.DAT')).equals(painted), 'F2 writes the recovered work');
+  } finally {
+    await context.close();
+  }
+});
+
 test('after a click beside the canvas, keys still go to the editor', async () => {
   const reference = runReference([{ key: 'F5' }]);
   await open(async (page) => {
@@ -139,20 +164,10 @@ test('two pages on the same storage: the second says so, and neither undoes the 
   }
 });
 
-test('after Escape: "Start again", the kept copy, and the page\'s copies rotated', async () => {
+test('after Escape: "Start again" and the kept copy; a copy the program removes goes from the page\'s storage', async () => {
   const context = await newContext(browser);
   try {
     const page = await openPage(context, site.url);
-    // Twenty older copies in the page's storage.
-    await page.evaluate(() => {
-      for (let i = 0; i < 20; ++i) {
-        const folder = `/state/krontvix/2001010${Math.floor(i / 10)}-0000${i % 10}0`;
-        Module.FS.mkdirTree(folder);
-        Module.FS.writeFile(folder + '/LEVELS.DAT', new Uint8Array(170496));
-      }
-      return Module.page.storeFiles();
-    });
-    const oldest = (await copyFolders(page))[0];
     await playInPage(page, PAINT);
     const downloaded = page.waitForEvent('download');
     await page.keyboard.press('Escape');
@@ -164,9 +179,21 @@ test('after Escape: "Start again", the kept copy, and the page\'s copies rotated
     await again.click();
     await page.waitForFunction(() => window.krontvixFirstFrameMs !== undefined);
     const copies = await copyFolders(page);
-    assert.equal(copies.length, 20, 'the newest 20 kept');
-    assert.ok(!copies.includes(oldest), 'the oldest went');
-    assert.ok((await pageFile(page, `/state/krontvix/${copies[copies.length - 1]}/LEVELS.DAT`)).equals(kept));
+    assert.equal(copies.length, 1, 'the copy outlives the page');
+    assert.ok((await pageFile(page, `/state/krontvix/${copies[0]}/LEVELS.DAT`)).equals(kept));
+
+    // As the rotation removes an old copy: the stored folder follows.
+    await page.evaluate((folder) => {
+      const dir = `/state/krontvix/${folder}`;
+      for (const name of Module.FS.readdir(dir)) {
+        if (name !== '.' && name !== '..') Module.FS.unlink(`${dir}/${name}`);
+      }
+      Module.FS.rmdir(dir);
+      return Module.page.storeFiles();
+    }, copies[0]);
+    await page.reload();
+    await page.waitForFunction(() => window.krontvixFirstFrameMs !== undefined);
+    assert.deepEqual(await copyFolders(page), []);
   } finally {
     await context.close();
   }
