@@ -164,6 +164,24 @@ test('two pages on the same storage: the second says so, and neither undoes the 
   }
 });
 
+test('a second page does not take the first one\'s working copy for work of a page that went', async () => {
+  const context = await newContext(browser);
+  try {
+    const first = await openPage(context, site.url);
+    await playInPage(first, PAINT);
+    await first.waitForTimeout(7000);  // the first page's working copy is stored
+    const second = await openPage(context, site.url);
+    await settle(second);
+    const screen = await screenBytes(second);
+    const text = Array.from({ length: 25 }, (_, i) => rowText(screen, i + 1)).join('\n');
+    assert.doesNotMatch(text, /Unsaved changes of/);
+    assert.match(text, /The file is open in another editor\./);
+    assert.equal(await unsaved(first), 1, 'the first page\'s work is its own still');
+  } finally {
+    await context.close();
+  }
+});
+
 test('after Escape: "Start again" and the kept copy; a copy the program removes goes from the page\'s storage', async () => {
   const context = await newContext(browser);
   try {

@@ -95,6 +95,10 @@ EM_ASYNC_JS(void, page_end, (const char* name, const std::uint8_t* bytes, int si
     await new Promise(() => {});
 });
 
+// Whether another page of the editor runs on the same storage now.
+EM_JS(int, page_others_running, (), { return Module.page.othersRunning() ? 1 : 0; });
+bool others_running() { return page_others_running() != 0; }
+
 // ------------------------------------------------------------ backend ---
 
 bool read_whole(int directory, const char* host_name, std::vector<std::uint8_t>& bytes);
@@ -512,6 +516,7 @@ Backend* start() {
     platform::set_state_directory(STATE_DIRECTORY);
     platform::set_data_directory(DATA_DIRECTORY);
     platform::set_save_listener(&file_saved);
+    platform::set_other_editors_running(&others_running);
     the_backend = new BrowserBackend;
     return the_backend;
 }

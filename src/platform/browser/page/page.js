@@ -853,32 +853,56 @@
     }
   });
 
-  // A second page of the editor on the same storage says so.
+  // Other pages of the editor on the same storage: a page that finds the
+  // first one's lock taken, and the first page told by a later one, say so;
+  // the program asks (othersRunning) before it takes a working copy of
+  // another run for the work of a page that went.
+  const OTHER_PAGE = 'Krontvix is open in another tab too: each keeps its own work, and a reload shows the other\'s saves.';
+  let lockedByOther = false;
+  const laterPages = new Set();
+  let lockAnswered = Promise.resolve();  // resolves once the lock's state is known
+  function showOthers() {
+    notice.textContent = othersRunning() ? OTHER_PAGE : '';
+  }
+  function othersRunning() {
+    return lockedByOther || laterPages.size > 0;
+  }
   function watchOtherPages() {
-    const other = 'Krontvix is open in another tab too: each keeps its own work, and a reload shows the other\'s saves.';
-    if (navigator.locks) {
-      navigator.locks.request('krontvix-page', { ifAvailable: true }, (lock) => {
-        if (lock) {
-          return new Promise(() => {});  // held while this page lives
-        }
-        notice.textContent = other;
-        // The first page gone, this one holds the lock.
-        navigator.locks.request('krontvix-page', () => {
-          notice.textContent = '';
-          return new Promise(() => {});
-        });
-        return undefined;
-      });
-    }
+    const id = Math.random().toString(36).slice(2);
     if (window.BroadcastChannel) {
       const channel = new BroadcastChannel('krontvix-page');
       channel.onmessage = (event) => {
-        if (event.data === 'opened') {
-          notice.textContent = other;
+        const [what, from] = Array.isArray(event.data) ? event.data : [];
+        if (what === 'opened') {
+          laterPages.add(from);
+        } else if (what === 'closed') {
+          laterPages.delete(from);
         }
+        showOthers();
       };
-      channel.postMessage('opened');
+      channel.postMessage(['opened', id]);
+      window.addEventListener('pagehide', () => channel.postMessage(['closed', id]));
     }
+    if (!navigator.locks) {
+      return Promise.resolve();
+    }
+    return new Promise((answered) => {
+      navigator.locks.request('krontvix-page', { ifAvailable: true }, (lock) => {
+        answered();
+        if (lock) {
+          return new Promise(() => {});  // held while this page lives
+        }
+        lockedByOther = true;
+        showOthers();
+        // The first page gone, this one holds the lock.
+        navigator.locks.request('krontvix-page', () => {
+          lockedByOther = false;
+          showOthers();
+          return new Promise(() => {});
+        });
+        return undefined;
+      }).catch(answered);
+    });
   }
 
   // The end; unsaved work that the program kept comes along as a download.
@@ -906,8 +930,11 @@
 
   window.Module = {
     canvas,
-    page: { draw, wait, storeFiles, saved, ended },
+    page: { draw, wait, storeFiles, saved, ended, othersRunning },
     preRun: [() => {
+      // The program starts once it can tell whether other pages run.
+      Module.addRunDependency('other pages');
+      lockAnswered.then(() => Module.removeRunDependency('other pages'));
       // The stored folders; a browser without IndexedDB still runs, with
       // files that last until the page closes.
       for (const folder of STORED_FOLDERS) {
@@ -965,7 +992,7 @@
 
   showKeyBar();
   fitCanvas();
-  watchOtherPages();
+  lockAnswered = watchOtherPages();
   if (location.protocol === 'file:') {
     fail('This page must be served, not opened as a file: run scripts/web.sh and open the address it shows.');
     return;
