@@ -31,8 +31,8 @@ FIXED_TABLES = {f"(anonymous namespace)::{name}" for name in
                  "infotrons_buttons")}
 SCRATCH = {"exit_program()::line", "exit_program()::report", "exit_program()::working", "flood_fill()::pending",
            "load_font(short)::glyphs",
-           "show_level_check()::check", "turn_clipboard()::turned", "move_level_slot(short, short)::moved",
-           "swap_level_slots(short, short)::kept", "(anonymous namespace)::other_levels"}
+           "show_level_check()::check", "turn_clipboard()::turned", "(anonymous namespace)::kept_record",
+           "(anonymous namespace)::other_levels"}
 KNOWN = RECORDS | UNDO_HISTORY | FIXED_TABLES | SCRATCH
 
 # An object's line: address, flags, section, size, name.

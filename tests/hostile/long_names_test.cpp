@@ -27,12 +27,7 @@ using terminal_test::PtyChild;
 
 const char* const PROGRAM = KRONTVIX_PROGRAM;
 
-constexpr char ENTER[] = "\r";
-constexpr char ESCAPE[] = "\x1b";
-constexpr char F2[] = "\x1bOQ";
-constexpr char F3[] = "\x1bOR";
-constexpr char SHIFT_F1[] = "\x1b[1;2P";
-constexpr char DOWN[] = "\x1b[B";
+using namespace terminal_test::sent;
 
 class LongNames : public ::testing::Test {
 protected:
