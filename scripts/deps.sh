@@ -6,7 +6,7 @@ krontvix_packages_test="libgtest-dev libvterm-dev libbenchmark-dev xvfb xauth xd
 krontvix_packages_fuzz="clang-14 libclang-rt-14-dev"
 krontvix_packages_package="dpkg-dev file man-db"
 krontvix_packages_web="emscripten nodejs python3"
-krontvix_packages_web_test="chromium"
+krontvix_packages_web_test="chromium firefox-esr"
 
 krontvix_install() {
     missing=""

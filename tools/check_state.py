@@ -25,7 +25,7 @@ UNDO_HISTORY = {f"(anonymous namespace)::{name}" for name in
                 ("history", "open_step", "gathered_bytes", "gathered_records", "byte_slot", "record_slot",
                  "saved_levels")}
 FIXED_TABLES = {f"(anonymous namespace)::{name}" for name in
-                ("chdir_field", "file_field", "level_field", "name_field_record", "infotrons_field",
+                ("chdir_field", "file_field", "level_field", "link_field", "name_field_record", "infotrons_field",
                  "chdir_buttons", "save_buttons", "open_buttons", "help_buttons", "info_buttons",
                  "error_buttons", "question_buttons", "disk_question_buttons", "level_buttons", "name_buttons",
                  "infotrons_buttons")}

@@ -228,6 +228,26 @@ void change_directory_dialog() {
     }
 }
 
+// An open of all levels, or of the current one (Ctrl+F3), as one undo step
+// with the file name.  Unsaved changes that an open of all levels replaces
+// are kept in a recovery copy first.  A whole file read leaves the levels
+// as the file holds them.
+bool open_levels_step(const char* name) {
+    if (loading_all_levels()) {
+        keep_unsaved_levels();
+    }
+    begin_undo_step();
+    note_file_name();
+    const bool now_as_file = load_levels(name) && loading_all_levels();
+    // The name is taken even when the load failed.
+    copy_name(level_store.current_file_name, name, sizeof level_store.current_file_name);
+    end_undo_step();
+    if (now_as_file) {
+        mark_levels_saved();
+    }
+    return now_as_file;
+}
+
 void open_handed_file(const char* name) {
     if (is_bad_file_name(name) != 0) {
         return;
@@ -235,13 +255,13 @@ void open_handed_file(const char* name) {
     copy_name(name_field.data(), name, name_field.size());
     finish_file_name();
     level_store.load_flags.fill(1);
-    keep_unsaved_levels();
-    load_levels(name_field.data());
-    copy_name(level_store.current_file_name, name_field.data(), sizeof level_store.current_file_name);
+    open_levels_step(name_field.data());
     draw_map();
     draw_level_panel();
     offer_kept_work();
 }
+
+void refuse_handed_file() { error_box(ERR_NOT_VALID_FILE); }
 
 namespace {
 
@@ -281,29 +301,19 @@ void file_dialog(std::uint8_t mode) {
         close_file_dialog();
         return;
     }
-    // An open is one undo step, the file name with it.  A save, or an open
-    // of all levels read whole, leaves the levels as the file holds them.
+    // A save, or an open of all levels read whole, leaves the levels as the
+    // file holds them.  The name is taken even when the load or save failed.
     bool now_as_file = false;
     if (saving) {
         now_as_file = save_levels(name_field.data());
-    } else {
-        // Unsaved levels that the open replaces are kept first.
-        if (loading_all_levels()) {
-            keep_unsaved_levels();
+        copy_name(level_store.current_file_name, name_field.data(), sizeof level_store.current_file_name);
+        if (now_as_file) {
+            mark_levels_saved();
         }
-        begin_undo_step();
-        note_file_name();
-        now_as_file = load_levels(name_field.data()) && loading_all_levels();
+    } else {
+        now_as_file = open_levels_step(name_field.data());
     }
     cursor_hide();
-    // The name is taken even when the load or save failed.
-    copy_name(level_store.current_file_name, name_field.data(), sizeof level_store.current_file_name);
-    if (!saving) {
-        end_undo_step();
-    }
-    if (now_as_file) {
-        mark_levels_saved();
-    }
     close_file_dialog();
     if (!saving) {
         draw_map();

@@ -118,6 +118,12 @@ void reset_working_copy();
 // record is running: (process, start time, host).  Tests plant records of
 // processes that are gone.
 bool editor_running(long pid, unsigned long long start, const std::string& host);
+// Where processes cannot be looked at (the browser page, where every page
+// is the same process number), the backend tells whether editors of other
+// runs are running now (another page of the same storage); without an
+// answer, a record of another run is of one gone.
+using OtherEditorsRunning = bool (*)();
+void set_other_editors_running(OtherEditorsRunning answer);
 
 namespace host {
 
