@@ -7,8 +7,8 @@ krontvix_packages_test="libgtest-dev libvterm-dev libbenchmark-dev xvfb xauth xd
 krontvix_packages_fuzz="clang-14 libclang-rt-14-dev"
 krontvix_packages_package="dpkg-dev file man-db lintian"
 krontvix_packages_web="emscripten nodejs python3"
-# The browser tests: Debian's Chromium, and npm for the test driver.
-krontvix_packages_web_test="chromium npm"
+# The browser tests: Debian's Chromium and Firefox, and npm for their drivers.
+krontvix_packages_web_test="chromium firefox-esr npm"
 
 # The command the user ran, named in the messages; a script run by another
 # one keeps the first one's name.

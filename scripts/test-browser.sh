@@ -1,8 +1,10 @@
 #!/bin/sh
 # The browser tests: builds the web version (scripts/web.sh) and drives it in
-# the system's headless Chromium with playwright-core from the lockfile,
-# against the native reference program of a normal build (BUILD_DIR, by
-# default build-tests-normal, which scripts/test.sh makes).
+# the system's headless Chromium with playwright-core from the lockfile, and
+# in the system's firefox-esr with puppeteer-core over WebDriver BiDi
+# (tests/browser/firefox), against the native reference program of a normal
+# build (BUILD_DIR, by default build-tests-normal, which scripts/test.sh
+# makes).
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/deps.sh"
@@ -25,5 +27,12 @@ krontvix_step "npm ci" "$krontvix_logs/npm.log" show env PLAYWRIGHT_SKIP_BROWSER
     npm ci --no-audit --no-fund --loglevel=warn
 rm -f "$krontvix_logs/npm.log"
 echo "== browser tests with Node.js $(node --version)"
+KRONTVIX_WEB_REFERENCE="$build/tests/browser/krontvix_web_reference" \
+    node --test --test-concurrency=1 --test-reporter=spec page.test.mjs app.test.mjs unsaved.test.mjs
+# Firefox: its own driver and lockfile beside Chromium's.
+cd "$root/tests/browser/firefox"
+krontvix_step "npm ci (Firefox)" "$krontvix_logs/npm.log" show env PUPPETEER_SKIP_DOWNLOAD=1 \
+    npm ci --no-audit --no-fund --loglevel=warn
+rm -f "$krontvix_logs/npm.log"
 KRONTVIX_WEB_REFERENCE="$build/tests/browser/krontvix_web_reference" \
     node --test --test-concurrency=1 --test-reporter=spec .

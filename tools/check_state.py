@@ -25,14 +25,14 @@ UNDO_HISTORY = {f"(anonymous namespace)::{name}" for name in
                 ("history", "open_step", "gathered_bytes", "gathered_records", "byte_slot", "record_slot",
                  "saved_levels")}
 FIXED_TABLES = {f"(anonymous namespace)::{name}" for name in
-                ("chdir_field", "file_field", "level_field", "name_field_record", "infotrons_field",
+                ("chdir_field", "file_field", "level_field", "link_field", "name_field_record", "infotrons_field",
                  "chdir_buttons", "save_buttons", "open_buttons", "help_buttons", "info_buttons",
                  "error_buttons", "question_buttons", "disk_question_buttons", "level_buttons", "name_buttons",
                  "infotrons_buttons")}
 SCRATCH = {"exit_program()::line", "exit_program()::report", "exit_program()::working", "flood_fill()::pending",
            "load_font(short)::glyphs",
-           "show_level_check()::check", "turn_clipboard()::turned", "move_level_slot(short, short)::moved",
-           "swap_level_slots(short, short)::kept", "(anonymous namespace)::other_levels"}
+           "show_level_check()::check", "turn_clipboard()::turned", "(anonymous namespace)::kept_record",
+           "(anonymous namespace)::other_levels"}
 KNOWN = RECORDS | UNDO_HISTORY | FIXED_TABLES | SCRATCH
 
 # An object's line: address, flags, section, size, name.

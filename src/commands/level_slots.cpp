@@ -13,6 +13,7 @@
 #include "files/file_dialogs.h"
 #include "files/levels_file.h"
 #include "model/level_checks.h"
+#include "model/level_slots.h"
 #include "model/level_store.h"
 #include "model/map_view.h"
 #include "model/model_state.h"
@@ -25,61 +26,24 @@ namespace {
 
 LevelRecord& record(std::int16_t level) { return *level_store.levels[static_cast<std::size_t>(level)]; }
 
-// The level being edited stays the one shown: it follows its record when a
-// move or a swap puts it in another slot.
-void follow_current(std::int16_t from, std::int16_t to) {
-    std::int16_t& current = level_store.current_level;
-    if (current == from) {
-        current = to;
-    } else if (from < to && current > from && current <= to) {
-        --current;
-    } else if (from > to && current >= to && current < from) {
-        ++current;
-    }
+// One undo step; the level being edited stays the one shown, following its
+// record when a move or a swap puts it in another slot.
+void change_slots(const SlotChange& change) {
+    begin_undo_step();
+    apply_slot_change(change, level_store.levels.data(), change_level_record);
+    end_undo_step();
+    level_store.current_level = slot_after(change, level_store.current_level);
 }
 
 }  // namespace
 
-void copy_level_slot(std::int16_t from, std::int16_t to) {
-    if (from != to) {
-        change_level_record(to, record(from));
-    }
-}
+void copy_level_slot(std::int16_t from, std::int16_t to) { change_slots({SLOT_COPY, from, to}); }
 
-void move_level_slot(std::int16_t from, std::int16_t to) {
-    if (from == to) {
-        return;
-    }
-    static LevelRecord moved;
-    std::memcpy(&moved, &record(from), LEVEL_RECORD_SIZE);
-    const int step = from < to ? 1 : -1;
-    begin_undo_step();
-    for (int i = from; i != to; i += step) {
-        change_level_record(c16(i), record(c16(i + step)));
-    }
-    change_level_record(to, moved);
-    end_undo_step();
-    follow_current(from, to);
-}
+void move_level_slot(std::int16_t from, std::int16_t to) { change_slots({SLOT_MOVE, from, to}); }
 
-void swap_level_slots(std::int16_t a, std::int16_t b) {
-    if (a == b) {
-        return;
-    }
-    static LevelRecord kept;
-    std::memcpy(&kept, &record(a), LEVEL_RECORD_SIZE);
-    begin_undo_step();
-    change_level_record(a, record(b));
-    change_level_record(b, kept);
-    end_undo_step();
-    std::int16_t& current = level_store.current_level;
-    current = current == a ? b : (current == b ? a : current);
-}
+void swap_level_slots(std::int16_t a, std::int16_t b) { change_slots({SLOT_SWAP, a, b}); }
 
-void clear_level_slot(std::int16_t level) {
-    static const LevelRecord empty{};
-    change_level_record(level, empty);
-}
+void clear_level_slot(std::int16_t level) { change_slots({SLOT_CLEAR, level, level}); }
 
 void put_level_slot(std::int16_t level, const LevelRecord& from) { change_level_record(level, from); }
 

@@ -94,6 +94,16 @@ std::uint8_t next_result(Dialog& dialog) {
 
 void close_file_dialog() { restore_screen(&file_dialog_save, 1); }
 
+// The name in the field as a levels file's name: upper case, and a dot
+// after a name without one (an accepted name without a dot has at most 8
+// characters).
+void finish_file_name() {
+    uppercase_name(name_field.data());
+    if (std::strchr(name_field.data(), '.') == nullptr) {
+        std::strcat(name_field.data(), ".");
+    }
+}
+
 }  // namespace
 
 void uppercase_name(char* text) {
@@ -218,30 +228,49 @@ void change_directory_dialog() {
     }
 }
 
+// An open of all levels, or of the current one (Ctrl+F3), as one undo step
+// with the file name.  Unsaved changes that an open of all levels replaces
+// are kept in a recovery copy first.  A whole file read leaves the levels
+// as the file holds them.
+bool open_levels_step(const char* name) {
+    if (loading_all_levels()) {
+        keep_unsaved_levels();
+    }
+    begin_undo_step();
+    note_file_name();
+    const bool now_as_file = load_levels(name) && loading_all_levels();
+    // The name is taken even when the load failed.
+    copy_name(level_store.current_file_name, name, sizeof level_store.current_file_name);
+    end_undo_step();
+    if (now_as_file) {
+        mark_levels_saved();
+    }
+    return now_as_file;
+}
+
 void open_handed_file(const char* name) {
     if (is_bad_file_name(name) != 0) {
         return;
     }
     copy_name(name_field.data(), name, name_field.size());
-    uppercase_name(name_field.data());
-    if (std::strchr(name_field.data(), '.') == nullptr) {
-        std::strcat(name_field.data(), ".");
-    }
+    finish_file_name();
     level_store.load_flags.fill(1);
-    keep_unsaved_levels();
-    load_levels(name_field.data());
-    copy_name(level_store.current_file_name, name_field.data(), sizeof level_store.current_file_name);
+    open_levels_step(name_field.data());
     draw_map();
     draw_level_panel();
     offer_kept_work();
 }
 
-void file_dialog(std::uint8_t mode) {
-    const bool saving = mode == FILE_DIALOG_SAVE;
-    ListDialog& dialog = saving ? save_dialog : open_dialog;
+void refuse_handed_file() { error_box(ERR_NOT_VALID_FILE); }
+
+namespace {
+
+// Shows the save or open dialog on the current file's name and runs it
+// until a valid name is accepted (true, the name in the field) or the
+// dialog is cancelled (false).  The dialog stays on the screen.
+bool ask_file_name(ListDialog& dialog) {
     show_listing(dialog, false);
     copy_name(name_field.data(), level_store.current_file_name, name_field.size());
-
     save_screen(&file_dialog_save);
     dialog_draw(dialog);
     show_current_directory();
@@ -250,88 +279,58 @@ void file_dialog(std::uint8_t mode) {
         if (result == CH_TAB) {
             dialog_next_focus(dialog);
         } else if (result == CH_ENTER && dialog.current_button == 1) {
-            close_file_dialog();
-            return;
+            return false;
         } else if (result == CH_ENTER) {
             if (is_bad_file_name(name_field.data()) != 0) {
                 error_box(ERR_INVALID_NAME);
                 continue;
             }
-            uppercase_name(name_field.data());
-            // An accepted name without a dot has at most 8 characters.
-            if (std::strchr(name_field.data(), '.') == nullptr) {
-                std::strcat(name_field.data(), ".");
-            }
-            // An open is one undo step, the file name with it.  A save, or
-            // an open of all levels read whole, leaves the levels as the
-            // file holds them.
-            bool now_as_file = false;
-            if (saving) {
-                now_as_file = save_levels(name_field.data());
-            } else {
-                // Unsaved levels that the open replaces are kept first.
-                if (loading_all_levels()) {
-                    keep_unsaved_levels();
-                }
-                begin_undo_step();
-                note_file_name();
-                now_as_file = load_levels(name_field.data()) && loading_all_levels();
-            }
-            cursor_hide();
-            // The name is taken even when the load or save failed.
-            copy_name(level_store.current_file_name, name_field.data(), sizeof level_store.current_file_name);
-            if (!saving) {
-                end_undo_step();
-            }
-            if (now_as_file) {
-                mark_levels_saved();
-            }
-            close_file_dialog();
-            if (!saving) {
-                draw_map();
-                draw_level_panel();
-                if (now_as_file) {
-                    offer_kept_work();
-                }
-            }
-            return;
+            finish_file_name();
+            return true;
         } else if (result == CH_ESCAPE) {
-            close_file_dialog();
-            return;
+            return false;
+        }
+    }
+}
+
+}  // namespace
+
+void file_dialog(std::uint8_t mode) {
+    const bool saving = mode == FILE_DIALOG_SAVE;
+    if (!ask_file_name(saving ? save_dialog : open_dialog)) {
+        close_file_dialog();
+        return;
+    }
+    // A save, or an open of all levels read whole, leaves the levels as the
+    // file holds them.  The name is taken even when the load or save failed.
+    bool now_as_file = false;
+    if (saving) {
+        now_as_file = save_levels(name_field.data());
+        copy_name(level_store.current_file_name, name_field.data(), sizeof level_store.current_file_name);
+        if (now_as_file) {
+            mark_levels_saved();
+        }
+    } else {
+        now_as_file = open_levels_step(name_field.data());
+    }
+    cursor_hide();
+    close_file_dialog();
+    if (!saving) {
+        draw_map();
+        draw_level_panel();
+        if (now_as_file) {
+            offer_kept_work();
         }
     }
 }
 
 bool pick_levels_file(char* name) {
-    show_listing(open_dialog, false);
-    copy_name(name_field.data(), level_store.current_file_name, name_field.size());
-    save_screen(&file_dialog_save);
-    dialog_draw(open_dialog);
-    show_current_directory();
-    for (;;) {
-        const std::uint8_t result = next_result(open_dialog);
-        if (result == CH_TAB) {
-            dialog_next_focus(open_dialog);
-        } else if (result == CH_ENTER && open_dialog.current_button == 1) {
-            break;
-        } else if (result == CH_ENTER) {
-            if (is_bad_file_name(name_field.data()) != 0) {
-                error_box(ERR_INVALID_NAME);
-                continue;
-            }
-            uppercase_name(name_field.data());
-            if (std::strchr(name_field.data(), '.') == nullptr) {
-                std::strcat(name_field.data(), ".");
-            }
-            copy_name(name, name_field.data(), FILE_NAME_SIZE);
-            close_file_dialog();
-            return true;
-        } else if (result == CH_ESCAPE) {
-            break;
-        }
+    const bool picked = ask_file_name(open_dialog);
+    if (picked) {
+        copy_name(name, name_field.data(), FILE_NAME_SIZE);
     }
     close_file_dialog();
-    return false;
+    return picked;
 }
 
 void init_file_dialog_records() {

@@ -26,6 +26,12 @@ constexpr std::int16_t NAME_FIELD_SIZE = NAME_FIELD_WIDTH - 1;
 // tail.
 constexpr std::size_t DIRECTORY_TEXT_SIZE = 4096;
 
+// A level from a link (a front end's), and the list of the levels it may go
+// into: "NNN NAME", the level's number and its 23-character name.
+constexpr std::size_t LINKED_RECORD_SIZE = 1536;
+constexpr std::int16_t LINK_ITEM_FIELD_WIDTH = 29;
+constexpr std::size_t LINK_ITEM_STRIDE = LINK_ITEM_FIELD_WIDTH - 1;
+
 // The files layer's state: the file dialogs' records and texts, the help
 // viewer's and the information box's records.
 struct FileState {
@@ -51,6 +57,12 @@ struct FileState {
     std::array<std::uint8_t, LEVEL_COUNT * LEVEL_RECORD_SIZE> copied_levels{};
     std::array<char, 4200> copy_report{};
     std::array<char, 4300> copy_line{};
+    // The level taken from a link, the list of levels and its pick.
+    std::array<std::uint8_t, LINKED_RECORD_SIZE> linked_record{};
+    std::array<char, static_cast<std::size_t>(LEVEL_COUNT) * LINK_ITEM_STRIDE> link_items{};
+    std::array<char, LINK_ITEM_STRIDE> link_picked{};
+    ListDialog link_list;
+    ScreenSave link_save;
     bool operator==(const FileState&) const = default;
 };
 extern FileState file_state;
@@ -85,8 +97,16 @@ void file_dialog(std::uint8_t mode);
 // the accepted name (uppercased, with a dot) in `name` (at least 13 bytes).
 bool pick_levels_file(char* name);
 // Opens a levels file that a front end handed over (the browser page's file
-// button), as the open dialog does with an accepted name; names the rule
-// rejects are not opened.
+// button), as the open dialog does with an accepted name: one undo step, a
+// recovery copy of unsaved changes first.  Names the rule rejects are not
+// opened.
 void open_handed_file(const char* name);
+// The open of the open dialog and of a handed file: a recovery copy of
+// unsaved changes when all levels are read, then the levels the load flags
+// name read from `name` (an accepted, upper-case name) as one undo step
+// with the file name.  True when the levels are now as the file holds them.
+bool open_levels_step(const char* name);
+// A handed file that is no levels file: the open's own message.
+void refuse_handed_file();
 // The list dialogs' records.
 void init_file_dialog_records();

@@ -11,15 +11,29 @@
 #include "platform/platform.h"
 #include "model/model_state.h"
 
-bool load_levels(const char* name) {
+namespace {
+
+// Opens a levels file for reading: its handle, or -1 with the box that
+// says why (it cannot be read, or it has not the size of 111 levels).
+std::int16_t open_levels_file(const char* name) {
     const std::int16_t handle = platform::file_open(name, platform::OPEN_READ);
     if (handle < 0) {
         error_box(ERR_CANT_READ);
-        return false;
+        return -1;
     }
     if (platform::file_seek(handle, 0, platform::SEEK_FROM_END) != LEVELS_FILE_SIZE) {
         error_box(ERR_NOT_VALID_FILE);
         platform::file_close(handle);
+        return -1;
+    }
+    return handle;
+}
+
+}  // namespace
+
+bool load_levels(const char* name) {
+    const std::int16_t handle = open_levels_file(name);
+    if (handle < 0) {
         return false;
     }
     bool read_all = true;
@@ -42,14 +56,8 @@ bool load_levels(const char* name) {
 }
 
 bool read_levels_file(const char* name, LevelRecord* levels) {
-    const std::int16_t handle = platform::file_open(name, platform::OPEN_READ);
+    const std::int16_t handle = open_levels_file(name);
     if (handle < 0) {
-        error_box(ERR_CANT_READ);
-        return false;
-    }
-    if (platform::file_seek(handle, 0, platform::SEEK_FROM_END) != LEVELS_FILE_SIZE) {
-        error_box(ERR_NOT_VALID_FILE);
-        platform::file_close(handle);
         return false;
     }
     bool read_all = platform::file_seek(handle, 0, platform::SEEK_FROM_START) == 0;

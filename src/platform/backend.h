@@ -82,6 +82,11 @@ void presented_screen(std::uint8_t* out);
 // Asks the editor to open a file of the current directory by its DOS name
 // (at most 12 characters); a key that no screen uses (F12) wakes its wait.
 void request_open(const char* dos_name);
+// Asks the editor to say that a handed file is no levels file.
+void request_refused_file();
+// Asks the editor to take a level record (LEVEL_REQUEST_BYTES) into a level
+// the user chooses.
+void request_take_level(const std::uint8_t* level);
 
 // The driver's state, for drawing the pointer and for tests.
 bool mouse_pointer_visible();

@@ -75,6 +75,11 @@ struct State {
 
     EndRequestHandler end_handler = nullptr;
     bool ending = false;  // the end handler is running
+
+    // What the front end asked of the editor besides an open.
+    bool refused_file_request = false;
+    bool level_request = false;
+    std::array<std::uint8_t, LEVEL_REQUEST_BYTES> level_request_bytes{};
 };
 
 State state;
@@ -123,6 +128,7 @@ std::array<char, 13> open_request{};  // the DOS name of a file handed over, emp
 }  // namespace
 
 void reset_state() {
+    reset_host_state();
     open_request[0] = '\0';
     // The count of live blocks stays: the blocks themselves do.
     const int live_allocations = state.live_allocations;
@@ -439,6 +445,32 @@ void request_open(const char* dos_name) {
     }
     open_request[n] = '\0';
     deliver_key(KeyEvent{CH_NONE, SCAN_F12, 0});
+}
+
+void request_refused_file() {
+    state.refused_file_request = true;
+    deliver_key(KeyEvent{CH_NONE, SCAN_F12, 0});
+}
+
+bool take_refused_file_request() {
+    const bool asked = state.refused_file_request;
+    state.refused_file_request = false;
+    return asked;
+}
+
+void request_take_level(const std::uint8_t* level) {
+    std::memcpy(state.level_request_bytes.data(), level, LEVEL_REQUEST_BYTES);
+    state.level_request = true;
+    deliver_key(KeyEvent{CH_NONE, SCAN_F12, 0});
+}
+
+bool take_level_request(std::uint8_t* level) {
+    if (!state.level_request) {
+        return false;
+    }
+    std::memcpy(level, state.level_request_bytes.data(), LEVEL_REQUEST_BYTES);
+    state.level_request = false;
+    return true;
 }
 
 bool take_open_request(char* name, std::size_t size) {

@@ -224,6 +224,14 @@ std::size_t memory_held(const void* block);
 // browser page's file button): its DOS name in the current directory.  Each
 // request is taken once; false when there is none.
 bool take_open_request(char* name, std::size_t size);
+// A file the front end refused before copying it (not the size of a levels
+// file): the editor tells the user as an open of it would.  Taken once.
+bool take_refused_file_request();
+// A level record handed over by the front end (a link to a level), to be
+// taken into a level of the file the user chooses: copied into `level`
+// (LEVEL_REQUEST_BYTES).  Taken once; false when there is none.
+constexpr std::size_t LEVEL_REQUEST_BYTES = 1536;
+bool take_level_request(std::uint8_t* level);
 
 // --------------------------------------------------------- play command ---
 

@@ -2,6 +2,7 @@
 
 #include "commands/commands.h"
 #include "files/file_dialogs.h"
+#include "files/level_link.h"
 #include "files/levels_file.h"
 #include "model/block.h"
 #include "model/level_store.h"
@@ -227,5 +228,9 @@ void run_editor() {
         if (platform::take_open_request(handed, sizeof handed)) {
             open_handed_file(handed);
         }
+        if (platform::take_refused_file_request()) {
+            refuse_handed_file();
+        }
+        take_linked_level();
     }
 }

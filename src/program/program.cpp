@@ -13,6 +13,7 @@
 #include "dialogs/dialog.h"
 #include "files/file_dialogs.h"
 #include "files/help.h"
+#include "files/level_link.h"
 #include "files/levels_file.h"
 #include "files/tile_looks.h"
 #include "menus/menu.h"

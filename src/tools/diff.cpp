@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "model/map_view.h"
 #include "platform/cp437.h"
 #include "tools/json.h"
 #include "tools/outputs.h"
@@ -27,6 +28,11 @@ std::string quoted_name(const LevelRecord& level) {
         platform::append_glyph(out, b);
     }
     return out + "\"";
+}
+
+// "11 port left"; a code with no tile (40 and above) "45 (unknown)".
+std::string named_tile(std::uint8_t code) {
+    return std::to_string(code) + " " + (code < TILE_LOOK_COUNT ? tile_names[code] : "(unknown)");
 }
 
 const char* on_off(std::uint8_t gravity) { return gravity != 0 ? "on" : "off"; }
@@ -66,7 +72,7 @@ std::string level_lines(int number, const LevelRecord& a, const LevelRecord& b, 
     for (int i = 0; i < CELL_COUNT; ++i) {
         if (a.tiles[i] != b.tiles[i] && ++changed <= max_cells) {
             cells += at + ", x " + std::to_string(i % LEVEL_WIDTH) + ", y " + std::to_string(i / LEVEL_WIDTH) +
-                     ": tile " + std::to_string(a.tiles[i]) + " -> " + std::to_string(b.tiles[i]) + "\n";
+                     ": tile " + named_tile(a.tiles[i]) + " -> " + named_tile(b.tiles[i]) + "\n";
         }
     }
     if (changed > 0) {
@@ -114,6 +120,7 @@ std::string level_json(int number, const LevelRecord& a, const LevelRecord& b, i
         append_from_to(out, "infotrons_needed", a.infotrons_needed, b.infotrons_needed);
     }
     int changed = 0;
+    bool named[TILE_LOOK_COUNT] = {};
     append_json_key(out, "cells");
     out += '[';
     for (int i = 0; i < CELL_COUNT; ++i) {
@@ -121,9 +128,27 @@ std::string level_json(int number, const LevelRecord& a, const LevelRecord& b, i
             out += changed == 1 ? "[" : ", [";
             out += std::to_string(i % LEVEL_WIDTH) + ", " + std::to_string(i / LEVEL_WIDTH) + ", " +
                    std::to_string(a.tiles[i]) + ", " + std::to_string(b.tiles[i]) + "]";
+            for (const std::uint8_t code : {a.tiles[i], b.tiles[i]}) {
+                if (code < TILE_LOOK_COUNT) {
+                    named[code] = true;
+                }
+            }
         }
     }
     out += ']';
+    // The names of the tile codes in the cells listed, by code.
+    append_json_key(out, "tile_names");
+    out += '{';
+    bool first_name = true;
+    for (int code = 0; code < TILE_LOOK_COUNT; ++code) {
+        if (named[code]) {
+            out += first_name ? "\"" : ", \"";
+            out += std::to_string(code) + "\": ";
+            append_json_string(out, tile_names[static_cast<std::size_t>(code)]);
+            first_name = false;
+        }
+    }
+    out += '}';
     append_json_key(out, "cells_changed");
     out += std::to_string(changed);
     append_json_key(out, "cells_unlisted");

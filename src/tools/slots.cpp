@@ -4,10 +4,11 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 
+#include "model/level_slots.h"
 #include "platform/host/host.h"
 #include "tools/runs.h"
 #include "tools/tool_files.h"
@@ -90,17 +91,18 @@ int move_or_swap(const Arguments& args, bool swap) {
     if (n == m) {
         return write_output("level " + ns + " stays where it is" + in + "; nothing written\n") ? 0 : 2;
     }
-    const auto at = levels.begin();
+    std::array<LevelRecord*, LEVEL_COUNT> slots{};
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        slots[i] = &levels[i];
+    }
+    apply_slot_change({swap ? SLOT_SWAP : SLOT_MOVE, static_cast<std::int16_t>(n - 1), static_cast<std::int16_t>(m - 1)},
+                      slots.data(), nullptr);
     std::string done;
     if (swap) {
-        std::iter_swap(at + (n - 1), at + (m - 1));
         done = "levels " + ns + " and " + ms + " swapped" + in + "\n";
     } else if (n < m) {
-        // The level goes down to m; those after it up by one.
-        std::rotate(at + (n - 1), at + n, at + m);
         done = "level " + ns + " moved to " + ms + in + "; " + level_range(n + 1, m) + " moved up by one\n";
     } else {
-        std::rotate(at + (m - 1), at + (n - 1), at + n);
         done = "level " + ns + " moved to " + ms + in + "; " + level_range(m, n - 1) + " moved down by one\n";
     }
     if (!save_levels(path, levels)) {

@@ -1,6 +1,8 @@
 // Figures of the web build for the budgets (a measurement, not a test):
 // page load to first frame, the download size, and the CPU an idle page
-// uses.  Run after scripts/web.sh --build-only:
+// uses, side by side with a plain text page showing an 80 x 25 screen whose
+// clock changes each second (its rows as text, only the clock's text
+// changed) and with a blank page.  Run after scripts/web.sh --build-only:
 //   node tests/browser/measure.mjs [LOADS] [IDLE_SECONDS]
 import fs from 'node:fs';
 import path from 'node:path';
@@ -9,7 +11,7 @@ import zlib from 'node:zlib';
 import { SITE, launchBrowser, newContext, openPage, serveSite } from './support.mjs';
 
 const loads = Number(process.argv[2] || 10);
-const idleSeconds = Number(process.argv[3] || 10);
+const idleSeconds = Number(process.argv[3] || 60);
 const TICKS_PER_SECOND = 100;  // USER_HZ of /proc/PID/stat
 
 function median(values) {
@@ -44,6 +46,24 @@ function descendantTicks() {
   }
   return total;
 }
+
+// 80 x 25 characters in rows of text; each second only the clock's five
+// characters change, as a terminal page's renderer changes only them.
+const TEXT_PAGE = `<!doctype html><html><body style="margin:0;background:#000;color:#aaa">
+<pre id="t" style="font:16px/1 monospace;margin:0"></pre><script>
+const t = document.getElementById('t');
+for (let r = 0; r < 24; r++) t.append(('Row ' + (r + 1) + ' ').padEnd(80, '\\u2591') + '\\n');
+t.append(''.padEnd(74, ' '));
+const clock = document.createElement('span');
+t.append(clock);
+function tick() {
+  const d = new Date();
+  clock.textContent = String(d.getHours()).padStart(2, '0') + (d.getSeconds() % 2 ? ':' : ' ') +
+    String(d.getMinutes()).padStart(2, '0');
+  setTimeout(tick, 1000 - d.getMilliseconds());
+}
+tick();
+</script></body></html>`;
 
 const site = await serveSite();
 const browser = await launchBrowser();
@@ -91,14 +111,21 @@ try {
     };
   }
   const editor = await idle((context) => openPage(context, site.url));
+  const text = await idle(async (context) => {
+    const page = await context.newPage();
+    await page.setContent(TEXT_PAGE);
+    return page;
+  });
   const blank = await idle(async (context) => {
     const page = await context.newPage();
     await page.goto('about:blank');
     return page;
   });
-  console.log(`idle over ${idleSeconds} s on the editing screen: page's main thread ${editor.mainThread.toFixed(2)} % ` +
-              `of a core, all browser processes ${editor.processes.toFixed(2)} % ` +
-              `(a blank page: ${blank.mainThread.toFixed(2)} % and ${blank.processes.toFixed(2)} %)`);
+  const figures = (f) => `main thread ${f.mainThread.toFixed(3)} %, all browser processes ${f.processes.toFixed(2)} %`;
+  console.log(`idle over ${idleSeconds} s, of one core:\n` +
+              `  the editing screen: ${figures(editor)}\n` +
+              `  a plain text page:  ${figures(text)}\n` +
+              `  a blank page:       ${figures(blank)}`);
 } finally {
   await browser.close();
   site.server.close();

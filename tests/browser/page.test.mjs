@@ -153,7 +153,7 @@ test('a file the page creates can be saved over again', async () => {
 test('a save the browser cannot store is reported, and still offered as a download', async () => {
   await withPage(async (page) => {
     await page.evaluate(() => {
-      Module.FS.syncfs = (populate, done) => done(new Error('the quota is used up'));
+      IDBObjectStore.prototype.put = () => { throw new DOMException('the quota is used up', 'QuotaExceededError'); };
     });
     await playInPage(page, PAINT);
     const downloaded = page.waitForEvent('download');

@@ -1,6 +1,7 @@
 // What the browser tests share: the built page served from a free port,
 // the system's Chromium driven by playwright-core, the native reference
 // run of the same input, and the keys and clicks of a script done both ways.
+import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -63,9 +64,10 @@ export function launchBrowser() {
 // A new browser profile (empty IndexedDB).  With a fixed clock the page
 // shows the reference's time; the file store needs a clock that runs, as it
 // tells changed files by their times.
-export async function newContext(browser, { fixedClock = false } = {}) {
+// Other options go to Playwright (viewport, deviceScaleFactor, hasTouch...).
+export async function newContext(browser, { fixedClock = false, ...options } = {}) {
   const context = await browser.newContext({
-    viewport: { width: 1400, height: 900 }, timezoneId: 'UTC', acceptDownloads: true,
+    viewport: { width: 1400, height: 900 }, timezoneId: 'UTC', acceptDownloads: true, ...options,
   });
   if (fixedClock) {
     await context.clock.setFixedTime(FIXED_DATE);
@@ -83,10 +85,24 @@ export async function openPage(context, url) {
   return page;
 }
 
+// The program's 640 x 400 image, before the page scales it onto the canvas.
+// A page in a new context; the body runs on it, then no error may have
+// reached the page.
+export async function withPage(browser, url, body, options) {
+  const context = await newContext(browser, options);
+  try {
+    const page = await openPage(context, url);
+    await body(page, context);
+    assert.deepEqual(page.errors, [], 'errors on the page');
+  } finally {
+    await context.close();
+  }
+}
+
 export async function canvasPixels(page) {
   const data = await page.evaluate(() => {
-    const canvas = document.getElementById('screen');
-    const pixels = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const image = window.krontvixImage;
+    const pixels = image.getContext('2d').getImageData(0, 0, image.width, image.height).data;
     return Array.from(pixels);
   });
   return Buffer.from(data);
@@ -114,6 +130,20 @@ export async function pageFile(page, dosPath) {
   return Buffer.from(data);
 }
 
+// The whole screen's characters, a line a row.
+export function screenText(screen) {
+  return Array.from({ length: 25 }, (_, i) => rowText(screen, i + 1)).join('\n');
+}
+
+// The bytes of a download.
+export async function downloadBytes(download) {
+  const chunks = [];
+  for await (const chunk of await download.createReadStream()) {
+    chunks.push(chunk);
+  }
+  return Buffer.concat(chunks);
+}
+
 // Characters of a screen row (1-based), for readable failures.
 export function rowText(screen, row) {
   let text = '';
@@ -136,21 +166,25 @@ const KEYS = {
   Enter: [13, 0x1c, 0], Escape: [27, 0x01, 0], 'Control+d': [4, 0x20, 0x04], '.': [0x2e, 0x34, 0],
   a: [0x61, 0x1e, 0], d: [0x64, 0x20, 0], e: [0x65, 0x12, 0], n: [0x6e, 0x31, 0], t: [0x74, 0x14, 0],
   w: [0x77, 0x11, 0], y: [0x79, 0x15, 0],
+  ArrowUp: [0, 0x48, 0], ArrowDown: [0, 0x50, 0], ArrowLeft: [0, 0x4b, 0], ArrowRight: [0, 0x4d, 0],
+  'Shift+F1': [0, 0x3b, 0x02], 'Control+z': [26, 0x2c, 0x04], 'Control+y': [25, 0x15, 0x04],
 };
 
 // One script, done in the page and written for the reference.  Steps:
-// {key}, {click: [col, row]}, {drag: [col, row, toCol]} along a row.
+// {key}, {click: [col, row]}, {rightClick: [col, row]}, {drag: [col, row,
+// toCol]} along a row.
 export async function playInPage(page, steps) {
   const box = await page.locator('#screen').boundingBox();
   const at = (col, row) => [box.x + ((col - 0.5) * box.width) / 80, box.y + ((row - 0.5) * box.height) / 25];
   for (const step of steps) {
     if (step.key) {
       await page.keyboard.press(step.key);
-    } else if (step.click) {
-      await page.mouse.move(...at(...step.click));
-      await page.mouse.down();
+    } else if (step.click || step.rightClick) {
+      const button = step.click ? 'left' : 'right';
+      await page.mouse.move(...at(...(step.click || step.rightClick)));
+      await page.mouse.down({ button });
       await page.waitForTimeout(50);
-      await page.mouse.up();
+      await page.mouse.up({ button });
     } else if (step.drag) {
       const [from, row, to] = step.drag;
       await page.mouse.move(...at(from, row));
@@ -170,9 +204,10 @@ function scriptText(steps) {
   for (const step of steps) {
     if (step.key) {
       lines.push(`key ${KEYS[step.key].join(' ')}`);
-    } else if (step.click) {
-      const [col, row] = step.click;
-      lines.push(`mouse ${col} ${row} 0`, `mouse ${col} ${row} 1`, `mouse ${col} ${row} 0`);
+    } else if (step.click || step.rightClick) {
+      const [col, row] = step.click || step.rightClick;
+      const button = step.click ? 1 : 2;
+      lines.push(`mouse ${col} ${row} 0`, `mouse ${col} ${row} ${button}`, `mouse ${col} ${row} 0`);
     } else if (step.drag) {
       const [from, row, to] = step.drag;
       lines.push(`mouse ${from} ${row} 0`);

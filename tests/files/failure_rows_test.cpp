@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -246,6 +247,35 @@ TEST_F(FailureLoad, TheStoreKeepsWhatTheFileCouldNotGive) {
     }
 }
 
+// The DOS calls are served from one host read of the whole file: the
+// host's own failures under them give the rows of the calls they serve.
+TEST_F(FailureLoad, TheHostsReadErrorsGiveTheRowsOfTheReads) {
+    const Bytes file = test::sample_levels_file();
+    const auto host_read = [](long bytes, int error) {
+        return faults([=](FileFaults& f) {
+            f.host_step = platform::HostStep::READ;
+            f.host_error = error;
+            f.host_read_bytes = bytes;
+        });
+    };
+    const std::vector<LoadRow> rows = {
+        {"EIO at once", {}, "LEVELS.DAT", host_read(0, EIO), READING, 0},
+        {"EIO half-way through level 48", {}, "LEVELS.DAT", host_read(48 * RECORD + RECORD / 2, EIO), READING, 48},
+        {"EIO at the last byte", {}, "LEVELS.DAT", host_read(LEVELS_FILE_SIZE - 1, EIO), READING, 110},
+    };
+    for (const LoadRow& row : rows) {
+        dir.clear();
+        dir.write("LEVELS.DAT", file);
+        check(row, file);
+    }
+    // Whatever the number of levels read, the host reads the file once.
+    platform::set_file_faults(NO_FAULTS);
+    ASSERT_TRUE(load_levels("LEVELS.DAT"));
+    EXPECT_EQ(platform::host_calls().reads, 1);
+    EXPECT_EQ(platform::host_calls().writes, 0);
+    platform::clear_file_faults();
+}
+
 TEST_F(FailureLoad, UnreadableFilesAsAnUnprivilegedUser) {
     const Bytes file = test::sample_levels_file();
     failure_child::run(Setup::NOBODY, dir.path(), [&] {
@@ -392,6 +422,57 @@ TEST_F(FailureSave, AFailedSaveLeavesTheOldFileOrNoFile) {
     }
 }
 
+// The new content reaches the host in one write at the close: each host
+// step that fails there (full disk, EIO) is the usual failed write, and
+// leaves the old file or no file, and no temporary.
+TEST_F(FailureSave, TheHostsErrorsAtEachStepAreFailedWrites) {
+    using platform::HostStep;
+    auto existing = [&](test::ScratchDir& d) { d.write("LEVELS.DAT", old); };
+    auto none = [](test::ScratchDir&) {};
+    const auto host = [](HostStep step, int error) {
+        return faults([=](FileFaults& f) {
+            f.host_step = step;
+            f.host_error = error;
+        });
+    };
+    struct Step {
+        const char* what;
+        HostStep step;
+        int error;
+    };
+    const Step steps[] = {
+        {"the temporary cannot be made", HostStep::MAKE_TEMPORARY, EIO},
+        {"the disk is full", HostStep::WRITE, ENOSPC},
+        {"the write meets EIO", HostStep::WRITE, EIO},
+        {"the flush meets EIO", HostStep::SYNC, EIO},
+        {"the rename meets EIO", HostStep::RENAME, EIO},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        for (const bool file_there : {true, false}) {
+            dir.clear();
+            (file_there ? std::function<void(test::ScratchDir&)>(existing) : none)(dir);
+            check(SaveRow{file_there ? "over the old file" : "a new file", existing, "LEVELS.DAT",
+                          host(step.step, step.error), file_there, WRITING});
+        }
+    }
+    // However many records are written, the host writes once, and reads
+    // nothing of a file that the save cuts to its records.
+    for (const bool file_there : {true, false}) {
+        dir.clear();
+        if (file_there) {
+            dir.write("LEVELS.DAT", Bytes(LEVELS_FILE_SIZE + 5000, 0x33));
+            yes();
+        }
+        platform::set_file_faults(NO_FAULTS);
+        ASSERT_TRUE(save_levels("LEVELS.DAT"));
+        EXPECT_EQ(platform::host_calls().writes, 1);
+        EXPECT_EQ(platform::host_calls().reads, 0);
+        platform::clear_file_faults();
+        EXPECT_EQ(dir.read("LEVELS.DAT"), store_bytes());
+    }
+}
+
 TEST_F(FailureSave, ReadOnlyFilesAndDirectoriesAsAnUnprivilegedUser) {
     failure_child::run(Setup::NOBODY, dir.path(), [&] {
         mkdir("RO", 0755);
@@ -514,6 +595,12 @@ TEST_F(FailureAttributes, LoadKeepsTheLooksTheFileCouldNotGive) {
     auto valid = [&] { dir.write("KRONTVIX.ATR", file_of(0x99)); };
     const std::vector<Row> rows = {
         {"the fifth read fails", valid, faults([](FileFaults& f) { f.fail_read_at = 5; }), READING, 4, false},
+        {"the host's read meets EIO at the fifth look", valid, faults([](FileFaults& f) {
+             f.host_step = platform::HostStep::READ;
+             f.host_error = EIO;
+             f.host_read_bytes = 8;
+         }),
+         READING, 4, false},
         {"the seek to the start fails", valid, faults([](FileFaults& f) { f.fail_seek_at = 2; }), READING, 0, false},
         {"the length cannot be found", valid, faults([](FileFaults& f) { f.fail_seek_at = 1; }), NOT_VALID, 0,
          false},
@@ -592,6 +679,22 @@ TEST_F(FailureAttributes, AFailedSaveLeavesTheOldFile) {
          }),
          WRITING},
         {"the disk has just room", 72, faults([](FileFaults& f) { f.disk_space = 72; }), nullptr},
+        {"the host's write finds the disk full", 72, faults([](FileFaults& f) {
+             f.host_step = platform::HostStep::WRITE;
+             f.host_error = ENOSPC;
+         }),
+         WRITING},
+        {"the host's flush meets EIO", 72, faults([](FileFaults& f) {
+             f.host_step = platform::HostStep::SYNC;
+             f.host_error = EIO;
+         }),
+         WRITING},
+        // The old bytes past the 72 are never needed: the save cuts them.
+        {"a longer file that cannot be read", 100, faults([](FileFaults& f) {
+             f.host_step = platform::HostStep::READ;
+             f.host_error = EIO;
+         }),
+         nullptr},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);

@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +13,7 @@
 #include "model/level_store.h"
 #include "model/map_view.h"
 #include "files/file_dialogs.h"
+#include "platform/host/file_faults.h"
 #include "platform/platform.h"
 #include "screen/input.h"
 #include "screen/screen.h"
@@ -177,6 +181,38 @@ TEST_F(FileDialog, ListsAtMostOneHundredNames) {
     escape();
     file_dialog(1);
     EXPECT_TRUE(backend.script_done());
+}
+
+// A directory of 100,000 files, half of them long names: the list window
+// shows its first screenful from the first entries the host gives, sorted,
+// without the directory being read through.
+TEST_F(FileDialog, TheListOfAHundredThousandFilesShowsItsFirstScreenful) {
+    constexpr int FILES = 100000;
+    for (int i = 0; i < FILES; ++i) {
+        const std::string name = i % 2 == 0 ? "F" + std::to_string(i) + ".DAT" : "my level set " + std::to_string(i) + ".dat";
+        const int fd = open(name.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        close(fd);
+    }
+    std::vector<std::string> shown;
+    down();
+    backend.then([&] {
+        for (int row = 7; row <= 14; ++row) {
+            shown.push_back(trim_right(text(row, 25, 37)));
+        }
+    });
+    escape();  // the list
+    escape();  // the dialog
+    platform::set_file_faults({});
+    file_dialog(1);
+    const long long entries_read = platform::host_calls().directory_entries;
+    platform::clear_file_faults();
+    EXPECT_TRUE(backend.script_done());
+    ASSERT_EQ(open_dialog.item_count, MAX_LIST_NAMES);
+    EXPECT_EQ(shown, listed(8)) << "the first eight of the sorted names";
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    EXPECT_EQ(std::set<std::string>(shown.begin(), shown.end()).size(), 8u);
+    EXPECT_LT(entries_read, 10 * MAX_LIST_NAMES) << "the directory is read only as far as the list goes";
 }
 
 TEST_F(FileDialog, DirectoryLineKeepsDriveAndTailOfALongPath) {

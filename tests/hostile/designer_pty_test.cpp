@@ -20,10 +20,11 @@ const char* const PROGRAM = KRONTVIX_PROGRAM;
 
 // SGR 1006 reports: a press, a motion with the left button held (32), a
 // motion with none (35) and a release; columns and rows 1-based.
-std::string press(int col, int row) { return "\x1b[<0;" + std::to_string(col) + ";" + std::to_string(row) + "M"; }
-std::string drag(int col, int row) { return "\x1b[<32;" + std::to_string(col) + ";" + std::to_string(row) + "M"; }
-std::string move(int col, int row) { return "\x1b[<35;" + std::to_string(col) + ";" + std::to_string(row) + "M"; }
-std::string release(int col, int row) { return "\x1b[<0;" + std::to_string(col) + ";" + std::to_string(row) + "m"; }
+using terminal_test::left_click;
+std::string press(int col, int row) { return terminal_test::mouse_report(terminal_test::LEFT_PRESS, col, row); }
+std::string drag(int col, int row) { return terminal_test::mouse_report(terminal_test::LEFT_DRAG, col, row); }
+std::string move(int col, int row) { return terminal_test::mouse_report(terminal_test::POINTER_MOVE, col, row); }
+std::string release(int col, int row) { return terminal_test::mouse_report(terminal_test::LEFT_RELEASE, col, row); }
 
 class DesignerInTheTerminal : public ::testing::Test {
 protected:
@@ -36,13 +37,13 @@ protected:
     }
     // F2, Enter on the name shown, Yes to writing over it, then Escape.
     test::Bytes save_and_leave(PtyChild& child) {
-        child.send("\x1bOQ");
+        child.send(terminal_test::sent::F2);
         child.wait_for([&] { return child.screen.contains("Save a file"); });
-        child.send("\r");
+        child.send(terminal_test::sent::ENTER);
         child.wait_for([&] { return child.screen.contains("Owerwrite?"); });
         child.send("y");
         child.settle(200);
-        child.send("\x1b");
+        child.send(terminal_test::sent::ESCAPE);
         const int status = child.wait_exit();
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         return dir_.read("LEVELS.DAT");
@@ -55,7 +56,7 @@ protected:
 TEST_F(DesignerInTheTerminal, AQuickStrokePaintsEveryCellBetweenItsReports) {
     PtyChild child({PROGRAM, "--terminal"}, 25, 80, "xterm-256color");
     ASSERT_TRUE(child.wait_for([&] { return child.screen.contains("Level"); }));
-    child.send("\x1b[<0;68;6M\x1b[<0;68;6m");  // palette item 1: the player, tile 3
+    child.send(left_click(68, 6));  // palette item 1: the player, tile 3
     child.settle();
     // Screen columns 3 to 43 on row 12, reported 10 cells apart.
     std::string stroke = press(3, 12);
@@ -83,7 +84,7 @@ TEST_F(DesignerInTheTerminal, AMouseBlockIsMarkedFixedCopiedAndPastedAtThePointe
         << "pointer moves are asked for";
     child.send(move(6, 6) + move(7, 7));
     child.settle();
-    child.send(press(6, 6) + release(6, 6));  // the far corner at (5, 5)
+    child.send(left_click(6, 6));  // the far corner at (5, 5)
     child.settle();
     child.send("\x03");  // Ctrl+C
     child.settle();

@@ -27,12 +27,7 @@ using terminal_test::PtyChild;
 
 const char* const PROGRAM = KRONTVIX_PROGRAM;
 
-constexpr char ENTER[] = "\r";
-constexpr char ESCAPE[] = "\x1b";
-constexpr char F2[] = "\x1bOQ";
-constexpr char F3[] = "\x1bOR";
-constexpr char SHIFT_F1[] = "\x1b[1;2P";
-constexpr char DOWN[] = "\x1b[B";
+using namespace terminal_test::sent;
 
 class LongNames : public ::testing::Test {
 protected:
@@ -161,6 +156,8 @@ TEST_F(LongNames, TheCommandLineNameIsReadAsDosAndHostNames) {
         {"*.DAT", "Can't read the file", "*.DAT"},
         {"bad\x01name.dat", "OLD 0", "LEVELS.DAT"},
         {"ABCDEFGHI\\X.DAT", "OLD 0", "LEVELS.DAT"},
+        {"ABCDEFGHI.DAT", "Can't read the file", "ABCDEF~1.DAT"},  // a new file only the host can name
+        {"A B.DAT", "Can't read the file", "AB~1.DAT"},
     };
     for (const auto& row : rows) {
         ASSERT_EQ(chdir(work_.c_str()), 0);
@@ -185,6 +182,25 @@ TEST_F(LongNames, TheCommandLineNameIsReadAsDosAndHostNames) {
         << "nothing was written but the item looks";
 }
 
+// A new long name on the command line: empty levels under its alias, and F2
+// creates the file under the long name, with no other name made.
+TEST_F(LongNames, ANewLongNameIsCreatedByTheFirstSave) {
+    ASSERT_EQ(chdir("/"), 0);
+    PtyChild child({PROGRAM, "--terminal", work_ + "/Brand New Levels.dat"}, 25, 80, "xterm-256color");
+    ASSERT_TRUE(child.wait_for([&] { return child.screen.contains("Can't read the file"); }));
+    child.send(ENTER);
+    child.settle(200);
+    child.send(F2);
+    ASSERT_TRUE(child.wait_for([&] { return child.screen.contains("BRANDN~1.DAT"); })) << child.screen.row_text(7);
+    child.send(ENTER);
+    child.settle(300);
+    child.send(ESCAPE);
+    const int status = child.wait_exit();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Brand New Levels.dat", "KRONTVIX.ATR"}));
+    EXPECT_EQ(read("Brand New Levels.dat").size(), 170496U) << "111 levels";
+}
+
 // A host path whose folder is not there cannot be followed; the reason is
 // shown with its control bytes escaped, before the screen is touched.
 TEST_F(LongNames, PathsTheCommandLineCannotFollowAreRefused) {
@@ -194,7 +210,6 @@ TEST_F(LongNames, PathsTheCommandLineCannotFollowAreRefused) {
         const char* reason;
     } rows[] = {
         {"no such dir/LEVELS.DAT", "no such directory"},
-        {"level work/a new long name.dat", "DOS name"},
         {"no\x1b[2J dir/LEVELS.DAT", "no\\x1b[2J dir/LEVELS.DAT: no such directory"},  // shown, not obeyed
     };
     for (const auto& row : rows) {

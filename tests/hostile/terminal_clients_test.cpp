@@ -23,16 +23,13 @@ using terminal_test::PtyChild;
 
 const char* const PROGRAM = KRONTVIX_PROGRAM;
 
-constexpr char ENTER[] = "\r";
-constexpr char ESCAPE[] = "\x1b";
-constexpr char F1[] = "\x1bOP";
-constexpr char F2[] = "\x1bOQ";
+using namespace terminal_test::sent;
 
 void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// An SGR mouse report of the left button at a 1-based cell.
+// The left button pressed or let go at a 1-based cell.
 std::string left(bool press, int col, int row) {
-    return "\x1b[<0;" + std::to_string(col) + ";" + std::to_string(row) + (press ? "M" : "m");
+    return terminal_test::mouse_report(press ? terminal_test::LEFT_PRESS : terminal_test::LEFT_RELEASE, col, row);
 }
 
 class TerminalClients : public ::testing::Test {

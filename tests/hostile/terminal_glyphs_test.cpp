@@ -178,26 +178,26 @@ TEST_F(HostileBytesInTheTerminal, OnlyGlyphsReachTheTerminal) {
     ASSERT_TRUE(child.wait_for([&] { return child.screen.contains(name); }))
         << "the level name is not shown as its glyphs";
 
-    child.send("\x1bOP");  // F1
+    child.send(terminal_test::sent::F1);
     std::string why = "nothing shown";
     EXPECT_TRUE(child.wait_for([&] {
         why = page_mismatch(child.screen);
         return why.empty();
     })) << "the help page: " << why;
-    child.send("\x1b");  // Escape closes the help
+    child.send(terminal_test::sent::ESCAPE);  // closes the help
     child.settle(300);
 
-    child.send("\x1bOQ");  // F2: the save dialog shows the directory by its alias
+    child.send(terminal_test::sent::F2);  // the save dialog shows the directory by its alias
     char dos_path[4096] = {};
     ASSERT_TRUE(platform::current_directory(0, dos_path, sizeof dos_path));
     const std::string line = std::string("C:\\") + dos_path;
     ASSERT_EQ(line.substr(line.size() - 4), "\\H~1");
     EXPECT_TRUE(child.wait_for([&] { return child.screen.contains(line); }))
         << "the directory is not shown by its alias: " << child.screen.row_text(17);
-    child.send("\x1b");
+    child.send(terminal_test::sent::ESCAPE);
     child.settle(300);
     EXPECT_TRUE(child.screen.contains(name)) << "the level name survives the redraws";
-    child.send("\x1b");
+    child.send(terminal_test::sent::ESCAPE);
     const int status = child.wait_exit();
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);

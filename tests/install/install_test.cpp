@@ -51,12 +51,12 @@ TEST_F(InstalledProgram, FindsItsFilesFromAnotherDirectory) {
     PtyChild child({(prefix_ / "bin/krontvix").string(), "--terminal"});
     ASSERT_TRUE(child.wait_for([&] { return child.screen.contains("Gravity"); })) << child.screen.row_text(1);
     EXPECT_FALSE(child.screen.contains("not found"));
-    child.send("\x1bOP");  // F1: the help pages
+    child.send(terminal_test::sent::F1);  // the help pages
     child.settle(300);
     EXPECT_FALSE(child.screen.contains("not found")) << child.screen.row_text(12);
-    child.send("\x1b");
+    child.send(terminal_test::sent::ESCAPE);
     child.settle(200);
-    child.send("\x1b");
+    child.send(terminal_test::sent::ESCAPE);
     expect_clean_exit(child);
     EXPECT_EQ(child.output.find("missing"), std::string::npos);
 }
@@ -107,7 +107,7 @@ TEST(ProgramOptions, FromAShell) {
         // After -- a name that looks like an option is a file: the program
         // goes on to want the terminal, which a pipe is not.
         {"--terminal -- -h", 1, "needs a terminal", "usage"},
-        {"--terminal -- --version", 2, "--version: a new file needs a DOS name", "krontvix 0"},
+        {"--terminal -- --version", 1, "needs a terminal", "krontvix 0"},
     };
     for (const OptionCase& c : cases) {
         const std::string command = std::string("'") + KRONTVIX_BUILD_DIR + "/krontvix' " + c.args + " 2>&1 </dev/null";

@@ -47,7 +47,8 @@ TEST_F(FailureTemporaries, AGoodSaveRemovesOnlyTheStaleOnes) {
             live_temporary.push_back(name);
         }
     }
-    ASSERT_EQ(live_temporary.size(), 1u);
+    // Its writes wait in memory: its temporary is made in the close.
+    ASSERT_TRUE(live_temporary.empty());
     put(".krontvix-GGGGGG", "locked by another program");
     int ready[2];
     int done[2];
@@ -67,7 +68,7 @@ TEST_F(FailureTemporaries, AGoodSaveRemovesOnlyTheStaleOnes) {
 
     save("OTHER.DAT", "saved");
     std::vector<std::string> expected = {".krontvix-CC", ".krontvix-EEEEEE", ".krontvix-FFFFFF",
-                                         ".krontvix-GGGGGG", live_temporary[0]};
+                                         ".krontvix-GGGGGG"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(save_files(), expected);
     EXPECT_EQ(get("krontvix-DDDDDD"), "no dot");

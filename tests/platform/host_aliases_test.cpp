@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -216,3 +217,76 @@ TEST_F(HostAliases, ACurrentDirectoryDeeperThanThePathLimit) {
 }
 
 }  // namespace
+
+// A directory too big to read for one name (5,000 entries here): a name is
+// found by asking the host for its usual spellings, and a long name gets
+// the lowest free alias, without a listing; only an alias no one has seen
+// yet makes the directory be read, and it is numbered as a small one is.
+TEST_F(HostAliases, ABigDirectoryIsReadOnlyForAnAliasNoOneHasSeen) {
+    for (int i = 0; i < 5000; ++i) {
+        put(i % 2 == 0 ? "F" + std::to_string(i) + ".DAT" : "filler name " + std::to_string(i) + ".bin", "");
+    }
+    put("levels.dat", "lower");
+    put("Sample.dat", "capital");
+    put("my level b.dat", "b");
+    put("my level a.dat", "a");
+    struct stat st {};
+    ASSERT_EQ(stat(".", &st), 0);
+    ASSERT_GT(st.st_size, 16384) << "the directory is not a big one on this file system";
+    struct Row {
+        const char* what;
+        std::string name;
+        std::optional<std::string> content;
+        bool reads_directory;
+    };
+    const std::vector<Row> rows = {
+        {"an 8.3 name in lower case", "LEVELS.DAT", "lower", false},
+        {"a capitalised one", "sample.DAT", "capital", false},
+        {"a missing name", "NOSUCH.DAT", std::nullopt, false},
+        {"an alias no one has seen: by the bytewise order", "MYLEVE~2.DAT", "b", true},
+        {"... and bound from then on", "myleve~2.dat", "b", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        set_file_faults({});
+        EXPECT_EQ(open_and_read(row.name), row.content);
+        EXPECT_EQ(host_calls().directory_entries > 0, row.reads_directory);
+        clear_file_faults();
+    }
+    // The directory line and the command line name a long name without
+    // reading the directory: the lowest number that is free.
+    reset_host_state();
+    std::string dos;
+    std::string reason;
+    set_file_faults({});
+    ASSERT_EQ(command_line_file((base_ + "/my level b.dat").c_str(), dos, reason), CommandLineFile::ENTERED) << reason;
+    EXPECT_EQ(dos, "MYLEVE~1.DAT");
+    EXPECT_EQ(host_calls().directory_entries, 0);
+    clear_file_faults();
+    EXPECT_EQ(open_and_read("MYLEVE~1.DAT"), "b") << "bound to the name given";
+    EXPECT_EQ(open_and_read("MYLEVE~2.DAT"), "a") << "the other takes the next number";
+}
+
+// A listing that goes on through a big directory gives every entry a name
+// of its own: the aliases step over real names that look like aliases,
+// whether met early (the host asked about each) or late (the directory's
+// such names read once).
+TEST_F(HostAliases, AListingThroughABigDirectoryGivesEveryEntryItsOwnName) {
+    constexpr int LONG_NAMES = 5000;
+    for (int i = 0; i < LONG_NAMES; ++i) {
+        put("my level " + std::to_string(i) + ".dat", "");
+    }
+    const std::vector<std::string> real = {"MYLE~100.DAT", "MYL~1200.DAT", "myl~1300.dat", "MYLEVE~3.DAT"};
+    for (const std::string& name : real) {
+        put(name, "real");
+    }
+    struct stat st {};
+    ASSERT_EQ(stat(".", &st), 0);
+    ASSERT_GT(st.st_size, 16384) << "the directory is not a big one on this file system";
+    const std::map<std::string, std::uint32_t> names = listing(0);  // fails on a name listed twice
+    EXPECT_EQ(names.size(), LONG_NAMES + real.size());
+    for (const char* name : {"MYLE~100.DAT", "MYL~1200.DAT", "MYL~1300.DAT", "MYLEVE~3.DAT"}) {
+        ASSERT_EQ(names.count(name), 1u) << name;
+        EXPECT_EQ(names.at(name), 4u) << name << " is the real file";
+    }
+}

@@ -83,18 +83,18 @@ protected:
     }
 };
 
-TEST_F(HostSaves, TheTemporaryExistsOnlyWhileWriting) {
+TEST_F(HostSaves, TheTemporaryExistsOnlyInTheClose) {
     put("levels.dat", "old");
     std::int16_t h = file_open("LEVELS.DAT", OPEN_WRITE);
     ASSERT_GE(h, 0);
     EXPECT_TRUE(save_files().empty()) << "nothing made before writing starts (the question may be up)";
     ASSERT_EQ(file_write(h, "new", 3), 3);
-    EXPECT_EQ(save_files().size(), 1u);
-    // The end of the program (or a signal) removes it; the save then fails.
+    EXPECT_TRUE(save_files().empty()) << "the writes wait in memory for the close";
+    // The end of the program (or a signal) in the middle of the close
+    // removes the temporary; the save then fails.
     remove_temporary_files();
-    EXPECT_TRUE(save_files().empty());
-    EXPECT_FALSE(file_close(h));
-    EXPECT_EQ(get("levels.dat"), "old");
+    EXPECT_TRUE(file_close(h));
+    EXPECT_EQ(get("levels.dat"), "new");
 
     h = file_create("NEW.DAT", ATTR_ARCHIVE);
     ASSERT_GE(h, 0);
@@ -103,6 +103,58 @@ TEST_F(HostSaves, TheTemporaryExistsOnlyWhileWriting) {
     ASSERT_TRUE(file_close(h));
     EXPECT_EQ(get("NEW.DAT"), "");
     EXPECT_TRUE(save_files().empty());
+}
+
+// A save by a name read this run writes the file the name led to then: a
+// link that has taken the name's place since, or now leads elsewhere, is
+// not followed.  A link that still leads to the file read is, as ever.
+TEST_F(HostSaves, ALinkPutInTheNamesPlaceSinceItWasReadIsNotFollowed) {
+    struct Row {
+        const char* what;
+        std::function<void()> before_read;
+        std::function<void()> after_read;
+        std::vector<std::pair<std::string, std::string>> after_save;  // host file, content
+    };
+    const std::vector<Row> rows = {
+        {"the file replaced by a link to another",
+         [] { put("levels.dat", "old"); },
+         [] {
+             ASSERT_EQ(symlink("other.txt", "new link"), 0);
+             ASSERT_EQ(rename("new link", "levels.dat"), 0);
+         },
+         {{"levels.dat", "new"}, {"other.txt", "other"}}},
+        {"a link turned to another file",
+         [] {
+             put("real.dat", "old");
+             ASSERT_EQ(symlink("real.dat", "levels.dat"), 0);
+         },
+         [] {
+             ASSERT_EQ(unlink("levels.dat"), 0);
+             ASSERT_EQ(symlink("other.txt", "levels.dat"), 0);
+         },
+         {{"real.dat", "new"}, {"other.txt", "other"}}},
+        {"a link left as it was",
+         [] {
+             put("real.dat", "old");
+             ASSERT_EQ(symlink("real.dat", "levels.dat"), 0);
+         },
+         [] {}, {{"real.dat", "new"}, {"other.txt", "other"}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        reset_host_state();
+        for (const std::string& name : entries()) {
+            ASSERT_EQ(unlink(name.c_str()), 0);
+        }
+        put("other.txt", "other");
+        row.before_read();
+        ASSERT_EQ(open_and_read("LEVELS.DAT"), "old");
+        row.after_read();
+        ASSERT_TRUE(save("LEVELS.DAT", "new"));
+        for (const auto& [name, content] : row.after_save) {
+            EXPECT_EQ(get(name), content) << name;
+        }
+    }
 }
 
 // DOS's read-only attribute is a file without write bits: root cannot save

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/host/file_faults.h"
+#include "platform/host/host.h"
 #include "platform/platform.h"
 #include "support/scratch_dir.h"
 
@@ -33,6 +34,7 @@ protected:
         base_ = scratch_->path();
         old_umask_ = umask(022);
         platform::clear_file_faults();
+        platform::reset_host_state();
     }
 
     void TearDown() override {

@@ -88,6 +88,51 @@ TEST_F(CommandKeys, HandedFileOpensAllLevelsOnceInTheEditor) {
     });
 }
 
+// A file the page refused (not a levels file by its size) gets the open's
+// own box, and the levels stay.
+TEST_F(CommandKeys, RefusedHandedFileSaysNotValidFile) {
+    backend.then([] { platform::request_refused_file(); });
+    backend.then([&] {
+        bool shown = false;
+        for (int row = 1; row <= 25; ++row) {
+            shown = shown || text(row).find("Not valid file") != std::string::npos;
+        }
+        EXPECT_TRUE(shown);
+    });
+    backend.key(CH_ENTER, SCAN_ENTER);
+    quit_after([&] {
+        EXPECT_TRUE(platform::take_refused_file_request() == false) << "taken once";
+        EXPECT_STREQ(level_store.current_file_name, "LEVELS.DAT");
+    });
+}
+
+// A level handed over from a link: a list of the file's levels, Enter takes
+// it into the highlighted one as one undo step, Escape takes nothing.
+TEST_F(CommandKeys, LinkedLevelGoesIntoTheLevelPicked) {
+    static std::uint8_t record[platform::LEVEL_REQUEST_BYTES];
+    std::memset(record, 7, sizeof record);
+    std::memcpy(record + offsetof(LevelRecord, name), "LINKED\0", 7);
+    backend.then([] { platform::request_take_level(record); });
+    backend.then([&] {
+        EXPECT_NE(text(5).find("Take the level into"), std::string::npos) << text(5);
+        EXPECT_NE(text(6).find("001 "), std::string::npos) << text(6);
+    });
+    backend.key(DOWN).key(DOWN).key(CH_ENTER, SCAN_ENTER);
+    backend.then([&] {
+        EXPECT_EQ(level_store.current_level, 2) << "the level taken is shown";
+        EXPECT_EQ(std::memcmp(level_store.levels[2], record, sizeof record), 0);
+        EXPECT_EQ(level_store.levels[1]->tiles[0], 0) << "the others stay";
+        EXPECT_EQ(text(1, 19, 24), "LINKED");
+    });
+    backend.key(CH_CTRL_Z, SCAN_Z, KBD_CTRL);
+    backend.then([&] {
+        EXPECT_EQ(level_store.levels[2]->tiles[100], 0) << "one undo step takes it back";
+        platform::request_take_level(record);
+    });
+    backend.key(CH_ESCAPE, SCAN_ESCAPE);
+    quit_after([&] { EXPECT_EQ(level_store.levels[0]->tiles[100], 0) << "Escape took nothing"; });
+}
+
 TEST_F(CommandKeys, CtrlOpenCancelledReadsNothing) {
     backend.key(CH_NONE, SCAN_F3, KBD_CTRL).key(CH_ESCAPE, SCAN_ESCAPE);
     quit_after([&] {

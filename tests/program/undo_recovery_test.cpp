@@ -201,6 +201,40 @@ TEST_F(UndoInTheEditor, EscapeWithChangesKeepsARecoveryCopyAndSaysWhere) {
     EXPECT_TRUE(dir.read("LEVELS.DAT") == Bytes(LEVELS_FILE_SIZE, 0)) << "the levels file is untouched";
 }
 
+// An open over unsaved changes (F3, or a file handed over by the page)
+// keeps them in a recovery copy first, says where at the end, and is one
+// step that Ctrl+Z takes back; the file opened untouched is nothing unsaved.
+TEST_F(UndoInTheEditor, AnOpenOverUnsavedChangesKeepsACopyFirst) {
+    const struct {
+        const char* what;
+        std::function<void()> open;
+    } cases[] = {
+        {"F3", [&] { backend.key(F3).text("OTHER.DAT").key(CH_ENTER, SCAN_ENTER); }},
+        {"a handed file", [&] { backend.then([] { platform::request_open("OTHER.DAT"); }); }},
+    };
+    for (const auto& c : cases) {
+        dir.write("LEVELS.DAT", Bytes(LEVELS_FILE_SIZE, 0));
+        backend.click(72, 6).mouse(10, 5, 1).mouse(10, 5, 0);
+        c.open();
+        backend.then([&] {
+            EXPECT_EQ(level_store.levels[0]->infotrons_needed, 200) << c.what;
+            EXPECT_EQ(recovery_files().size(), 1u) << c.what << ": the copy is there before the end";
+        });
+        ctrl_z();
+        backend.then([&] { EXPECT_EQ(current_record().tiles[4 * 60 + 9], 2) << c.what << ": the stroke is back"; });
+        ctrl_y();
+        testing::internal::CaptureStderr();
+        run_then_quit([] {});
+        const std::string said = testing::internal::GetCapturedStderr();
+        const std::vector<std::string> files = recovery_files();
+        ASSERT_EQ(files.size(), 1u) << c.what << ": nothing unsaved at the end";
+        EXPECT_EQ(said, "krontvix: unsaved changes kept in " + files[0] + "\n") << c.what;
+        EXPECT_EQ(read_file(files[0])[4 * 60 + 9], 2) << c.what;
+        EXPECT_EQ(dir.read("OTHER.DAT")[0], test::sample_levels_file()[0]) << c.what << ": the opened file untouched";
+        std::filesystem::remove_all(std::filesystem::path(files[0]).parent_path());
+    }
+}
+
 TEST_F(UndoInTheEditor, NoCopyWithoutUnsavedChanges) {
     const struct {
         const char* what;
@@ -209,9 +243,6 @@ TEST_F(UndoInTheEditor, NoCopyWithoutUnsavedChanges) {
         {"no change", [] {}},
         {"a change undone", [&] { backend.click(72, 6).click(10, 5); ctrl_z(); }},
         {"a change saved", [&] { backend.click(72, 6).click(10, 5).key(CH_NONE, SCAN_F2).key(CH_ENTER, SCAN_ENTER).key('y', SCAN_Y); }},
-        {"a change, then an open of all levels", [&] {
-             backend.click(72, 6).click(10, 5).key(F3).text("OTHER.DAT").key(CH_ENTER, SCAN_ENTER);
-         }},
         {"a name given and taken back", [&] {
              backend.click(76, 3).text("X").key(CH_ENTER, SCAN_ENTER).click(76, 3).key(CH_BACKSPACE, SCAN_BACKSPACE).key(CH_ENTER, SCAN_ENTER);
          }},

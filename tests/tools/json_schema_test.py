@@ -3,7 +3,7 @@
 
 Runs --list, --check and --diff with --json on fixtures that hold every
 kind of problem, a name of control bytes and JSON's own characters, more
-unknown cells than are listed and two files that differ in every field;
+unknown cells than are listed and files that differ in every field;
 validates each output against the schema between the json-schema markers
 of doc/krontvix.1 (with the jsonschema module when it is installed, and
 always with the small validator here), then checks that the figures say
@@ -80,11 +80,16 @@ def faults(value, schema, root, where="$"):
             if key not in value:
                 yield f"{where}: no {key}"
         properties = schema.get("properties", {})
+        others = schema.get("additionalProperties", True)
         for key, item in value.items():
+            if "propertyNames" in schema:
+                yield from faults(key, schema["propertyNames"], root, f"{where} key {key!r}")
             if key in properties:
                 yield from faults(item, properties[key], root, f"{where}.{key}")
-            elif schema.get("additionalProperties") is False:
+            elif others is False:
                 yield f"{where}: {key} is not in the schema"
+            elif isinstance(others, dict):
+                yield from faults(item, others, root, f"{where}.{key}")
 
 
 def validate(document, schema, what):
@@ -165,6 +170,11 @@ def main():
         b = os.path.join(work, "B.DAT")
         open(a, "wb").write(first)
         open(b, "wb").write(second)
+        # Level 2's unknown codes back to base: codes 40 and above have no name.
+        c = os.path.join(work, "C.DAT")
+        third = bytearray(first)
+        third[RECORD + 10 * WIDTH + 1:RECORD + 10 * WIDTH + 16] = b"\x02" * 15
+        open(c, "wb").write(bytes(third))
         outputs = {
             "list": run(program, "--list", a, "--json"),
             "check": run(program, "--check", a, "--json"),
@@ -172,6 +182,7 @@ def main():
             "diff": run(program, "--diff", a, b, "--json"),
             "diff cut": run(program, "--diff", a, b, "--json", "--max", "3"),
             "diff of the same": run(program, "--diff", a, a, "--json"),
+            "diff of unknown codes": run(program, "--diff", a, c, "--json"),
         }
     for what, document in outputs.items():
         validate(document, schema, what)
@@ -220,6 +231,9 @@ def main():
     assert one["carried_bytes"] == [[1440, 0, 9]] and one["cells"] == [] and one["cells_changed"] == 0
     assert three["cells_changed"] == 1440 and len(three["cells"]) == 1440 and three["cells_unlisted"] == 0
     assert three["cells"][0] == [0, 0, 0, 1] and three["cells"][-1] == [59, 23, 0, 1]
+    assert one["tile_names"] == {} and three["tile_names"] == {"0": "empty", "1": "boulder"}
+    unknown = outputs["diff of unknown codes"]["levels"][0]
+    assert unknown["cells"][0] == [1, 10, 40, 2] and unknown["tile_names"] == {"2": "base"}
     cut = outputs["diff cut"]["levels"][1]
     assert len(cut["cells"]) == 3 and cut["cells_unlisted"] == 1437
     assert outputs["diff of the same"] == {"tool": "diff", "levels": [], "levels_differing": 0}

@@ -578,6 +578,8 @@ TEST_F(LevelTools, DiffNamesEveryDifference) {
     other[1].gravity = 255;  // on either way: the bytes show
     other[1].infotrons_needed = 7;
     for (int x = 1; x <= 7; ++x) put(other[1], x, 3, 0);
+    put(other[1], 1, 3, 11);  // the cells by their tiles' names, an unknown code said so
+    put(other[1], 7, 3, 45);
     std::memcpy(other[2].name, HOSTILE_NAME, sizeof HOSTILE_NAME);
     other[110].reserved_1471[5] = 1;
     other[110].reserved_1440[0] = 9;
@@ -586,8 +588,9 @@ TEST_F(LevelTools, DiffNamesEveryDifference) {
     Result r = run({"--diff", "LEVELS.DAT", "OTHER.DAT"});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, "");
-    std::string cells;
-    for (int x = 1; x <= 7; ++x) cells += "level 2, x " + std::to_string(x) + ", y 3: tile 2 -> 0\n";
+    std::string cells = "level 2, x 1, y 3: tile 2 base -> 11 port left\n";
+    for (int x = 2; x <= 6; ++x) cells += "level 2, x " + std::to_string(x) + ", y 3: tile 2 base -> 0 empty\n";
+    cells += "level 2, x 7, y 3: tile 2 base -> 45 (unknown)\n";
     EXPECT_EQ(r.out,
               "level 1: name \"GOOD ONE\" -> \"A\\\"B\\\\C\"\n"
               "level 1: gravity off -> on\n"
@@ -602,8 +605,8 @@ TEST_F(LevelTools, DiffNamesEveryDifference) {
 
     r = run({"--diff", "LEVELS.DAT", "OTHER.DAT", "--max", "2"});
     EXPECT_NE(r.out.find("level 2: 7 cells changed, the first 2:\n"
-                         "level 2, x 1, y 3: tile 2 -> 0\n"
-                         "level 2, x 2, y 3: tile 2 -> 0\n"
+                         "level 2, x 1, y 3: tile 2 base -> 11 port left\n"
+                         "level 2, x 2, y 3: tile 2 base -> 0 empty\n"
                          "level 3: name"),
               std::string::npos)
         << r.out;

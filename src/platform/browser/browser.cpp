@@ -95,6 +95,10 @@ EM_ASYNC_JS(void, page_end, (const char* name, const std::uint8_t* bytes, int si
     await new Promise(() => {});
 });
 
+// Whether another page of the editor runs on the same storage now.
+EM_JS(int, page_others_running, (), { return Module.page.othersRunning() ? 1 : 0; });
+bool others_running() { return page_others_running() != 0; }
+
 // ------------------------------------------------------------ backend ---
 
 bool read_whole(int directory, const char* host_name, std::vector<std::uint8_t>& bytes);
@@ -115,6 +119,9 @@ public:
     void key(const char* code, char32_t typed, int page_mods);
     const std::time_t started_at_ = std::time(nullptr);
     void mouse(int col, int row, int buttons, int page_mods);
+    // The pointer has left the canvas: its cell is drawn plain until it
+    // comes back.  The program's mouse state stays as it was.
+    void pointer_left() { pointer_outside_ = true; }
     bool started() const { return frames_ > 0; }
 
 private:
@@ -129,6 +136,7 @@ private:
     int pointer_col_ = 0;
     int pointer_row_ = 0;
     int buttons_ = 0;
+    bool pointer_outside_ = false;
 
     std::time_t clock_second_ = -1;
     TimeOfDay clock_;
@@ -139,8 +147,11 @@ void BrowserBackend::present() {
     if (frames_ == 0) {
         blink_start_ms_ = now;  // the first frame shows the cursor and blinking characters on
     }
-    const render::FrameInput frame = render::current_frame(
+    render::FrameInput frame = render::current_frame(
         font_.data(), render::blink_phase_at(static_cast<std::uint64_t>(now - blink_start_ms_)));
+    if (pointer_outside_) {
+        frame.pointer_visible = false;
+    }
     render::FramePainter::Changes changes;
     if (!painter_.paint(frame, changes) || !changes.any()) {
         return;
@@ -224,6 +235,7 @@ void BrowserBackend::key(const char* code, char32_t typed, int page_mods) {
 
 // Reports the pointer's cell when it changes, and every button change.
 void BrowserBackend::mouse(int col, int row, int buttons, int page_mods) {
+    pointer_outside_ = false;
     buttons &= 7;
     if (col == pointer_col_ && row == pointer_row_ && buttons == buttons_) {
         return;
@@ -412,6 +424,18 @@ EMSCRIPTEN_KEEPALIVE void krontvix_mouse(int col, int row, int buttons, int page
     }
 }
 
+EMSCRIPTEN_KEEPALIVE void krontvix_pointer_left() {
+    if (the_backend != nullptr) {
+        the_backend->pointer_left();
+    }
+}
+
+// A file the page refused before copying it: the editor says so.
+EMSCRIPTEN_KEEPALIVE void krontvix_refuse_file() { platform::request_refused_file(); }
+
+// A level record (LEVEL_REQUEST_BYTES) from a link, for the editor to take.
+EMSCRIPTEN_KEEPALIVE void krontvix_take_level(const std::uint8_t* record) { platform::request_take_level(record); }
+
 // The screen memory and the cursor (column, row and shape in bytes 0 to
 // 2), for the page's tests.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* krontvix_screen() { return platform::video_memory(); }
@@ -420,8 +444,9 @@ EMSCRIPTEN_KEEPALIVE int krontvix_cursor() {
 }
 
 // Copies a file from the user's computer into the current directory and
-// asks the editor to open it.  Returns "KEY\nDOS NAME" (the key as page.js
-// keeps files), empty on failure.
+// asks the editor to open it.  Returns "DOS NAME\nKEY" (the key as page.js
+// keeps files; a host name may hold any character, a DOS name no control
+// character), empty on failure.
 EMSCRIPTEN_KEEPALIVE const char* krontvix_hand_file(const char* user_name, const std::uint8_t* bytes, int size) {
     using namespace platform;
     static std::string result;
@@ -446,7 +471,7 @@ EMSCRIPTEN_KEEPALIVE const char* krontvix_hand_file(const char* user_name, const
         return result.c_str();
     }
     request_open(dos.c_str());
-    result = browser::page_key(here.get(), name) + "\n" + dos;
+    result = dos + "\n" + browser::page_key(here.get(), name);
     return result.c_str();
 }
 
@@ -491,6 +516,7 @@ Backend* start() {
     platform::set_state_directory(STATE_DIRECTORY);
     platform::set_data_directory(DATA_DIRECTORY);
     platform::set_save_listener(&file_saved);
+    platform::set_other_editors_running(&others_running);
     the_backend = new BrowserBackend;
     return the_backend;
 }

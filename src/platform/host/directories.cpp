@@ -81,8 +81,7 @@ bool matches(const Fcb& pattern, const Fcb& name) {
 
 struct Search {
     host::Fd dir;
-    std::vector<host::Entry> entries;
-    std::size_t next = 0;
+    host::DirectoryReader reader;  // read only as far as the search goes
     Fcb pattern{};
     std::uint16_t attributes = 0;
     bool at_root = false;
@@ -123,7 +122,7 @@ bool find_first(const char* pattern, std::uint16_t attributes, FindData& found) 
     }
     auto search = std::make_unique<Search>();
     if (!host::resolve_directory(name, name.components.size() - 1, search->dir) ||
-        !host::read_entries(search->dir.get(), search->entries)) {
+        !search->reader.open(search->dir.get())) {
         return false;
     }
     search->pattern = fcb_of_pattern(name.components.back());
@@ -151,8 +150,8 @@ bool find_next(FindData& found) {
         }
     }
     const int dfd = s.dir.get();
-    while (s.next < s.entries.size()) {
-        const host::Entry& entry = s.entries[s.next++];
+    host::Entry entry;
+    while (s.reader.next(entry)) {
         if (!matches(s.pattern, fcb_of_name(entry.dos.c_str()))) {
             continue;
         }
@@ -180,6 +179,11 @@ bool find_next(FindData& found) {
         }
         const auto size = st.st_size > static_cast<off_t>(UINT32_MAX) ? UINT32_MAX
                                                                        : static_cast<std::uint32_t>(st.st_size);
+        // A search that takes directories is the directory list's: the
+        // files it passes over are not shown, and their names stay unbound.
+        if (!want_directories || (attribute & ATTR_DIRECTORY) != 0) {
+            host::bind_shown(dfd, entry);
+        }
         report(found, entry.dos.c_str(), attribute, (attribute & ATTR_DIRECTORY) != 0 ? 0 : size);
         return true;
     }
@@ -225,6 +229,7 @@ bool name_in_parent(const std::vector<host::Entry>& entries, int parent, const s
             if (fstatat(parent, e.host.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_dev == child.st_dev &&
                 st.st_ino == child.st_ino) {
                 dos = e.dos;
+                host::bind_shown(parent, e);
                 return true;
             }
         }
@@ -250,15 +255,29 @@ bool dos_path_names(std::vector<std::string>& names) {
             (parent_st.st_dev == st.st_dev && parent_st.st_ino == st.st_ino)) {
             return false;
         }
-        std::vector<host::Entry> entries;
+        // The host's own path names this directory in its parent, unless a
+        // link or a move since says otherwise: then the parent is searched.
+        const std::string* hint =
+            have_host_names && level < host_names.size() ? &host_names[host_names.size() - 1 - level] : nullptr;
+        struct stat hinted {};
+        const bool hint_is_here = hint != nullptr &&
+                                  fstatat(parent.get(), hint->c_str(), &hinted, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                  hinted.st_dev == st.st_dev && hinted.st_ino == st.st_ino;
         std::string dos;
+        if (hint_is_here && host::dos_name_of(parent.get(), *hint, dos)) {
+            names.push_back(dos);
+            here = std::move(parent);
+            st = parent_st;
+            continue;
+        }
+        std::vector<host::Entry> entries;
         const bool listed = host::read_entries(parent.get(), entries);
         if (listed && name_in_parent(entries, parent.get(), st, dos)) {
             names.push_back(dos);
-        } else if (!listed && have_host_names && level < host_names.size()) {
+        } else if (!listed && hint != nullptr) {
             // An unreadable parent cannot number aliases: the host name, cut
             // to what a listing could show.
-            const std::string& host_name = host_names[host_names.size() - 1 - level];
+            const std::string& host_name = *hint;
             for (char c : host_name) {
                 if (c > 32 && c < 127 && c != '\\') {
                     dos += host::upper(c);
@@ -376,11 +395,12 @@ platform::CommandLineFile platform::command_line_file(const char* arg, std::stri
         for (char c : leaf) {
             dos_name += host::upper(c);
         }
-    } else if (slash == std::string::npos && has_no_file_characters(leaf)) {
+    } else if (has_no_file_characters(leaf)) {
         return CommandLineFile::AS_GIVEN;
     } else {
-        reason = "a new file needs a DOS name (at most 8 characters, a dot and 3 more)";
-        return CommandLineFile::REFUSED;
+        // A new file with a name only the host can hold: the editor starts on
+        // empty levels under its alias, and a save creates it by its own name.
+        host::new_file_dos_name(dir.get(), leaf, dos_name);
     }
     if (fchdir(dir.get()) != 0) {
         reason = std::string("cannot enter its directory: ") + std::strerror(errno);

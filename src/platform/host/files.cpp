@@ -18,11 +18,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -69,11 +71,22 @@ struct Handle {
     // The old file, read for the bytes the new content keeps (WRITE) and
     // for the safety copy of a save in place; -1 when it cannot be read.
     int original_fd = -1;
-    // WRITE: the old bytes the temporary takes over where no write puts its
-    // own, when the handle gets there (or at the commit), so that opening
-    // needs no room on the disk for a copy.
+    // The DOS calls are served from memory.  READ: the file's bytes, read
+    // in one go at the first read.  WRITE, CREATE: the new content's
+    // first bytes, written in one go at the commit.
+    std::vector<char> data;
+    off_t position = 0;
+    off_t size = 0;          // READ: the file's size when opened
+    bool loaded = false;     // READ: data holds what could be read
+    int read_error = 0;      // READ: the error met after data's bytes, 0 at the end of the file
+    // WRITE: the old file's length still part of the new content; its bytes
+    // past data reach the temporary at the commit.
     off_t keep_size = 0;
-    off_t filled = 0;  // the temporary holds its final bytes up to here
+    // WRITE, CREATE: the name the handle was opened by (its directory and
+    // host name), whose record a commit brings up to date.
+    host::DirectoryKey name_directory{};
+    std::string name;
+    bool named = false;
 };
 
 // The save's hidden files under way, in a form that a signal handler can
@@ -114,14 +127,98 @@ struct Faults {
     FileFaults plan;
     int opens = 0, creates = 0, seeks = 0, reads = 0, writes = 0;
     long space = -1;
+    long read_given = 0;  // bytes the failing host read has given
+    std::uint64_t entries_before = host::directory_entries_read();
 };
 Faults faults;
+// The host's reads and writes of file content, counted from any thread.
+std::atomic<int> host_reads{0};
+std::atomic<int> host_writes{0};
+
+// A host step that is planned to fail now: errno is set.
+bool host_step_fails(HostStep step) {
+    if (faults.active && faults.plan.host_step == step) {
+        errno = faults.plan.host_error != 0 ? faults.plan.host_error : EIO;
+        return true;
+    }
+    return false;
+}
+
+ssize_t host_pread(int fd, char* buffer, std::size_t count, off_t at) {
+    ++host_reads;
+    if (faults.active && faults.plan.host_step == HostStep::READ) {
+        const long left = faults.plan.host_read_bytes - faults.read_given;
+        if (left <= 0) {
+            host_step_fails(HostStep::READ);
+            return -1;
+        }
+        count = std::min(count, static_cast<std::size_t>(left));
+    }
+    const ssize_t n = pread(fd, buffer, count, at);
+    if (n > 0) {
+        faults.read_given += n;
+    }
+    return n;
+}
 
 // Counts one call of a service; 0 when no faults are planned.
 int count_call(int& counter) { return faults.active ? ++counter : 0; }
 bool due(int at, int call) { return at > 0 && call == at; }
 
 SaveListener save_listener = nullptr;
+
+// What a name led to when its file was read or last saved: the file at the
+// end of its links, by device and inode.  A save by that name writes that
+// file; a link put in the name's place since is not followed.
+struct OpenedFile {
+    host::DirectoryKey directory;  // the name's directory
+    std::string name;              // its host name there
+    Fd target_directory;           // where the file is (O_PATH)
+    std::string target;            // its name there
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+constexpr std::size_t OPENED_FILES_KEPT = 16;
+
+// What the host's files learn in a run.
+struct FilesState {
+    std::deque<OpenedFile> files;                    // newest first
+    std::vector<host::DirectoryKey> swept_directories;  // big ones swept of stale temporaries
+};
+FilesState files_state;
+// The level tools save from several threads at once.
+std::mutex files_state_lock;
+
+OpenedFile* opened_file(const host::DirectoryKey& directory, const std::string& name) {
+    for (OpenedFile& f : files_state.files) {
+        if (f.directory == directory && f.name == name) {
+            return &f;
+        }
+    }
+    return nullptr;
+}
+
+// Called with files_state_lock held.
+void note_opened_file(int name_directory, const std::string& name, int target_directory, const std::string& target) {
+    host::DirectoryKey key;
+    struct stat st {};
+    if (!host::directory_key(name_directory, key) ||
+        fstatat(target_directory, target.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return;
+    }
+    OpenedFile* f = opened_file(key, name);
+    if (f == nullptr) {
+        if (files_state.files.size() >= OPENED_FILES_KEPT) {
+            files_state.files.pop_back();
+        }
+        files_state.files.push_front(OpenedFile{key, name, Fd(), std::string(), 0, 0});
+        f = &files_state.files.front();
+    }
+    f->target_directory = host::open_directory(target_directory, ".");
+    f->target = target;
+    f->device = st.st_dev;
+    f->inode = st.st_ino;
+}
 
 std::string& data_dir() {
     static std::string dir = KRONTVIX_DATA_INSTALL_DIR;
@@ -232,14 +329,22 @@ KnownFile* known_file_locked(const struct stat& dir, const std::string& leaf) {
 // Notes the file `leaf` of the directory as the program has just read or
 // written it; `content` is open on its bytes (the file, or the temporary
 // that became it), -1 when they cannot be read.
-void remember_file(int directory, const std::string& leaf, int content) {
+// `bytes`, when not null, are the whole content already in memory, hashed
+// without reading the file again.
+void remember_file(int directory, const std::string& leaf, int content, const std::vector<char>* bytes = nullptr) {
     struct stat dir {};
     struct stat st {};
     if (fstat(directory, &dir) != 0 || fstatat(directory, leaf.c_str(), &st, 0) != 0) {
         return;
     }
-    std::uint64_t hash = 0;
-    const bool hashed = content >= 0 && hash_file(content, hash);
+    std::uint64_t hash = host::HASH_START;
+    bool hashed = false;
+    if (bytes != nullptr) {
+        hash = host::hash_bytes(bytes->data(), bytes->size(), hash);
+        hashed = true;
+    } else {
+        hashed = content >= 0 && hash_file(content, hash);
+    }
     const std::lock_guard<std::mutex> lock(known_lock);
     KnownFile* k = known_file_locked(dir, leaf);
     if (k == nullptr) {
@@ -394,6 +499,9 @@ private:
 // Its handle keeps it locked, which tells the temporary of a save under way
 // from one that a program killed in the middle of a save left behind.
 int make_temp(int directory, char (&name)[32]) {
+    if (host_step_fails(HostStep::MAKE_TEMPORARY)) {
+        return -1;
+    }
     static constexpr char LETTERS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < 16; ++attempt) {
         std::array<unsigned char, 6> noise{};
@@ -426,10 +534,25 @@ int make_temp(int directory, char (&name)[32]) {
     return -1;
 }
 
+// Directories of more than this many bytes of entries (about a thousand
+// names) are swept once a run.
+constexpr off_t SWEEP_EVERY_SAVE_BYTES = 65536;
+
 // Removes the temporaries in the directory that no handle locks: those of
 // programs that died in the middle of a save.  Run after each save that
 // succeeds, so that they do not pile up.
 void remove_stale_temporaries(int directory) {
+    // A big directory is swept once a run: each sweep reads it whole.
+    struct stat st {};
+    host::DirectoryKey key;
+    if (fstat(directory, &st) == 0 && st.st_size > SWEEP_EVERY_SAVE_BYTES && host::directory_key(directory, key)) {
+        const std::lock_guard<std::mutex> lock(files_state_lock);
+        std::vector<host::DirectoryKey>& swept = files_state.swept_directories;
+        if (std::find(swept.begin(), swept.end(), key) != swept.end()) {
+            return;
+        }
+        swept.push_back(key);
+    }
     Fd listing = host::open_for_listing(directory);
     DIR* d = listing.ok() ? fdopendir(listing.get()) : nullptr;
     if (d == nullptr) {
@@ -458,7 +581,11 @@ void remove_stale_temporaries(int directory) {
 
 bool write_all(int fd, const char* data, std::size_t size, std::size_t& done) {
     done = 0;
+    if (host_step_fails(HostStep::WRITE)) {
+        return false;
+    }
     while (done < size) {
+        ++host_writes;
         const ssize_t n = write(fd, data + done, size - done);
         if (n < 0) {
             if (errno == EINTR) {
@@ -510,16 +637,32 @@ bool copy_whole(int source, int destination) {
            ftruncate(destination, st.st_size) == 0 && fsync(destination) == 0;
 }
 
-// Brings the old file's bytes into the temporary up to `end`, where no
-// write has put its own.
+// Brings the old file's bytes into data up to `end`, where no write has
+// put its own; past the old file's length the gap reads as zeros.
 bool fill_to(Handle& h, off_t end) {
+    const auto have = static_cast<off_t>(h.data.size());
+    if (end <= have) {
+        return true;
+    }
     const off_t stop = std::min(end, h.keep_size);
-    if (h.filled < stop) {
-        if (h.original_fd < 0 || !copy_range(h.original_fd, h.fd, h.filled, stop)) {
+    if (have < stop) {
+        if (h.original_fd < 0) {
             return false;  // bytes to keep that cannot be read
         }
+        h.data.resize(static_cast<std::size_t>(stop));
+        for (off_t at = have; at < stop;) {
+            const ssize_t n = host_pread(h.original_fd, h.data.data() + at, static_cast<std::size_t>(stop - at), at);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                h.data.resize(static_cast<std::size_t>(have));
+                return false;
+            }
+            at += n;
+        }
     }
-    h.filled = std::max(h.filled, end);
+    h.data.resize(static_cast<std::size_t>(end), '\0');
     return true;
 }
 
@@ -645,8 +788,47 @@ bool write_in_place(Handle& h, const struct stat& now) {
     return true;
 }
 
+// After a save, its name leads to the file just written.
+void note_saved_file(const Handle& h) {
+    if (!h.named) {
+        return;
+    }
+    const std::lock_guard<std::mutex> lock(files_state_lock);
+    if (OpenedFile* f = opened_file(h.name_directory, h.name)) {
+        struct stat st {};
+        if (fstatat(h.directory.get(), h.target.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            f->target_directory = host::open_directory(h.directory.get(), ".");
+            f->target = h.target;
+            f->device = st.st_dev;
+            f->inode = st.st_ino;
+        }
+        return;
+    }
+    host::DirectoryKey here;
+    if (h.target == h.name && host::directory_key(h.directory.get(), here) && here == h.name_directory) {
+        note_opened_file(h.directory.get(), h.name, h.directory.get(), h.target);
+    }
+}
+
+// The new content when the handle holds all of it (no old bytes kept past
+// what was written), else null.
+const std::vector<char>* written_content(const Handle& h) {
+    return h.keep_size <= static_cast<off_t>(h.data.size()) ? &h.data : nullptr;
+}
+
+// The whole file when a read handle holds all of it, else null.
+const std::vector<char>* read_content(const Handle& h) {
+    return h.loaded && h.read_error == 0 && static_cast<off_t>(h.data.size()) == h.size ? &h.data : nullptr;
+}
+
 bool commit(Handle& h) {
-    if ((faults.active && faults.plan.fail_commit) || !ensure_temp(h) || !fill_to(h, h.keep_size)) {
+    // The new content in one write, then the old bytes it keeps past that.
+    std::size_t done = 0;
+    const auto written = static_cast<off_t>(h.data.size());
+    if ((faults.active && faults.plan.fail_commit) || !ensure_temp(h) ||
+        !write_all(h.fd, h.data.data(), h.data.size(), done) ||
+        (h.keep_size > written &&
+         (h.original_fd < 0 || host_step_fails(HostStep::READ) || !copy_range(h.original_fd, h.fd, written, h.keep_size)))) {
         discard(h);
         return false;
     }
@@ -675,7 +857,8 @@ bool commit(Handle& h) {
     if (in_place) {
         const bool ok = write_in_place(h, now);
         if (ok) {
-            remember_file(h.directory.get(), h.target, h.fd);
+            note_saved_file(h);
+            remember_file(h.directory.get(), h.target, h.fd, written_content(h));
         }
         const Fd directory = host::open_directory(h.directory.get(), ".");
         discard(h);
@@ -687,12 +870,14 @@ bool commit(Handle& h) {
     // Renamed while still open, so that the temporary is locked until it
     // has its final name.  Its content is on the disk already: a failing
     // close afterwards cannot take the new file back.
-    if (fsync(h.fd) != 0 || renameat(h.directory.get(), temporary_of(h).name, h.directory.get(), h.target.c_str()) != 0) {
+    if (host_step_fails(HostStep::SYNC) || fsync(h.fd) != 0 || host_step_fails(HostStep::RENAME) ||
+        renameat(h.directory.get(), temporary_of(h).name, h.directory.get(), h.target.c_str()) != 0) {
         discard(h);
         return false;
     }
     temporary_of(h).live = 0;
-    remember_file(h.directory.get(), h.target, h.fd);
+    note_saved_file(h);
+    remember_file(h.directory.get(), h.target, h.fd, written_content(h));
     const Fd directory = std::move(h.directory);
     release(h);
     remove_stale_temporaries(directory.get());
@@ -809,10 +994,42 @@ std::int16_t install(Handle&& h) {
 std::int16_t open_for_writing(const HostFile& file, Kind kind, std::uint16_t attributes) {
     Handle h;
     h.kind = kind;
-    if (file.exists) {
-        struct stat st {};
-        if (!existing_target(file, h.directory, h.target, st) ||
-            !recover_from_safety_copy(h.directory.get(), h.target)) {
+    h.named = host::directory_key(file.directory.get(), h.name_directory);
+    h.name = file.leaf;
+    bool exists = file.exists;
+    // The file read by the name is gone and a link has its place: the link
+    // itself is replaced (asked about as the file it stands for).
+    bool replace_link = false;
+    struct stat st {};
+    if (exists) {
+        const bool resolved = existing_target(file, h.directory, h.target, st);
+        const std::lock_guard<std::mutex> lock(files_state_lock);
+        const OpenedFile* opened = h.named ? opened_file(h.name_directory, file.leaf) : nullptr;
+        struct stat named {};
+        if (resolved && opened != nullptr && !(st.st_dev == opened->device && st.st_ino == opened->inode) &&
+            fstatat(file.directory.get(), file.leaf.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(named.st_mode)) {
+            // The name is now a link to another file than the one read by
+            // it: the link is not followed (a dangling one fails as ever).
+            // The save writes the file read, where it still is, else a new
+            // file in the link's place.
+            struct stat kept {};
+            if (opened->target_directory.ok() &&
+                fstatat(opened->target_directory.get(), opened->target.c_str(), &kept, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISREG(kept.st_mode) && kept.st_dev == opened->device && kept.st_ino == opened->inode) {
+                h.directory = host::open_directory(opened->target_directory.get(), ".");
+                h.target = opened->target;
+                st = kept;
+            } else {
+                replace_link = true;
+                exists = false;
+            }
+        } else if (!resolved) {
+            return -1;
+        }
+    }
+    if (exists) {
+        if (!recover_from_safety_copy(h.directory.get(), h.target)) {
             return -1;
         }
         // No write bit is DOS's read-only attribute: read-only for root too.
@@ -829,12 +1046,13 @@ std::int16_t open_for_writing(const HostFile& file, Kind kind, std::uint16_t att
         h.original_fd = open_regular(h.directory.get(), h.target.c_str(), O_RDONLY);
         h.keep_size = kind == Kind::WRITE ? st.st_size : 0;
     } else {
-        if (kind == Kind::WRITE) {
+        if (kind == Kind::WRITE && !replace_link) {
             return -1;
         }
         h.directory = host::open_directory(file.directory.get(), ".");
         h.target = file.leaf;
         h.mode = new_file_mode();
+        h.keep_size = 0;
     }
     if (kind == Kind::CREATE && (attributes & ATTR_READ_ONLY) != 0) {
         h.mode = static_cast<mode_t>(h.mode & ~0222);
@@ -940,17 +1158,37 @@ void remove_temporary_files() {
 
 void set_save_listener(SaveListener listener) { save_listener = listener; }
 
+void reset_host_state() {
+    host::forget_bound_names();
+    const std::lock_guard<std::mutex> lock(files_state_lock);
+    files_state = FilesState{};
+}
+
 void set_data_directory(const char* host_path) { data_dir() = host_path ? host_path : ""; }
 const char* data_directory() { return data_dir().c_str(); }
 
 void set_file_faults(const FileFaults& plan) {
     faults = Faults{};
+    host_reads = 0;
+    host_writes = 0;
     faults.active = true;
     faults.plan = plan;
     faults.space = plan.disk_space;
 }
 
-void clear_file_faults() { faults = Faults{}; }
+void clear_file_faults() {
+    faults = Faults{};
+    host_reads = 0;
+    host_writes = 0;
+}
+
+HostCalls host_calls() {
+    HostCalls calls;
+    calls.reads = host_reads;
+    calls.writes = host_writes;
+    calls.directory_entries = static_cast<long long>(host::directory_entries_read() - faults.entries_before);
+    return calls;
+}
 
 int open_file_count() {
     int n = 0;
@@ -995,6 +1233,8 @@ std::int16_t file_open(const char* name, OpenMode mode) {
         if (!recover_from_safety_copy(directory.get(), leaf)) {
             return -1;
         }
+        const std::lock_guard<std::mutex> lock(files_state_lock);
+        note_opened_file(file.directory.get(), file.leaf, directory.get(), leaf);
     } else if (mapped && file.exists && !is_program_file(name)) {
         return -1;
     } else if (is_program_file(name) && !data_dir().empty()) {
@@ -1008,9 +1248,11 @@ std::int16_t file_open(const char* name, OpenMode mode) {
     Handle h;
     h.kind = Kind::READ;
     h.fd = open_regular(directory.get(), leaf.c_str(), O_RDONLY);
-    if (h.fd < 0) {
+    if (h.fd < 0 || fstat(h.fd, &st) != 0) {
+        close_fd(h.fd);
         return -1;
     }
+    h.size = st.st_size;
     h.directory = std::move(directory);
     h.target = leaf;
     return install(std::move(h));
@@ -1040,37 +1282,59 @@ std::int32_t file_seek(std::int16_t handle, std::int32_t offset, SeekOrigin orig
         h->failed = h->failed || h->kind != Kind::READ;
         return -1;
     }
-    if (h->kind != Kind::READ && !ensure_temp(*h)) {
-        h->failed = true;
-        return -1;
-    }
-    int whence = SEEK_SET;
+    // The file's end: as opened for reading; for writing, the new
+    // content's, the old bytes it keeps included.
+    const off_t end = h->kind == Kind::READ ? h->size : std::max(static_cast<off_t>(h->data.size()), h->keep_size);
+    off_t base = 0;
     switch (origin) {
-        case SEEK_FROM_START: whence = SEEK_SET; break;
-        case SEEK_FROM_CURRENT: whence = SEEK_CUR; break;
-        case SEEK_FROM_END: whence = SEEK_END; break;
+        case SEEK_FROM_START: base = 0; break;
+        case SEEK_FROM_CURRENT: base = h->position; break;
+        case SEEK_FROM_END: base = end; break;
         default: return -1;
     }
-    const off_t before = lseek(h->fd, 0, SEEK_CUR);
-    off_t position = -1;
-    if (whence == SEEK_END && h->kind == Kind::WRITE) {
-        // The file's end, not the temporary's: the old bytes are not all in it yet.
-        const off_t temp_end = lseek(h->fd, 0, SEEK_END);
-        const off_t size = temp_end > h->keep_size ? temp_end : h->keep_size;
-        position = temp_end < 0 || size + offset < 0 ? -1 : lseek(h->fd, size + offset, SEEK_SET);
-    } else {
-        position = lseek(h->fd, offset, whence);
-    }
+    const off_t position = base + offset;
     if (position < 0) {
         h->failed = h->failed || h->kind != Kind::READ;
         return -1;
     }
     if (position > INT32_MAX) {
-        lseek(h->fd, before, SEEK_SET);
         return -1;
     }
+    h->position = position;
     return static_cast<std::int32_t>(position);
 }
+
+namespace {
+
+// The most a handle holds in memory: far more than any file of the
+// program's (the levels file is 170496 bytes).  A bigger file is read past
+// it straight from the host, and a write past it fails.
+constexpr off_t HANDLE_BYTES = off_t{16} << 20;
+
+// The one read of a file: as much of it as a handle holds.
+void load(Handle& h) {
+    h.loaded = true;
+    const off_t want = std::min(h.size, HANDLE_BYTES);
+    h.data.resize(static_cast<std::size_t>(want));
+    off_t got = 0;
+    while (got < want) {
+        const ssize_t n = host_pread(h.fd, h.data.data() + got, static_cast<std::size_t>(want - got), got);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            h.read_error = errno;
+            break;
+        }
+        if (n == 0) {
+            break;  // the file is shorter now than when opened
+        }
+        got += n;
+    }
+    h.data.resize(static_cast<std::size_t>(got));
+}
+
+}  // namespace
 
 std::int32_t file_read(std::int16_t handle, void* buffer, std::uint16_t count) {
     const int call = count_call(faults.reads);
@@ -1081,19 +1345,45 @@ std::int32_t file_read(std::int16_t handle, void* buffer, std::uint16_t count) {
     const std::size_t want = due(faults.plan.short_read_at, call) ? count / 2U : count;
     auto* bytes = static_cast<char*>(buffer);
     std::size_t done = 0;
-    while (done < want) {
-        const ssize_t n = read(h->fd, bytes + done, want - done);
+    if (h->kind == Kind::CREATE) {
+        // A file being made reads back what was written to it.
+        const auto have = static_cast<off_t>(h->data.size());
+        if (h->position < have) {
+            done = std::min(want, static_cast<std::size_t>(have - h->position));
+            std::memcpy(bytes, h->data.data() + h->position, done);
+        }
+        h->position += static_cast<off_t>(done);
+        return static_cast<std::int32_t>(done);
+    }
+    if (!h->loaded) {
+        load(*h);
+    }
+    const auto have = static_cast<off_t>(h->data.size());
+    if (h->position < have) {
+        done = std::min(want, static_cast<std::size_t>(have - h->position));
+        std::memcpy(bytes, h->data.data() + h->position, done);
+    }
+    // Past what the handle holds: from the host, for a file bigger than that.
+    while (done < want && h->read_error == 0 && have == HANDLE_BYTES) {
+        const off_t at = h->position + static_cast<off_t>(done);
+        const ssize_t n = host_pread(h->fd, bytes + done, want - done, at);
         if (n < 0 && errno == EINTR) {
             continue;
         }
-        if (n < 0) {
-            return done > 0 ? static_cast<std::int32_t>(done) : -1;
-        }
-        if (n == 0) {
+        if (n <= 0) {
+            if (n < 0 && done == 0) {
+                return -1;
+            }
             break;
         }
         done += static_cast<std::size_t>(n);
     }
+    // A read that reaches the bytes the host could not give fails, as the
+    // host's read did; what came before them is given first.
+    if (done == 0 && want > 0 && h->read_error != 0) {
+        return -1;
+    }
+    h->position += static_cast<off_t>(done);
     return static_cast<std::int32_t>(done);
 }
 
@@ -1104,24 +1394,14 @@ std::int32_t file_write(std::int16_t handle, const void* buffer, std::uint16_t c
         return -1;
     }
     h->wrote = true;
-    if (due(faults.plan.fail_write_at, call) || !ensure_temp(*h)) {
-        h->failed = true;
-        return -1;
-    }
-    const off_t position = lseek(h->fd, 0, SEEK_CUR);
-    if (position < 0 || !fill_to(*h, position)) {
+    const off_t position = h->position;
+    if (due(faults.plan.fail_write_at, call) || position + count > HANDLE_BYTES || !fill_to(*h, position)) {
         h->failed = true;
         return -1;
     }
     if (count == 0) {  // INT 21h/40h with CX = 0: the file ends here
-        if (ftruncate(h->fd, position) != 0) {
-            h->failed = true;
-            return -1;
-        }
-        if (h->keep_size > position) {
-            h->keep_size = position;
-        }
-        h->filled = position;
+        h->data.resize(static_cast<std::size_t>(position));
+        h->keep_size = std::min(h->keep_size, position);
         return 0;
     }
     if (buffer == nullptr) {
@@ -1137,22 +1417,19 @@ std::int32_t file_write(std::int16_t handle, const void* buffer, std::uint16_t c
         if (static_cast<long>(want) > faults.space) {
             want = static_cast<std::size_t>(faults.space);
         }
+        faults.space -= static_cast<long>(want);
     }
-    std::size_t done = 0;
-    const bool ok = write_all(h->fd, static_cast<const char*>(buffer), want, done);
-    if (position + static_cast<off_t>(done) > h->filled) {
-        h->filled = position + static_cast<off_t>(done);
+    // The old bytes this write covers are never read.
+    const off_t end = position + static_cast<off_t>(want);
+    if (end > static_cast<off_t>(h->data.size())) {
+        h->data.resize(static_cast<std::size_t>(end));
     }
-    if (faults.active && faults.space >= 0) {
-        faults.space -= static_cast<long>(done);
-    }
-    if (!ok || done < count) {
+    std::memcpy(h->data.data() + position, buffer, want);
+    h->position = end;
+    if (want < count) {
         h->failed = true;
-        if (!ok && done == 0) {
-            return -1;
-        }
     }
-    return static_cast<std::int32_t>(done);
+    return static_cast<std::int32_t>(want);
 }
 
 bool file_close(std::int16_t handle) {
@@ -1162,7 +1439,7 @@ bool file_close(std::int16_t handle) {
     }
     switch (h->kind) {
         case Kind::READ: {
-            remember_file(h->directory.get(), h->target, h->fd);
+            remember_file(h->directory.get(), h->target, h->fd, read_content(*h));
             const bool ok = close(h->fd) == 0;
             h->fd = -1;
             release(*h);

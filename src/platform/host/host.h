@@ -28,6 +28,10 @@ std::string shown_path(std::string_view text);
 // descriptors) and at any end of the program; a save under way then fails.
 void remove_temporary_files();
 
+// Forgets what the host layer learnt of the run: the names bound to host
+// files and the files opened.  Part of the platform's reset.
+void reset_host_state();
+
 // How the file named on the command line reaches the program.
 enum class CommandLineFile : std::uint8_t {
     ENTERED,   // a host file: its directory is now the current one, dos_name its DOS name there
@@ -35,9 +39,10 @@ enum class CommandLineFile : std::uint8_t {
     REFUSED,   // a host path that cannot be followed: reason says why
 };
 // A name given on the command line: a host path to an existing file (any
-// name, shown as its 8.3 name or alias), or a missing one with a name DOS
-// could give it, enters the file's directory; a DOS name (`SUB\X.DAT`,
-// `B:\X.DAT`) and a folder are left to the program.
+// name, shown as its 8.3 name or alias) or to a new one (its 8.3 name, or
+// an alias bound to the long name) enters the file's directory; a DOS name
+// (`SUB\X.DAT`, `B:\X.DAT`), a folder and a name with a control byte or a
+// wildcard are left to the program.
 CommandLineFile command_line_file(const char* arg, std::string& dos_name, std::string& reason);
 // The host folder that the drive's root `\` stands for (absolute; "/", the
 // default, unless a front end gives the drive a folder of its own).  Names
@@ -113,6 +118,12 @@ void reset_working_copy();
 // record is running: (process, start time, host).  Tests plant records of
 // processes that are gone.
 bool editor_running(long pid, unsigned long long start, const std::string& host);
+// Where processes cannot be looked at (the browser page, where every page
+// is the same process number), the backend tells whether editors of other
+// runs are running now (another page of the same storage); without an
+// answer, a record of another run is of one gone.
+using OtherEditorsRunning = bool (*)();
+void set_other_editors_running(OtherEditorsRunning answer);
 
 namespace host {
 

@@ -60,6 +60,7 @@ struct WorkingCopy {
     // --recover: the copy the start opens.
     bool recovering = false;
     RecoveryCopy start_copy;
+    OtherEditorsRunning others_running = nullptr;
 };
 
 WorkingCopy work;
@@ -264,11 +265,11 @@ void report_kept(bool kept, const std::string& shown) {
 
 bool editor_running(long pid, unsigned long long start, const std::string& host) {
 #ifdef __EMSCRIPTEN__
-    // Every page load is a new run: a record of another is of one gone.
-    (void)pid;
+    // Every page load is a new run: a record of another is of one gone,
+    // unless the page knows of another page that runs now.
     (void)start;
     (void)host;
-    return false;
+    return pid > 0 && work.others_running != nullptr && work.others_running();
 #else
     if (host != host_name()) {
         return true;  // another machine's editor cannot be looked at
@@ -283,13 +284,16 @@ bool editor_running(long pid, unsigned long long start, const std::string& host)
 
 void set_working_copy_source(WorkingCopySource source) { work.source = source; }
 void set_working_copy_clock(MillisecondClock clock) { work.clock = clock; }
+void set_other_editors_running(OtherEditorsRunning answer) { work.others_running = answer; }
 
 void reset_working_copy() {
     const WorkingCopySource source = work.source;
     const MillisecondClock clock = work.clock;
+    const OtherEditorsRunning others_running = work.others_running;
     work = WorkingCopy{};
     work.source = source;
     work.clock = clock;
+    work.others_running = others_running;
 }
 
 std::string working_copy_path() {

@@ -48,7 +48,8 @@ class KeyDecoder {
 public:
     static constexpr std::uint32_t TEXT_WAIT_MS = 40;
 
-    // layout_key: SDL's key code for the scancode on the current layout.
+    // layout_key: SDL's key code for the scancode on the current layout (or
+    // the character the key types there, or 0 when unknown).
     void key_down(SDL_Scancode scancode, SDL_Keycode layout_key, std::uint16_t sdl_mod, std::uint32_t now_ms,
                   std::vector<KeyEvent>& out);
     void key_down(PcKey key, SDL_Keycode layout_key, std::uint16_t sdl_mod, std::uint32_t now_ms,

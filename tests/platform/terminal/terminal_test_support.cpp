@@ -396,4 +396,14 @@ std::vector<std::vector<long long>> ReportFile::records(const std::string& word)
     return out;
 }
 
+std::string mouse_report(MouseReport report, int col, int row) {
+    static constexpr int CODES[] = {0, 32, 0, 35};
+    return "\x1b[<" + std::to_string(CODES[report]) + ";" + std::to_string(col) + ";" + std::to_string(row) +
+           (report == LEFT_RELEASE ? "m" : "M");
+}
+
+std::string left_click(int col, int row) {
+    return mouse_report(LEFT_PRESS, col, row) + mouse_report(LEFT_RELEASE, col, row);
+}
+
 }  // namespace terminal_test

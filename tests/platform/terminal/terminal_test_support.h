@@ -125,4 +125,21 @@ private:
 
 long long monotonic_ms();
 
+// What an xterm-like terminal sends for the keys the tests press.
+namespace sent {
+inline constexpr char ENTER[] = "\r";
+inline constexpr char ESCAPE[] = "\x1b";
+inline constexpr char F1[] = "\x1bOP";
+inline constexpr char F2[] = "\x1bOQ";
+inline constexpr char F3[] = "\x1bOR";
+inline constexpr char SHIFT_F1[] = "\x1b[1;2P";
+inline constexpr char DOWN[] = "\x1b[B";
+}  // namespace sent
+
+// SGR mouse reports at a 1-based cell: the left button pressed, moved
+// while held, let go; the pointer moved with no button; a whole click.
+enum MouseReport { LEFT_PRESS, LEFT_DRAG, LEFT_RELEASE, POINTER_MOVE };
+std::string mouse_report(MouseReport report, int col, int row);
+std::string left_click(int col, int row);
+
 }  // namespace terminal_test
