@@ -10,7 +10,7 @@ import zlib from 'node:zlib';
 import { describe, test } from 'node:test';
 
 import {
-  PAINT, SAMPLE, SITE, assertSameScreen, downloadBytes, newContext, pageFile, playInPage, rowText,
+  PAINT, SAMPLE, SITE, assertSameScreen, downloadBytes, levelsNamed, newContext, pageFile, playInPage, rowText,
   runReference, sameScreenButClock, screenBytes, screenText, settle, sharedBrowser,
 } from './support.mjs';
 
@@ -18,14 +18,6 @@ const web = sharedBrowser();
 const { open } = web;
 
 const LEVEL_BYTES = 1536;
-
-// Sample levels with level 1 renamed, so that its record is known.
-function levelsNamed(name) {
-  const bytes = Buffer.from(SAMPLE);
-  bytes.fill(0x20, 1446, 1446 + 23);
-  bytes.write(name, 1446, 'latin1');
-  return bytes;
-}
 
 async function cdp(page) {
   return page.context().newCDPSession(page);

@@ -6,8 +6,8 @@ import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 
 import {
-  PAINT, SAMPLE, SAVE, assertSameScreen, canvasPixels, pageFile, playInPage, rowText, runReference,
-  sameScreenButClock, screenBytes, settle, sharedBrowser,
+  PAINT, SAMPLE, SAVE, assertSameScreen, canvasPixels, handOver, levelsNamed, pageFile, playInPage, rowText,
+  runReference, sameScreenButClock, screenBytes, settle, sharedBrowser,
 } from './support.mjs';
 
 const web = sharedBrowser();
@@ -181,21 +181,6 @@ test('a press outside the canvas does nothing', async () => {
 
 describe('a file from the user\'s computer', () => {
   // One level changed, so that the open shows in the level panel's name.
-  function levelsNamed(name) {
-    const bytes = Buffer.from(SAMPLE);
-    bytes.fill(0x20, 1446, 1446 + 23);
-    bytes.write(name, 1446, 'latin1');
-    return bytes;
-  }
-
-  async function handOver(page, name, buffer) {
-    await page.evaluate(() => { window.showOpenFilePicker = undefined; });
-    const chooser = page.waitForEvent('filechooser');
-    await page.click('#open');
-    await (await chooser).setFiles({ name, mimeType: 'application/octet-stream', buffer });
-    await settle(page);
-  }
-
   test('is copied under its own name and opened', async () => {
     await withPage(async (page) => {
       const bytes = levelsNamed('HANDED OVER');

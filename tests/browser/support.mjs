@@ -169,6 +169,24 @@ export function screenText(screen) {
   return Array.from({ length: 25 }, (_, i) => rowText(screen, i + 1)).join('\n');
 }
 
+// The sample levels with level 1 renamed, so that its record is known.
+export function levelsNamed(name) {
+  const bytes = Buffer.from(SAMPLE);
+  bytes.fill(0x20, 1446, 1446 + 23);
+  bytes.write(name, 1446, 'latin1');
+  return bytes;
+}
+
+// A file from the user's computer through the page's Open button and the
+// browser's file chooser (the picker of the File System Access API hidden).
+export async function handOver(page, name, buffer) {
+  await page.evaluate(() => { window.showOpenFilePicker = undefined; });
+  const chooser = page.waitForEvent('filechooser');
+  await page.click('#open');
+  await (await chooser).setFiles({ name, mimeType: 'application/octet-stream', buffer });
+  await settle(page);
+}
+
 // The bytes of a download.
 export async function downloadBytes(download) {
   const chunks = [];

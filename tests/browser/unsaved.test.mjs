@@ -5,8 +5,8 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
 import {
-  PAINT, SAMPLE, SAVE, assertSameScreen, downloadBytes, newContext, openPage, pageFile, playInPage, rowText,
-  runReference, screenBytes, settle, sharedBrowser,
+  PAINT, SAMPLE, SAVE, assertSameScreen, downloadBytes, handOver, levelsNamed, newContext, openPage, pageFile,
+  playInPage, rowText, runReference, screenBytes, settle, sharedBrowser,
 } from './support.mjs';
 
 const web = sharedBrowser();
@@ -15,21 +15,6 @@ const { open } = web;
 const unsaved = (page) => page.evaluate(() => Module._krontvix_unsaved());
 const copyFolders = (page) => page.evaluate(() =>
   Module.FS.readdir('/state/krontvix').filter((n) => /^\d{8}-\d{6}/.test(n)).sort());
-
-async function handOver(page, name, buffer) {
-  await page.evaluate(() => { window.showOpenFilePicker = undefined; });
-  const chooser = page.waitForEvent('filechooser');
-  await page.click('#open');
-  await (await chooser).setFiles({ name, mimeType: 'application/octet-stream', buffer });
-  await settle(page);
-}
-
-function levelsNamed(name) {
-  const bytes = Buffer.from(SAMPLE);
-  bytes.fill(0x20, 1446, 1446 + 23);
-  bytes.write(name, 1446, 'latin1');
-  return bytes;
-}
 
 test('a file from the computer opened over changes: a copy first, one undo step, and the file itself unchanged', async () => {
   const painted = runReference([...PAINT, ...SAVE]).files['LEVELS.DAT'];
