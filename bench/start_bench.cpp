@@ -60,6 +60,17 @@ bool on_path(const std::string& program) {
     return false;
 }
 
+// In a forked child: becomes the program args names, or ends with 127.
+[[noreturn]] void exec_args(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
+
 // One program on a pseudo-terminal of its own.
 class Pty {
 public:
@@ -76,13 +87,7 @@ public:
             if (chdir(directory.c_str()) != 0) {
                 _exit(126);
             }
-            std::vector<char*> argv;
-            for (const std::string& a : args) {
-                argv.push_back(const_cast<char*>(a.c_str()));
-            }
-            argv.push_back(nullptr);
-            execvp(argv[0], argv.data());
-            _exit(127);
+            exec_args(args);
         }
     }
     ~Pty() {
@@ -232,13 +237,7 @@ double run_to_end(const std::vector<std::string>& args) {
         dup2(fds[1], STDOUT_FILENO);
         close(fds[0]);
         close(fds[1]);
-        std::vector<char*> argv;
-        for (const std::string& a : args) {
-            argv.push_back(const_cast<char*>(a.c_str()));
-        }
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
+        exec_args(args);
     }
     close(fds[1]);
     char buffer[4096];

@@ -12,18 +12,7 @@ bool display_named() {
 }
 
 const platform::window::WindowModule* load_window_module(std::string& error) {
-    using platform::window::WindowModule;
-    using Entry = const WindowModule* (*)();
-    void* address = platform::load_program_module("window module", platform::window::MODULE_FILE, platform::window::MODULE_ENTRY, error);
-    if (address == nullptr) {
-        return nullptr;
-    }
-    const WindowModule* module = reinterpret_cast<Entry>(address)();
-    if (module == nullptr || module->interface != platform::window::MODULE_INTERFACE) {
-        error = std::string(platform::window::MODULE_FILE) + " is a window module of another build";
-        return nullptr;
-    }
-    return module;
+    return platform::load_module_table<platform::window::WindowModule>(platform::window::WINDOW_MODULE, error);
 }
 
 }  // namespace launcher

@@ -15,14 +15,7 @@ std::string module_error;
 
 bool load_png_encoder(std::string& error) {
     static const bool loaded = [] {
-        using Entry = const PngModule* (*)();
-        void* address = platform::load_program_module("PNG module", platform::render::PNG_MODULE_FILE,
-                                                      platform::render::PNG_MODULE_ENTRY, module_error);
-        const PngModule* m = address != nullptr ? reinterpret_cast<Entry>(address)() : nullptr;
-        if (address != nullptr && (m == nullptr || m->interface != platform::render::PNG_MODULE_INTERFACE)) {
-            module_error = std::string(platform::render::PNG_MODULE_FILE) + " is a PNG module of another build";
-            m = nullptr;
-        }
+        const PngModule* m = platform::load_module_table<PngModule>(platform::render::PNG_MODULE, module_error);
         module = m;
         return m != nullptr;
     }();

@@ -7,45 +7,17 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import zlib from 'node:zlib';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
 import {
-  SAMPLE, SITE, downloadBytes, launchBrowser, newContext, pageFile, playInPage, rowText, runReference,
-  sameScreenButClock, screenBytes, screenText, serveSite, settle, withPage,
+  PAINT, SAMPLE, SITE, assertSameScreen, downloadBytes, levelsNamed, newContext, pageFile, playInPage, rowText,
+  runReference, sameScreenButClock, screenBytes, screenText, settle, sharedBrowser,
 } from './support.mjs';
 
-let site;
-let browser;
+const web = sharedBrowser();
+const { open } = web;
 
-before(async () => {
-  site = await serveSite();
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  site?.server.close();
-});
-
-const open = (body, options) => withPage(browser, site.url, body, options);
-
-function assertSameScreen(actual, expected) {
-  for (let row = 1; row <= 24; ++row) {
-    assert.equal(rowText(actual, row), rowText(expected, row), `row ${row}`);
-  }
-  assert.ok(sameScreenButClock(actual, expected), 'characters, attributes and cursor');
-}
-
-const PAINT = [{ click: [72, 6] }, { drag: [10, 12, 20] }];
 const LEVEL_BYTES = 1536;
-
-// Sample levels with level 1 renamed, so that its record is known.
-function levelsNamed(name) {
-  const bytes = Buffer.from(SAMPLE);
-  bytes.fill(0x20, 1446, 1446 + 23);
-  bytes.write(name, 1446, 'latin1');
-  return bytes;
-}
 
 async function cdp(page) {
   return page.context().newCDPSession(page);
@@ -309,11 +281,11 @@ describe('a load that fails says what failed', () => {
   ];
   for (const [what, pattern, response, message] of CASES) {
     test(what, async () => {
-      const context = await newContext(browser);
+      const context = await newContext(web.browser);
       try {
         const page = await context.newPage();
         await context.route(pattern, (route) => route.fulfill(response));
-        await page.goto(site.url);
+        await page.goto(web.site.url);
         const failed = page.locator('#failed');
         await failed.waitFor({ state: 'visible', timeout: 10000 });
         assert.match(await failed.innerText(), message);
@@ -326,7 +298,7 @@ describe('a load that fails says what failed', () => {
   }
 
   test('opened from a file, the page asks to be served', async () => {
-    const context = await newContext(browser);
+    const context = await newContext(web.browser);
     try {
       const page = await context.newPage();
       await page.goto('file://' + path.join(SITE, 'index.html'));
@@ -337,10 +309,10 @@ describe('a load that fails says what failed', () => {
   });
 
   test('without JavaScript, the page says it needs it', async () => {
-    const context = await newContext(browser, { javaScriptEnabled: false });
+    const context = await newContext(web.browser, { javaScriptEnabled: false });
     try {
       const page = await context.newPage();
-      await page.goto(site.url);
+      await page.goto(web.site.url);
       assert.match(await page.locator('body').innerText(), /runs in this page with JavaScript/);
     } finally {
       await context.close();
@@ -463,7 +435,7 @@ describe('a link to a level', () => {
       assert.equal(await page.evaluate(() => navigator.clipboard.readText()), link);
       assert.match(await page.locator('#status').innerText(), /level 001 LINKED LEVEL/);
     });
-    const context = await newContext(browser);
+    const context = await newContext(web.browser);
     try {
       const page = await context.newPage();
       await page.goto(link);
@@ -487,7 +459,7 @@ describe('a link to a level', () => {
   });
 
   test('Escape at the list takes nothing', async () => {
-    const context = await newContext(browser);
+    const context = await newContext(web.browser);
     try {
       const page = await context.newPage();
       // The sample's own level 3, as a link carries it.
@@ -497,7 +469,7 @@ describe('a link to a level', () => {
         return btoa(String.fromCharCode(...bytes)).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
       }, Array.from(levelsNamed('OTHER').subarray(0, LEVEL_BYTES)));
       const start = runReference();
-      await page.goto(site.url + '#level=' + packed);
+      await page.goto(web.site.url + '#level=' + packed);
       await page.waitForFunction(() => window.krontvixFirstFrameMs !== undefined);
       await settle(page);
       await page.keyboard.press('Escape');
@@ -513,10 +485,10 @@ describe('a link to a level', () => {
     ['a level cut short', zlib.deflateRawSync(SAMPLE.subarray(0, 1000)).toString('base64url')]]) {
     test(`a damaged link is refused: ${what}`, async () => {
       const start = runReference();
-      const context = await newContext(browser);
+      const context = await newContext(web.browser);
       try {
         const page = await context.newPage();
-        await page.goto(site.url + '#level=' + code);
+        await page.goto(web.site.url + '#level=' + code);
         await page.waitForFunction(() => window.krontvixFirstFrameMs !== undefined);
         await settle(page);
         assert.match(await page.locator('#status').innerText(), /holds no level/);

@@ -3,47 +3,15 @@
 // screen they lead to, saves as downloads, the stored C:\ across a reload,
 // files from the user's computer, and the end of the program.
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 
 import {
-  SAMPLE, canvasPixels, launchBrowser, newContext, openPage, pageFile, playInPage, rowText, runReference,
-  sameScreenButClock, screenBytes, serveSite, settle,
+  PAINT, SAMPLE, SAVE, assertSameScreen, canvasPixels, handOver, levelsNamed, pageFile, playInPage, rowText,
+  runReference, sameScreenButClock, screenBytes, settle, sharedBrowser,
 } from './support.mjs';
 
-let site;
-let browser;
-
-before(async () => {
-  site = await serveSite();
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  site?.server.close();
-});
-
-async function withPage(body, options) {
-  const context = await newContext(browser, options);
-  try {
-    const page = await openPage(context, site.url);
-    await body(page, context);
-    assert.deepEqual(page.errors, [], 'errors on the page');
-  } finally {
-    await context.close();
-  }
-}
-
-function assertSameScreen(actual, expected) {
-  for (let row = 1; row <= 24; ++row) {
-    assert.equal(rowText(actual, row), rowText(expected, row), `row ${row}`);
-  }
-  assert.ok(sameScreenButClock(actual, expected), 'characters, attributes and cursor');
-}
-
-// A palette item, then a stroke along row 12 of the map.
-const PAINT = [{ click: [72, 6] }, { drag: [10, 12, 20] }];
-const SAVE = [{ key: 'F2' }, { key: 'Enter' }, { key: 'y' }];
+const web = sharedBrowser();
+const withPage = web.open;
 
 test('the first frame is the native renderer\'s picture of the same screen', async () => {
   const reference = runReference();
@@ -213,21 +181,6 @@ test('a press outside the canvas does nothing', async () => {
 
 describe('a file from the user\'s computer', () => {
   // One level changed, so that the open shows in the level panel's name.
-  function levelsNamed(name) {
-    const bytes = Buffer.from(SAMPLE);
-    bytes.fill(0x20, 1446, 1446 + 23);
-    bytes.write(name, 1446, 'latin1');
-    return bytes;
-  }
-
-  async function handOver(page, name, buffer) {
-    await page.evaluate(() => { window.showOpenFilePicker = undefined; });
-    const chooser = page.waitForEvent('filechooser');
-    await page.click('#open');
-    await (await chooser).setFiles({ name, mimeType: 'application/octet-stream', buffer });
-    await settle(page);
-  }
-
   test('is copied under its own name and opened', async () => {
     await withPage(async (page) => {
       const bytes = levelsNamed('HANDED OVER');

@@ -7,6 +7,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import { after, before } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
@@ -99,6 +100,39 @@ export async function withPage(browser, url, body, options) {
   }
 }
 
+// The served site and one Chromium for the tests of a file: started before
+// the first, closed after the last.  open(body, options) is withPage on them.
+export function sharedBrowser() {
+  const shared = {
+    site: null,
+    browser: null,
+    open: (body, options) => withPage(shared.browser, shared.site.url, body, options),
+  };
+  before(async () => {
+    shared.site = await serveSite();
+    shared.browser = await launchBrowser();
+  });
+  after(async () => {
+    await shared.browser?.close();
+    shared.site?.server.close();
+  });
+  return shared;
+}
+
+// Rows 1 to 24 compared one by one for a readable failure, then the whole
+// screen and the cursor but for the clock.
+export function assertSameScreen(actual, expected) {
+  for (let row = 1; row <= 24; ++row) {
+    assert.equal(rowText(actual, row), rowText(expected, row), `row ${row}`);
+  }
+  assert.ok(sameScreenButClock(actual, expected), 'characters, attributes and cursor');
+}
+
+// A palette item, then a stroke along row 12 of the map.
+export const PAINT = [{ click: [72, 6] }, { drag: [10, 12, 20] }];
+// F2, the file name as offered, and yes to writing it.
+export const SAVE = [{ key: 'F2' }, { key: 'Enter' }, { key: 'y' }];
+
 export async function canvasPixels(page) {
   const data = await page.evaluate(() => {
     const image = window.krontvixImage;
@@ -133,6 +167,24 @@ export async function pageFile(page, dosPath) {
 // The whole screen's characters, a line a row.
 export function screenText(screen) {
   return Array.from({ length: 25 }, (_, i) => rowText(screen, i + 1)).join('\n');
+}
+
+// The sample levels with level 1 renamed, so that its record is known.
+export function levelsNamed(name) {
+  const bytes = Buffer.from(SAMPLE);
+  bytes.fill(0x20, 1446, 1446 + 23);
+  bytes.write(name, 1446, 'latin1');
+  return bytes;
+}
+
+// A file from the user's computer through the page's Open button and the
+// browser's file chooser (the picker of the File System Access API hidden).
+export async function handOver(page, name, buffer) {
+  await page.evaluate(() => { window.showOpenFilePicker = undefined; });
+  const chooser = page.waitForEvent('filechooser');
+  await page.click('#open');
+  await (await chooser).setFiles({ name, mimeType: 'application/octet-stream', buffer });
+  await settle(page);
 }
 
 // The bytes of a download.
@@ -175,15 +227,22 @@ const KEYS = {
 // toCol]} along a row.
 export async function playInPage(page, steps) {
   const box = await page.locator('#screen').boundingBox();
+  await playSteps(page, box, steps, { pause: (ms) => page.waitForTimeout(ms), settle: () => settle(page) });
+}
+
+// The steps with the page's mouse and keyboard, whose calls Playwright and
+// Puppeteer share: box is the canvas on the page, key(name) the driver's
+// name of a step's key, pause(ms) a wait, and settle() follows each step.
+export async function playSteps(page, box, steps, { key = (name) => name, pause, settle: settled }) {
   const at = (col, row) => [box.x + ((col - 0.5) * box.width) / 80, box.y + ((row - 0.5) * box.height) / 25];
   for (const step of steps) {
     if (step.key) {
-      await page.keyboard.press(step.key);
+      await page.keyboard.press(key(step.key));
     } else if (step.click || step.rightClick) {
       const button = step.click ? 'left' : 'right';
       await page.mouse.move(...at(...(step.click || step.rightClick)));
       await page.mouse.down({ button });
-      await page.waitForTimeout(50);
+      await pause(50);
       await page.mouse.up({ button });
     } else if (step.drag) {
       const [from, row, to] = step.drag;
@@ -191,11 +250,11 @@ export async function playInPage(page, steps) {
       await page.mouse.down();
       for (let col = from + 1; col <= to; ++col) {
         await page.mouse.move(...at(col, row));
-        await page.waitForTimeout(20);
+        await pause(20);
       }
       await page.mouse.up();
     }
-    await settle(page);
+    await settled();
   }
 }
 

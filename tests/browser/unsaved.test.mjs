@@ -2,55 +2,19 @@
 // changes, the question before the page goes, keys whatever has the focus,
 // two pages on the same storage, and the copies kept at the end.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 
 import {
-  SAMPLE, downloadBytes, launchBrowser, newContext, openPage, pageFile, playInPage, rowText, runReference,
-  sameScreenButClock, screenBytes, serveSite, settle, withPage,
+  PAINT, SAMPLE, SAVE, assertSameScreen, downloadBytes, handOver, levelsNamed, newContext, openPage, pageFile,
+  playInPage, rowText, runReference, screenBytes, settle, sharedBrowser,
 } from './support.mjs';
 
-let site;
-let browser;
+const web = sharedBrowser();
+const { open } = web;
 
-before(async () => {
-  site = await serveSite();
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  site?.server.close();
-});
-
-const open = (body, options) => withPage(browser, site.url, body, options);
-
-function assertSameScreen(actual, expected) {
-  for (let row = 1; row <= 24; ++row) {
-    assert.equal(rowText(actual, row), rowText(expected, row), `row ${row}`);
-  }
-  assert.ok(sameScreenButClock(actual, expected), 'characters, attributes and cursor');
-}
-
-const PAINT = [{ click: [72, 6] }, { drag: [10, 12, 20] }];
-const SAVE = [{ key: 'F2' }, { key: 'Enter' }, { key: 'y' }];
 const unsaved = (page) => page.evaluate(() => Module._krontvix_unsaved());
 const copyFolders = (page) => page.evaluate(() =>
   Module.FS.readdir('/state/krontvix').filter((n) => /^\d{8}-\d{6}/.test(n)).sort());
-
-async function handOver(page, name, buffer) {
-  await page.evaluate(() => { window.showOpenFilePicker = undefined; });
-  const chooser = page.waitForEvent('filechooser');
-  await page.click('#open');
-  await (await chooser).setFiles({ name, mimeType: 'application/octet-stream', buffer });
-  await settle(page);
-}
-
-function levelsNamed(name) {
-  const bytes = Buffer.from(SAMPLE);
-  bytes.fill(0x20, 1446, 1446 + 23);
-  bytes.write(name, 1446, 'latin1');
-  return bytes;
-}
 
 test('a file from the computer opened over changes: a copy first, one undo step, and the file itself unchanged', async () => {
   const painted = runReference([...PAINT, ...SAVE]).files['LEVELS.DAT'];
@@ -75,9 +39,9 @@ test('a file from the computer opened over changes: a copy first, one undo step,
 });
 
 test('the page asks before it goes while work is unsaved, and only then', async () => {
-  const context = await newContext(browser);
+  const context = await newContext(web.browser);
   try {
-    const page = await openPage(context, site.url);
+    const page = await openPage(context, web.site.url);
     const asked = [];
     page.on('dialog', (dialog) => {
       asked.push(dialog.type());
@@ -100,14 +64,14 @@ test('the page asks before it goes while work is unsaved, and only then', async 
 
 test('a page that went without a word: its working copy is offered at the next load', async () => {
   const painted = runReference([...PAINT, ...SAVE]).files['LEVELS.DAT'];
-  const context = await newContext(browser);
+  const context = await newContext(web.browser);
   try {
-    const gone = await openPage(context, site.url);
+    const gone = await openPage(context, web.site.url);
     await playInPage(gone, PAINT);
     await gone.waitForTimeout(7000);  // within 5 s of a change, then stored
     await gone.close({ runBeforeUnload: false });
 
-    const page = await openPage(context, site.url);
+    const page = await openPage(context, web.site.url);
     await settle(page);
     const screen = await screenBytes(page);
     const text = Array.from({ length: 25 }, (_, i) => rowText(screen, i + 1)).join('\n');
@@ -143,10 +107,10 @@ test('after a click beside the canvas, keys still go to the editor', async () =>
 test('two pages on the same storage: the second says so, and neither undoes the other\'s saves', async () => {
   const newFile = runReference([...PAINT, { key: 'F2' }, ...[...'new.dat'].map((key) => ({ key })), { key: 'Enter' }]);
   const levels = runReference([...PAINT, ...SAVE]).files['LEVELS.DAT'];
-  const context = await newContext(browser);
+  const context = await newContext(web.browser);
   try {
-    const first = await openPage(context, site.url);
-    const second = await openPage(context, site.url);
+    const first = await openPage(context, web.site.url);
+    const second = await openPage(context, web.site.url);
     await second.locator('#notice').filter({ hasText: 'open in another tab' }).waitFor();
     assert.equal(first.errors.length + second.errors.length, 0);
 
@@ -156,7 +120,7 @@ test('two pages on the same storage: the second says so, and neither undoes the 
     await first.close();
     await second.close();
 
-    const third = await openPage(context, site.url);
+    const third = await openPage(context, web.site.url);
     assert.ok((await pageFile(third, '/c/NEW.DAT')).equals(newFile.files['NEW.DAT']), 'the second page\'s save');
     assert.ok((await pageFile(third, '/c/LEVELS.DAT')).equals(levels), 'the first page\'s save');
   } finally {
@@ -165,12 +129,12 @@ test('two pages on the same storage: the second says so, and neither undoes the 
 });
 
 test('a second page does not take the first one\'s working copy for work of a page that went', async () => {
-  const context = await newContext(browser);
+  const context = await newContext(web.browser);
   try {
-    const first = await openPage(context, site.url);
+    const first = await openPage(context, web.site.url);
     await playInPage(first, PAINT);
     await first.waitForTimeout(7000);  // the first page's working copy is stored
-    const second = await openPage(context, site.url);
+    const second = await openPage(context, web.site.url);
     await settle(second);
     const screen = await screenBytes(second);
     const text = Array.from({ length: 25 }, (_, i) => rowText(screen, i + 1)).join('\n');
@@ -183,9 +147,9 @@ test('a second page does not take the first one\'s working copy for work of a pa
 });
 
 test('after Escape: "Start again" and the kept copy; a copy the program removes goes from the page\'s storage', async () => {
-  const context = await newContext(browser);
+  const context = await newContext(web.browser);
   try {
-    const page = await openPage(context, site.url);
+    const page = await openPage(context, web.site.url);
     await playInPage(page, PAINT);
     const downloaded = page.waitForEvent('download');
     await page.keyboard.press('Escape');

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/module.h"
+
 namespace platform {
 
 // Where the program's own files (KRONTVIX.FNT, FONT.FNT, KRONTVIX.HLP) are
@@ -70,9 +72,25 @@ const char* file_kind_text(unsigned mode);
 
 // Loads a module of the program (a shared library beside the executable in
 // a build, in its module directory once installed) and gives the address
-// of its entry, or null and the reason, which names the module as `what`
-// ("window module").  The module stays loaded.
-void* load_program_module(const char* what, const char* file_name, const char* entry, std::string& error);
+// of its entry, or null and the reason, which names the module by its
+// `what`.  The module stays loaded.
+void* load_program_module(const ModuleName& module, std::string& error);
+
+// The module's table, which its entry returns; null and the reason where
+// the module cannot be loaded or its table is of another interface.
+template <class Table>
+const Table* load_module_table(const ModuleName& module, std::string& error) {
+    void* address = load_program_module(module, error);
+    if (address == nullptr) {
+        return nullptr;
+    }
+    const Table* table = reinterpret_cast<const Table* (*)()>(address)();
+    if (table == nullptr || table->interface != module.interface) {
+        error = std::string(module.file) + " is a " + module.what + " of another build";
+        return nullptr;
+    }
+    return table;
+}
 
 // The user's state directory for recovery copies: $XDG_STATE_HOME/krontvix
 // when XDG_STATE_HOME is an absolute path, else ~/.local/state/krontvix;

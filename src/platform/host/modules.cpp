@@ -16,12 +16,10 @@
 
 namespace platform {
 
-void* load_program_module(const char* what, const char* file_name, const char* entry, std::string& error) {
+void* load_program_module(const ModuleName& module, std::string& error) {
 #ifdef __EMSCRIPTEN__
     // The page is one module; it loads no others.
-    (void)what;
-    (void)file_name;
-    (void)entry;
+    (void)module;
     error = "the page loads no modules";
     return nullptr;
 #else
@@ -32,12 +30,12 @@ void* load_program_module(const char* what, const char* file_name, const char* e
         return nullptr;
     }
     const std::filesystem::path dir = exe.parent_path();
-    std::filesystem::path file = dir / file_name;
+    std::filesystem::path file = dir / module.file;
     if (!std::filesystem::exists(file, ec)) {
-        file = (dir / KRONTVIX_MODULE_FROM_BIN / file_name).lexically_normal();
+        file = (dir / KRONTVIX_MODULE_FROM_BIN / module.file).lexically_normal();
     }
     if (!std::filesystem::exists(file, ec)) {
-        error = std::string("the ") + what + " " + file.string() + " is not installed";
+        error = std::string("the ") + module.what + " " + file.string() + " is not installed";
         return nullptr;
     }
     // An absolute path: dlopen searches nothing else.
@@ -47,9 +45,9 @@ void* load_program_module(const char* what, const char* file_name, const char* e
         error = why != nullptr ? why : "cannot load " + file.string();
         return nullptr;
     }
-    void* address = dlsym(handle, entry);
+    void* address = dlsym(handle, module.entry);
     if (address == nullptr) {
-        error = file.string() + " has no entry " + entry;
+        error = file.string() + " has no entry " + module.entry;
         dlclose(handle);
     }
     return address;

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr platform::render::PngModule png_module{platform::render::PNG_MODULE_INTERFACE,
+constexpr platform::render::PngModule png_module{platform::render::PNG_MODULE.interface,
                                                  platform::render::encode_png};
 
 }  // namespace

@@ -6,14 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/module.h"
+
 namespace platform::render {
 
-// Changes whenever the table changes, so that a module of another build is
-// refused instead of called.
-constexpr int PNG_MODULE_INTERFACE = 1;
-
-constexpr const char* PNG_MODULE_FILE = "krontvix-png.so";
-constexpr const char* PNG_MODULE_ENTRY = "krontvix_png_module";
+constexpr ModuleName PNG_MODULE{"PNG module", "krontvix-png.so", "krontvix_png_module", 1};
 
 struct PngModule {
     int interface;

@@ -7,7 +7,7 @@
 namespace {
 
 const platform::window::WindowModule entry_points{
-    platform::window::MODULE_INTERFACE,
+    platform::window::WINDOW_MODULE.interface,
     platform::window::display_available,
     platform::window::open_backend,
 };

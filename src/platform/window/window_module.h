@@ -7,16 +7,12 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/module.h"
 
 namespace platform::window {
 
-// Changes whenever the table or the contract in backend.h changes, so that a
-// module of another build is refused instead of called.
-constexpr int MODULE_INTERFACE = 1;
-
-// The module's file, and the function in it that returns the table.
-constexpr const char* MODULE_FILE = "krontvix-window.so";
-constexpr const char* MODULE_ENTRY = "krontvix_window_module";
+// Its interface changes with the contract in backend.h too.
+constexpr ModuleName WINDOW_MODULE{"window module", "krontvix-window.so", "krontvix_window_module", 1};
 
 struct WindowModule {
     int interface;

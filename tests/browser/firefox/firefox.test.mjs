@@ -7,62 +7,28 @@ import fs from 'node:fs';
 import { test } from 'node:test';
 import puppeteer from 'puppeteer-core';
 
-import { rowText, runReference, sameScreenButClock, serveSite } from '../support.mjs';
+import {
+  PAINT, SAVE, assertSameScreen, playSteps, runReference, screenBytes, serveSite,
+} from '../support.mjs';
 
 const FIREFOX = process.env.KRONTVIX_FIREFOX || '/usr/bin/firefox-esr';
 const missing = fs.existsSync(FIREFOX) ? false : `no ${FIREFOX} (apt-get install firefox-esr)`;
 
-const PAINT = [{ click: [72, 6] }, { drag: [10, 12, 20] }];
 const HELP = [{ key: 'F1' }];
 const CLOSE_HELP = [{ key: 'Escape' }];
-const SAVE = [{ key: 'F2' }, { key: 'Enter' }, { key: 'y' }];
 // Where the clock is drawn in the 640 x 400 image: the page shows the real
 // time, the reference a fixed one.
 const CLOCK = { x0: 74 * 8, x1: 79 * 8, y0: 24 * 16, y1: 25 * 16 };
-
-async function screen(page) {
-  const data = await page.evaluate(() => {
-    const at = Module._krontvix_screen();
-    const cursor = Module._krontvix_cursor();
-    return [...Module.HEAPU8.subarray(at, at + 4000), cursor & 0xff, (cursor >> 8) & 0xff, cursor >> 16];
-  });
-  return Buffer.from(data);
-}
-
-function assertSameScreen(actual, expected) {
-  for (let row = 1; row <= 24; ++row) {
-    assert.equal(rowText(actual, row), rowText(expected, row), `row ${row}`);
-  }
-  assert.ok(sameScreenButClock(actual, expected), 'characters, attributes and cursor');
-}
 
 async function play(page, steps) {
   const box = await page.evaluate(() => {
     const r = document.getElementById('screen').getBoundingClientRect();
     return { x: r.left, y: r.top, width: r.width, height: r.height };
   });
-  const at = (col, row) => [box.x + ((col - 0.5) * box.width) / 80, box.y + ((row - 0.5) * box.height) / 25];
   const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-  for (const step of steps) {
-    if (step.key) {
-      await page.keyboard.press(step.key === 'y' ? 'KeyY' : step.key);
-    } else if (step.click) {
-      await page.mouse.move(...at(...step.click));
-      await page.mouse.down();
-      await pause(50);
-      await page.mouse.up();
-    } else if (step.drag) {
-      const [from, row, to] = step.drag;
-      await page.mouse.move(...at(from, row));
-      await page.mouse.down();
-      for (let col = from + 1; col <= to; ++col) {
-        await page.mouse.move(...at(col, row));
-        await pause(20);
-      }
-      await page.mouse.up();
-    }
-    await pause(300);
-  }
+  await playSteps(page, box, steps, {
+    key: (name) => (name === 'y' ? 'KeyY' : name), pause, settle: () => pause(300),
+  });
 }
 
 test('Firefox: the page loads and draws, a click paints, F1 opens the help, a save downloads', { skip: missing }, async () => {
@@ -98,9 +64,9 @@ test('Firefox: the page loads and draws, a click paints, F1 opens the help, a sa
     assert.equal(differing, 0, 'pixels that differ from the native first frame');
 
     await play(page, PAINT);
-    assertSameScreen(await screen(page), painted.screen);
+    assertSameScreen(await screenBytes(page), painted.screen);
     await play(page, HELP);
-    assertSameScreen(await screen(page), help.screen);
+    assertSameScreen(await screenBytes(page), help.screen);
     await play(page, CLOSE_HELP);
 
     // The download: the link the page clicks, and the bytes behind it.

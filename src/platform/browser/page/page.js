@@ -392,6 +392,26 @@
   function isTouch(event) {
     return event.pointerType === 'touch' || event.pointerType === 'pen';
   }
+  // A mouse reports its cell, its buttons and the modifiers; a drag that
+  // leaves the canvas reports the nearest cell.
+  function reportMouse(event) {
+    const [col, row] = cellOf(event);
+    report(col, row, event.buttons, modifiers(event));
+  }
+  // A move or a lift: the finger or pen of the touch under way takes its
+  // step, any other touch is passed over, and a mouse reports.
+  function pointerEvent(event, touchStep) {
+    if (!running) {
+      return;
+    }
+    if (isTouch(event)) {
+      if (touch && touch.id === event.pointerId) {
+        touchStep(event);
+      }
+      return;
+    }
+    reportMouse(event);
+  }
   canvas.addEventListener('pointerdown', (event) => {
     event.preventDefault();
     canvas.focus();
@@ -409,37 +429,11 @@
       }
       return;
     }
-    // A drag that leaves the canvas reports the nearest cell.
-    const [col, row] = cellOf(event);
-    report(col, row, event.buttons, modifiers(event));
+    reportMouse(event);
   });
   // With the pointer captured at a press, a drag goes on outside the canvas.
-  canvas.addEventListener('pointermove', (event) => {
-    if (!running) {
-      return;
-    }
-    if (isTouch(event)) {
-      if (touch && touch.id === event.pointerId) {
-        touchMove(event);
-      }
-      return;
-    }
-    const [col, row] = cellOf(event);
-    report(col, row, event.buttons, modifiers(event));
-  });
-  const pointerUp = (event) => {
-    if (!running) {
-      return;
-    }
-    if (isTouch(event)) {
-      if (touch && touch.id === event.pointerId) {
-        touchUp(event);
-      }
-      return;
-    }
-    const [col, row] = cellOf(event);
-    report(col, row, event.buttons, modifiers(event));
-  };
+  canvas.addEventListener('pointermove', (event) => pointerEvent(event, touchMove));
+  const pointerUp = (event) => pointerEvent(event, touchUp);
   canvas.addEventListener('pointerup', pointerUp);
   canvas.addEventListener('pointercancel', pointerUp);
   // The pointer's cell is drawn plain once the pointer has gone.
