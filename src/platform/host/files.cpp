@@ -297,8 +297,11 @@ bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == 
 bool hash_file(int fd, std::uint64_t& hash) {
     std::array<char, 65536> buffer{};
     hash = host::HASH_START;
+    // Bytes short of a whole hash step wait at the buffer's start for the
+    // next read, so a short read gives the same hash as one whole read.
+    std::size_t held = 0;
     for (off_t at = 0;;) {
-        const ssize_t n = pread(fd, buffer.data(), buffer.size(), at);
+        const ssize_t n = pread(fd, buffer.data() + held, buffer.size() - held, at);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -306,9 +309,14 @@ bool hash_file(int fd, std::uint64_t& hash) {
             return false;
         }
         if (n == 0) {
+            hash = host::hash_bytes(buffer.data(), held, hash);
             return true;
         }
-        hash = host::hash_bytes(buffer.data(), static_cast<std::size_t>(n), hash);
+        const std::size_t have = held + static_cast<std::size_t>(n);
+        const std::size_t whole = have - have % host::HASH_STEP;
+        hash = host::hash_bytes(buffer.data(), whole, hash);
+        held = have - whole;
+        std::memmove(buffer.data(), buffer.data() + whole, held);
         at += n;
     }
 }

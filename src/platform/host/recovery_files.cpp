@@ -317,8 +317,18 @@ bool host::read_small_file(const std::string& path, std::string& text) {
 }
 
 std::uint64_t host::hash_bytes(const void* data, std::size_t size, std::uint64_t hash) {
+    // One multiply per word rather than per byte: the files read at start
+    // are hashed before the first frame, so this is on its path.
+    constexpr std::uint64_t PRIME = 0x9e3779b97f4a7c15ULL;
     const auto* bytes = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < size; ++i) {
+    std::size_t i = 0;
+    for (; i + HASH_STEP <= size; i += HASH_STEP) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes + i, HASH_STEP);
+        hash = (hash ^ word) * PRIME;
+        hash = (hash << 29) | (hash >> 35);
+    }
+    for (; i < size; ++i) {
         hash = (hash ^ bytes[i]) * 0x100000001b3ULL;
     }
     return hash;

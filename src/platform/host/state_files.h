@@ -28,7 +28,10 @@ std::string record_value(const std::string& record, std::string_view key);
 // The whole of a small file, or false.
 bool read_small_file(const std::string& path, std::string& text);
 
-// A 64-bit FNV-1a hash of bytes, continued from `hash`.
+// A 64-bit hash of bytes, continued from `hash`: eight bytes a step, then
+// the tail byte by byte, so that pieces whose sizes are multiples of
+// HASH_STEP (all but the last) give the hash of the whole.
+constexpr std::size_t HASH_STEP = 8;
 constexpr std::uint64_t HASH_START = 0xcbf29ce484222325ULL;
 std::uint64_t hash_bytes(const void* data, std::size_t size, std::uint64_t hash = HASH_START);
 
