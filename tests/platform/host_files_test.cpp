@@ -1,6 +1,9 @@
 // The host's file services: DOS names, reading, the all-or-nothing save,
 // planned failures and the data directory of the program's own files.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -178,6 +181,44 @@ TEST_F(HostFiles, OpenForWritingWithoutWritesLeavesTheFileAlone) {
     EXPECT_EQ(info("levels.dat").st_ino, inode);
     EXPECT_EQ(get("levels.dat"), "0123456789");
     EXPECT_EQ(entries(), std::vector<std::string>{"levels.dat"});
+}
+
+// A file written again with the bytes it had is no change, whatever its
+// size against the hash's step and the read buffer; one byte more or
+// different anywhere is.
+TEST_F(HostFiles, AFileWrittenAgainIsChangedOnlyWhenItsBytesDiffer) {
+    const timespec long_ago[2] = {{1000000, 0}, {1000000, 0}};
+    for (const std::size_t size : {std::size_t{10}, std::size_t{65536}, std::size_t{65541}, std::size_t{170499}}) {
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) {
+            bytes[i] = static_cast<char>(i * 7 % 251);
+        }
+        std::string last = bytes;
+        last.back() = static_cast<char>(last.back() ^ 1);
+        const struct {
+            const char* what;
+            std::string content;
+            bool changed;
+        } rows[] = {
+            {"the same bytes", bytes, false},
+            {"the last byte different", last, true},
+            {"the first byte different", std::string(1, static_cast<char>(bytes[0] ^ 1)) + bytes.substr(1), true},
+            {"one byte more", bytes + "x", true},
+        };
+        for (const auto& row : rows) {
+            put("data.dat", bytes);
+            const std::int16_t r = file_open("DATA.DAT", OPEN_READ);
+            ASSERT_GE(r, 0);
+            EXPECT_EQ(read_all(r).size(), size);
+            ASSERT_TRUE(file_close(r));
+            put("data.dat", row.content);
+            ASSERT_EQ(utimensat(AT_FDCWD, "data.dat", long_ago, 0), 0);
+            const std::int16_t w = file_open("DATA.DAT", OPEN_WRITE);
+            ASSERT_GE(w, 0);
+            EXPECT_EQ(file_changed_on_disk(w), row.changed) << size << " bytes, " << row.what;
+            EXPECT_TRUE(file_close(w));
+        }
+    }
 }
 
 TEST_F(HostFiles, WritesReplaceTheFileOnCloseKeepingOldBytesAndPermissions) {
