@@ -57,7 +57,21 @@ describe('the screen takes the largest 8:5 area of the page, every pixel sharp',
         // that cell's colours in the program's image (no blend of two).
         await page.evaluate(() => document.activeElement.blur());  // the focus ring is no part of the image
         await settle(page);
-        const shot = await page.screenshot();
+        // The clock's colon may blink while the screenshot is taken: take
+        // it again until the program's image is the same before and after.
+        const imageText = () => page.evaluate(() => {
+          const data = window.krontvixImage.getContext('2d').getImageData(0, 0, 640, 400).data;
+          let hash = 0;
+          for (let i = 0; i < data.length; ++i) hash = (Math.imul(hash, 31) + data[i]) | 0;
+          return hash;
+        });
+        let shot;
+        for (let tries = 0; ; ++tries) {
+          const before = await imageText();
+          shot = await page.screenshot();
+          if ((await imageText()) === before) break;
+          assert.ok(tries < 5, 'the program\'s image kept changing while the screenshot was taken');
+        }
         const place = [Math.round(device(shape.left)), Math.round(device(shape.top)), shape.width, shape.height];
         const result = await page.evaluate(async ([png, [left, top, W, H]]) => {
           const bitmap = await createImageBitmap(new Blob([Uint8Array.from(atob(png), (c) => c.charCodeAt(0))]));
