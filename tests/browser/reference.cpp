@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -122,6 +123,21 @@ int main(int argc, char** argv) {
         return 2;
     }
     platform::reset_state();
+    // A state folder of its own, gone at the end: the run's working copy
+    // is never left among the user's.
+    std::string state = (std::filesystem::temp_directory_path() / "krontvix-reference-XXXXXX").string();
+    if (mkdtemp(state.data()) == nullptr) {
+        std::cerr << "krontvix_web_reference: no state folder\n";
+        return 2;
+    }
+    platform::set_state_directory(state.c_str());
+    struct RemoveState {
+        const std::string& path;
+        ~RemoveState() {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } remove_state{state};
     FirstFrameWatch watch(backend);
     platform::install_backend(&watch);
     char name[] = "krontvix";

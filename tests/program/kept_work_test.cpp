@@ -323,4 +323,42 @@ TEST_F(KeptWork, ASecondEditorOnTheFileIsToldAndGoesOn) {
     EXPECT_TRUE(std::filesystem::exists(working_dir() + "/1-other.rec")) << "the other editor's record stays";
 }
 
+
+// Records of other files: one of a gone editor that left no work goes at
+// the next start (else every start reads it again); one with work, one of
+// a running editor and one of another machine stay.
+TEST_F(KeptWork, AGoneEditorsRecordWithoutWorkGoesWhateverItsFile) {
+    const struct {
+        const char* run;
+        bool running;  // the parent's pid and start, or the parent's pid with another start
+        const char* host;  // empty: this machine
+        bool data;
+        bool stays;
+    } rows[] = {
+        {"1-gone", false, "", false, false},
+        {"2-gone-with-work", false, "", true, true},
+        {"3-running", true, "", false, true},
+        {"4-elsewhere", false, "another-machine", false, true},
+    };
+    const std::string working = working_dir();
+    std::filesystem::create_directories(working);
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    for (const auto& row : rows) {
+        std::ofstream(working + "/" + row.run + ".rec")
+            << "krontvix working copy\npid " << getppid() << "\nstart " << (row.running ? 0 : 1) << "\nhost "
+            << (*row.host != '\0' ? row.host : host) << "\norigin /nowhere/ELSE.DAT\n";
+        if (row.data) {
+            std::ofstream(working + "/" + row.run + ".dat") << "work";
+        }
+    }
+    run_then_quit([] {});
+    for (const auto& row : rows) {
+        EXPECT_EQ(std::filesystem::exists(working + "/" + row.run + ".rec"), row.stays) << row.run;
+        if (row.data) {
+            EXPECT_TRUE(std::filesystem::exists(working + "/" + row.run + ".dat")) << row.run;
+        }
+    }
+}
+
 }  // namespace

@@ -268,10 +268,13 @@ std::string host::record_text(std::string_view text) {
 }
 
 std::string host::record_value(const std::string& record, std::string_view key) {
-    std::istringstream lines(record);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.size() > key.size() && line.compare(0, key.size(), key) == 0 && line[key.size()] == ' ') {
+    const std::string_view text(record);
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        end = end == std::string_view::npos ? text.size() : end;
+        const std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        if (line.size() > key.size() && line.substr(0, key.size()) == key && line[key.size()] == ' ') {
             std::string value;
             for (std::size_t i = key.size() + 1; i < line.size(); ++i) {
                 if (line[i] == '\\' && i + 1 < line.size()) {

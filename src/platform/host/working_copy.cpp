@@ -227,6 +227,11 @@ void remove_run(const std::string& run) {
     }
 }
 
+bool has_data(const std::string& run) {
+    struct stat data {};
+    return stat((working_directory() + "/" + run + ".dat").c_str(), &data) == 0;
+}
+
 bool read_exactly(const std::string& path, void* data, std::size_t size) {
     std::string bytes;
     if (!host::read_small_file(path, bytes) || bytes.size() != size) {
@@ -390,6 +395,11 @@ KeptWork look_for_kept_work(const char* name) {
     struct timespec newest_time {};
     for (const Record& r : other_records()) {
         if (r.origin != origin) {
+            // A gone editor of another file that left no unsaved work: its
+            // record only costs every later start a read.
+            if (!editor_running(r.pid, r.start, r.host) && !has_data(r.run)) {
+                remove_run(r.run);
+            }
             continue;
         }
         if (editor_running(r.pid, r.start, r.host)) {
