@@ -152,6 +152,9 @@ std::filesystem::path find_data_directory() {
         }
     }
     const std::filesystem::path chosen = best != nullptr ? *best : places.back();
+    if (best_count == static_cast<int>(std::size(program_files))) {
+        return chosen;  // none is missing
+    }
     std::error_code ec;
     for (const char* name : program_files) {
         if (!std::filesystem::is_regular_file(name, ec) && !std::filesystem::is_regular_file(chosen / name, ec)) {
