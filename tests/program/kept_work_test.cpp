@@ -323,7 +323,6 @@ TEST_F(KeptWork, ASecondEditorOnTheFileIsToldAndGoesOn) {
     EXPECT_TRUE(std::filesystem::exists(working_dir() + "/1-other.rec")) << "the other editor's record stays";
 }
 
-
 // Records of other files: one of a gone editor that left no work goes at
 // the next start (else every start reads it again); one with work, one of
 // a running editor and one of another machine stay.
