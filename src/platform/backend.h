@@ -65,6 +65,10 @@ void deliver_key(const KeyEvent& key);
 // call from a signal handler.
 void request_end() noexcept;
 bool end_requested();
+// The host's display is gone: the program ends its own way at once, from
+// inside the call that found it gone (its unsaved work kept as at any end).
+// Returns only when the program is ending already.
+void end_now();
 // Every report is queued up to a bound that no hand reaches in one burst
 // (a lagging link bunches them); past it the newest motion reports are
 // dropped, never a press or a release.

@@ -497,6 +497,10 @@ void report_line(const char* text) {
 
 void request_end() noexcept { end_request_pending = 1; }
 bool end_requested() { return end_request_pending != 0; }
+void end_now() {
+    request_end();
+    take_end_request();
+}
 void set_end_request_handler(EndRequestHandler handler) { state.end_handler = handler; }
 
 void end_program(int exit_code) {

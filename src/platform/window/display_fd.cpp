@@ -17,6 +17,7 @@ namespace platform::window {
 int display_connection_fd(SDL_Window* window);
 bool send_rects_without_waiting(SDL_Window* window, SDL_Surface* surface, const SDL_Rect* rects, int count);
 void forget_x_window();
+void on_display_lost(void (*lost)());
 
 int display_connection_fd(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -112,9 +113,32 @@ void forget_x_window() {
     }
     target = XTarget{};
 }
+
+namespace {
+
+void (*display_lost)() = nullptr;
+
+// Xlib ends the process once this returns: what must be done first is
+// done here, once.
+int lost_connection(Display*) {
+    void (*lost)() = display_lost;
+    display_lost = nullptr;
+    if (lost != nullptr) {
+        lost();
+    }
+    return 0;
+}
+
+}  // namespace
+
+void on_display_lost(void (*lost)()) {
+    display_lost = lost;
+    XSetIOErrorHandler(lost_connection);
+}
 #else
 bool send_rects_without_waiting(SDL_Window*, SDL_Surface*, const SDL_Rect*, int) { return false; }
 void forget_x_window() {}
+void on_display_lost(void (*)()) {}
 #endif
 
 }  // namespace platform::window

@@ -37,6 +37,9 @@ int display_connection_fd(SDL_Window* window);
 bool send_rects_without_waiting(SDL_Window* window, SDL_Surface* surface, const SDL_Rect* rects, int count);
 // Lets go of what send_rects_without_waiting keeps of the window.
 void forget_x_window();
+// Where the display connection can break under the program (X11), `lost`
+// runs when it does, before the window library ends the process.
+void on_display_lost(void (*lost)());
 
 namespace {
 
@@ -65,6 +68,15 @@ std::size_t handled_signal_count() { return host::end_signals().size() + host::I
 int handled_signal(std::size_t i) {
     const std::vector<int>& ending = host::end_signals();
     return i < ending.size() ? ending[i] : host::IGNORED_SIGNALS[i - ending.size()];
+}
+
+// The display went away (the X server ended): nothing more is sent to it
+// or asked of it, and the program ends its own way at once, as when the
+// window is closed, keeping its unsaved work.
+bool display_gone = false;
+void end_without_display() {
+    display_gone = true;
+    end_now();
 }
 
 // ---------------------------------------------------------- SDL video ---
@@ -229,6 +241,7 @@ WindowBackend::WindowBackend(SDL_Window* window)
         action.sa_handler = i < host::end_signals().size() ? request_stop : SIG_IGN;
         sigaction(handled_signal(i), &action, &old_actions_[i]);
     }
+    on_display_lost(end_without_display);
 }
 
 WindowBackend::~WindowBackend() { close(); }
@@ -239,6 +252,10 @@ void WindowBackend::close() {
     }
     for (std::size_t i = 0; i < handled_signal_count(); ++i) {
         sigaction(handled_signal(i), &old_actions_[i], nullptr);
+    }
+    if (display_gone) {
+        window_ = nullptr;  // every call to the window library would end the process
+        return;
     }
     SDL_StopTextInput();
     SDL_FreeSurface(image_surface_);
@@ -252,6 +269,9 @@ void WindowBackend::close() {
 // ------------------------------------------------------------- display ---
 
 void WindowBackend::present() {
+    if (display_gone) {
+        return;
+    }
     const FrameInput frame = current_frame(font_.data(), blink_phase_at(SDL_GetTicks64() - blink_start_ms_));
     FramePainter::Changes changes;
     if (!painter_.paint(frame, changes) && !window_stale_) {
@@ -358,6 +378,9 @@ int WindowBackend::ms_to_change(std::uint64_t now) const {
 }
 
 void WindowBackend::pump_input(int timeout_ms, PumpReason) {
+    if (display_gone) {
+        return;
+    }
     std::uint64_t now = SDL_GetTicks64();
     // A key handed over now is there to be read: no sleep before it is.
     const int keys_before = pending_keys();

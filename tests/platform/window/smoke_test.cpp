@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -139,6 +140,14 @@ public:
     }
 
     const std::string& display() const { return display_; }
+    // The server ends as it would under a session that closes.
+    void stop() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+    }
 
 private:
     pid_t pid_ = -1;
@@ -286,6 +295,8 @@ protected:
         }
         return pid;
     }
+
+    void change_then_end_keeps_a_copy(const std::function<void()>& end_it);
 
     Xvfb xvfb_;
     std::filesystem::path dir_;
@@ -490,8 +501,11 @@ TEST_F(WindowSmoke, ProgramShowsItsWindowAndEnds) {
 
 // The window's close button after a change: the program ends with 0 and
 // leaves a recovery copy of the changed levels in the state directory.
-TEST_F(WindowSmoke, CloseButtonAfterAChangeKeepsARecoveryCopy) {
+// A change, then the program's end by `end_it` (the window still up):
+// the change is kept in one recovery copy and the program ends with 0.
+void WindowSmoke::change_then_end_keeps_a_copy(const std::function<void()>& end_it) {
 #ifndef KRONTVIX_TEST_XLIB
+    (void)end_it;
     GTEST_SKIP() << "built without Xlib: install Debian's libx11-dev to press the close button";
 #else
     if (!on_path("xdotool")) {
@@ -525,8 +539,9 @@ TEST_F(WindowSmoke, CloseButtonAfterAChangeKeepsARecoveryCopy) {
     ASSERT_EQ(run({"xdotool", "search", "--name", "^Krontvix$", "windowfocus", "--sync"}), 0);
     EXPECT_EQ(click(72, 6), 0);  // item 2, tile 2
     EXPECT_EQ(click(10, 5), 0);  // map cell (9, 4)
+    // Sooner than the working copy is written: only the end keeps the change.
     std::this_thread::sleep_for(500ms);
-    ASSERT_TRUE(send_close_request("Krontvix"));
+    end_it();
     const int code = wait_for_exit(pid, 5s);
     if (code < 0) {
         kill(pid, SIGKILL);
@@ -546,6 +561,16 @@ TEST_F(WindowSmoke, CloseButtonAfterAChangeKeepsARecoveryCopy) {
     ASSERT_EQ(bytes.size(), 170496u);
     EXPECT_EQ(bytes[4 * 60 + 9], 2);
 #endif
+}
+
+TEST_F(WindowSmoke, CloseButtonAfterAChangeKeepsARecoveryCopy) {
+    change_then_end_keeps_a_copy([] { ASSERT_TRUE(send_close_request("Krontvix")); });
+}
+
+// The X server ending under the window: the window library would end the
+// process at once; the program ends its own way first.
+TEST_F(WindowSmoke, TheDisplayGoingAwayAfterAChangeKeepsARecoveryCopy) {
+    change_then_end_keeps_a_copy([this] { xvfb_.stop(); });
 }
 
 // Keyboards of other layouts, as their users press the keys: Ctrl+Z and
