@@ -499,8 +499,6 @@ TEST_F(WindowSmoke, ProgramShowsItsWindowAndEnds) {
     }
 }
 
-// The window's close button after a change: the program ends with 0 and
-// leaves a recovery copy of the changed levels in the state directory.
 // A change, then the program's end by `end_it` (the window still up):
 // the change is kept in one recovery copy and the program ends with 0.
 void WindowSmoke::change_then_end_keeps_a_copy(const std::function<void()>& end_it) {
@@ -563,6 +561,7 @@ void WindowSmoke::change_then_end_keeps_a_copy(const std::function<void()>& end_
 #endif
 }
 
+// The window's close button after a change.
 TEST_F(WindowSmoke, CloseButtonAfterAChangeKeepsARecoveryCopy) {
     change_then_end_keeps_a_copy([] { ASSERT_TRUE(send_close_request("Krontvix")); });
 }
