@@ -50,9 +50,6 @@ struct WorkingCopy {
     bool data_on_disk = false;
     bool record_on_disk = false;
     bool record_flushed = false;
-    // The record that tells other editors of this one, written once the
-    // first screen is out (a start shows its screen first).
-    bool record_due = false;
     std::string run;     // this run's name in working/
     std::string origin;  // the host path the record names
     // The kept work look_for_kept_work told about.
@@ -336,10 +333,6 @@ int ms_to_working_copy() {
 }
 
 void keep_working_copy_when_due() {
-    if (work.record_due) {
-        work.record_due = false;
-        write_record(false);
-    }
     if (!work.pending || work.source == nullptr || now_ms() < due_time()) {
         return;
     }
@@ -386,7 +379,7 @@ KeptWork look_for_kept_work(const char* name) {
     if (origin != work.origin) {
         remove_data();  // the work of the file before is the program's to keep
         work.origin = origin;
-        work.record_due = true;
+        write_record(false);
     }
     if (work.recovering) {
         work.recovering = false;
