@@ -132,6 +132,31 @@ public:
     void send(const std::string& bytes) const {
         [[maybe_unused]] const ssize_t n = write(master_, bytes.data(), bytes.size());
     }
+    // Sends `bytes` that end the program (again every 200 ms) and waits up
+    // to a second for its end, reading what it writes meanwhile: the next start then finds
+    // what a start after a clean exit finds (no record or swap file of a
+    // killed editor).
+    void end_with(const std::string& bytes) {
+        const double give_up = now_ms() + 1000;
+        double next_send = 0;
+        while (now_ms() < give_up) {
+            if (now_ms() >= next_send) {
+                send(bytes);  // again after a while: a dialog takes the first Escape
+                next_send = now_ms() + 200;
+            }
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = -1;
+                return;
+            }
+            pollfd p{master_, POLLIN, 0};
+            if (poll(&p, 1, 10) > 0) {
+                char buffer[4096];
+                if (read(master_, buffer, sizeof buffer) <= 0) {
+                    usleep(1000);
+                }
+            }
+        }
+    }
     // Peak resident memory so far, in kB.
     long peak_kb() const {
         std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
@@ -192,7 +217,7 @@ struct Start {
 };
 
 // The editor started in `dir`; with `open_dialog`, F3 and Down after the
-// first frame.  Ends it with Escapes.
+// first frame.  Ends it with Escapes and waits for its end.
 Start run_editor(const std::string& program, const std::string& dir, bool open_dialog) {
     Start s;
     Pty pty({program, "--terminal"}, dir);
@@ -212,7 +237,7 @@ Start run_editor(const std::string& program, const std::string& dir, bool open_d
         s.list = t < 0 ? -1 : t - sent;
     }
     s.peak_kb = pty.peak_kb();
-    pty.send("\x1b");
+    pty.end_with("\x1b");
     return s;
 }
 
@@ -222,6 +247,8 @@ double run_other(const std::vector<std::string>& args, const std::string& dir) {
         return -1;
     }
     const double last = pty.settle();
+    // vim and nano both leave at these keys without saving.
+    pty.end_with(args[0] == "vim" ? "\x1b:qa!\r" : "\x18n");
     return last < 0 ? -1 : last - pty.started();
 }
 

@@ -28,11 +28,18 @@ endfunction()
 
 # The platform's shared part as a static library; data_dir is where the
 # program's own files are installed.
+# What it takes from the host's shared libraries (modules loaded at run
+# time, the user database) is a library of its own, NAME_shared_libraries,
+# which a program linked statically replaces by linking/static.cpp.
 function(krontvix_add_platform name src data_dir)
   krontvix_platform_sources(sources ${src})
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${src})
   target_compile_definitions(${name} PRIVATE KRONTVIX_DATA_INSTALL_DIR="${data_dir}")
+  add_library(${name}_shared_libraries STATIC ${src}/platform/host/linking/shared.cpp)
+  target_include_directories(${name}_shared_libraries PUBLIC ${src})
+  target_link_libraries(${name}_shared_libraries PUBLIC ${CMAKE_DL_LIBS})
+  target_link_libraries(${name} PUBLIC ${name}_shared_libraries)
 endfunction()
 
 # The VGA text renderer, the frame painter and the standard font (data/

@@ -30,6 +30,9 @@
 #ifndef KRONTVIX_DATA_INSTALL_DIR
 #define KRONTVIX_DATA_INSTALL_DIR "/usr/local/share/krontvix"
 #endif
+#ifndef KRONTVIX_DATA_FROM_MODULES
+#define KRONTVIX_DATA_FROM_MODULES "../../../share/krontvix"
+#endif
 
 namespace {
 
@@ -97,6 +100,8 @@ std::vector<std::filesystem::path> data_directory_candidates() {
     if (!ec) {
         places.push_back(exe.parent_path());
         places.push_back((exe.parent_path() / ".." / "share" / "krontvix").lexically_normal());
+        // The full program is installed beside the modules.
+        places.push_back((exe.parent_path() / KRONTVIX_DATA_FROM_MODULES).lexically_normal());
     }
     const std::filesystem::path configured = KRONTVIX_DATA_INSTALL_DIR;
     if (std::find(places.begin(), places.end(), configured) == places.end()) {
@@ -359,6 +364,12 @@ platform::Backend* open_backend(Choice choice, int& exit_code) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // What needs the host's shared libraries (the user database here, the
+    // window and the pictures below) is done by the full program when this
+    // one is linked without them; it takes over before anything is done.
+    if (platform::host::state_directory_asks_user_database()) {
+        platform::host::run_in_full_program(argv);
+    }
     if (tools::wants_level_tool(argc, argv)) {
         platform::set_data_directory(tools_data_directory().c_str());
         return tools::run_level_tool(argc, argv);
@@ -366,6 +377,10 @@ int main(int argc, char** argv) {
     Invocation invocation;
     if (const int code = read_options(argc, argv, invocation); code != GO_ON) {
         return code;
+    }
+    if (invocation.choice == Choice::WINDOW ||
+        (invocation.choice == Choice::AUTOMATIC && launcher::display_named())) {
+        platform::host::run_in_full_program(argv);
     }
     if (invocation.recovering) {
         if (const int code = recover(invocation.listing_copies, invocation.json, invocation.args); code >= 0) {

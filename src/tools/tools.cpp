@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "platform/host/host.h"
 #include "tools/arguments.h"
 #include "tools/runs.h"
 
@@ -56,6 +57,9 @@ int run_level_tool(int argc, char** argv) {
     Arguments args;
     if (!parse_arguments(argc, argv, args)) {
         return 2;
+    }
+    if (args.tool == Tool::RENDER) {
+        platform::host::run_in_full_program(argv);  // the PNG encoder is a shared library
     }
     switch (args.tool) {
     case Tool::LIST: return run_list(args);

@@ -99,7 +99,7 @@ protected:
         std::string input;          // standard input, through a pipe
         bool full_output = false;   // standard output is /dev/full
         bool terminal = false;      // standard output is a terminal
-        std::string env;            // NAME=VALUE set for the run
+        std::vector<std::string> env;  // NAME=VALUE set for the run
         std::string cwd;            // below the work directory
         std::string program = KRONTVIX_PROGRAM;
     };
@@ -127,7 +127,7 @@ protected:
             dup2(err, 2);
             close(in[1]);
             close(out[0]);
-            if (!how.env.empty()) putenv(const_cast<char*>(how.env.c_str()));
+            for (const std::string& setting : how.env) putenv(const_cast<char*>(setting.c_str()));
             std::vector<char*> argv;
             argv.push_back(const_cast<char*>(how.program.c_str()));
             for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -808,7 +808,7 @@ TEST_F(LevelTools, AFontHereThatIsNoFileIsPassedOver) {
 
 TEST_F(LevelTools, ThePngLibraryIsLoadedOnlyForAPicture) {
     Run traced;
-    traced.env = "LD_DEBUG=libs";
+    traced.env = {"LD_DEBUG=libs"};
     const struct {
         std::vector<std::string> args;
         bool loads;
@@ -822,6 +822,25 @@ TEST_F(LevelTools, ThePngLibraryIsLoadedOnlyForAPicture) {
         EXPECT_EQ(r.err.find("libpng") != std::string::npos, c.loads) << c.args[0];
         EXPECT_EQ(r.err.find("libz.so") != std::string::npos, c.loads) << c.args[0];
     }
+}
+
+// The program users start may be linked without the host's shared
+// libraries (the pictures above need them too): the user database and the
+// window are reached all the same.
+TEST_F(LevelTools, TheUserDatabaseAndTheWindowAreReachedFromTheProgram) {
+    // Without a home directory in the environment the recovery copies are
+    // looked for in the one of the user database: by a process that has
+    // the C library's shared part, the dynamic loader says.
+    Run homeless;
+    homeless.env = {"HOME=not/absolute", "XDG_STATE_HOME=", "LD_DEBUG=libs"};
+    const Result listed = run({"--recover", "--list"}, homeless);
+    EXPECT_EQ(listed.code, 0) << listed.err;
+    EXPECT_NE(listed.err.find("libc.so.6"), std::string::npos) << listed.err;
+    Run no_display;
+    no_display.env = {"DISPLAY=:9999", "WAYLAND_DISPLAY=/nonexistent-krontvix-display", "SDL_VIDEODRIVER=x11"};
+    const Result window = run({"--window"}, no_display);
+    EXPECT_EQ(window.code, 1);
+    EXPECT_EQ(window.err.rfind("krontvix: cannot open a window: ", 0), 0u) << window.err;
 }
 
 TEST_F(LevelTools, WithoutThePngModuleAPictureFailsAndNothingIsWritten) {

@@ -76,6 +76,34 @@ const char* file_kind_text(unsigned mode);
 // `what`.  The module stays loaded.
 void* load_program_module(const ModuleName& module, std::string& error);
 
+namespace host {
+
+// The program built with the host's shared libraries, beside the modules:
+// what the terminal's program linked statically hands the window and the
+// pictures to.
+inline constexpr const char* FULL_PROGRAM_FILE = "krontvix-full";
+
+// A part of the program installed beside the modules (beside the
+// executable in a build): its path, or false and "PATH is not installed".
+bool find_program_part(const char* file_name, std::string& path, std::string& error);
+
+// The module file's entry, loaded (null and the reason where it cannot be).
+void* open_module(const std::string& file, const char* entry, std::string& error);
+
+// The home directory the user database gives the user, or null.
+const char* home_of_user();
+// True when state_directory() has to ask the user database for the home
+// directory: neither XDG_STATE_HOME nor HOME is an absolute path.
+bool state_directory_asks_user_database();
+
+// Where this process cannot use the host's shared libraries (the terminal's
+// program linked statically), it becomes the full program with the same
+// arguments, `argv` as main had it; it returns only where it is the full
+// program already or that one is missing.  Called before anything is done.
+void run_in_full_program(char** argv);
+
+}  // namespace host
+
 // The module's table, which its entry returns; null and the reason where
 // the module cannot be loaded or its table is of another interface.
 template <class Table>

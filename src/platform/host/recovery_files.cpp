@@ -10,7 +10,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -356,6 +355,13 @@ bool host::host_path_of(const char* dos_name, std::string& path) {
 
 void set_state_directory(const char* host_path) { state_directory_setting() = host_path != nullptr ? host_path : ""; }
 
+bool host::state_directory_asks_user_database() {
+    const char* xdg = std::getenv("XDG_STATE_HOME");
+    const char* home = std::getenv("HOME");
+    return state_directory_setting().empty() && (xdg == nullptr || xdg[0] != '/') &&
+           (home == nullptr || home[0] != '/');
+}
+
 std::string state_directory() {
     if (!state_directory_setting().empty()) {
         return state_directory_setting();
@@ -366,8 +372,7 @@ std::string state_directory() {
     }
     const char* home = std::getenv("HOME");
     if (home == nullptr || home[0] != '/') {
-        const passwd* user = getpwuid(getuid());
-        home = user != nullptr ? user->pw_dir : nullptr;
+        home = host::home_of_user();
     }
     if (home == nullptr || home[0] != '/') {
         return "";

@@ -118,7 +118,8 @@ TEST(WindowModule, TheTerminalProgramMapsNoWindowLibrary) {
     }
     std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
     std::string libraries;
-    for (std::string line; std::getline(maps, line);) {
+    std::size_t mappings = 0;
+    for (std::string line; std::getline(maps, line); ++mappings) {
         if (line.find(".so") != std::string::npos) {
             libraries += line.substr(line.rfind(' ') + 1) + "\n";
         }
@@ -126,7 +127,9 @@ TEST(WindowModule, TheTerminalProgramMapsNoWindowLibrary) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     close(master);
-    ASSERT_FALSE(libraries.empty());
+    // The process was there to be looked at (a program linked statically
+    // maps no library at all).
+    ASSERT_GT(mappings, 0u);
     EXPECT_EQ(libraries.find("SDL"), std::string::npos) << libraries;
     EXPECT_EQ(libraries.find("krontvix-window"), std::string::npos) << libraries;
 }
