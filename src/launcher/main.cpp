@@ -2,6 +2,7 @@
 // tells the host layer where the program's data files are, and hands over
 // to the editor's entry with the remaining arguments.
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -364,6 +365,12 @@ platform::Backend* open_backend(Choice choice, int& exit_code) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Blocks of the size of a levels file come from the heap and stay in it
+    // when freed: the copy that tells saved from unsaved levels then takes
+    // the memory the levels file's read has just given back, rather than
+    // fresh pages (a fresh page costs more than copying its bytes).
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+    mallopt(M_TRIM_THRESHOLD, 4 << 20);
     // What needs the host's shared libraries (the user database here, the
     // window and the pictures below) is done by the full program when this
     // one is linked without them; it takes over before anything is done.

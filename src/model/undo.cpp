@@ -87,8 +87,26 @@ RecordChange gathered_records[LEVEL_COUNT];
 // old value.
 std::uint32_t byte_slot[STORE_BYTES];
 std::uint8_t record_slot[LEVEL_COUNT];
-// The levels as last opened or saved.
-LevelRecord saved_levels[LEVEL_COUNT];
+// The levels as last opened or saved, taken at the first open or save;
+// until then they are all zero, as the store is at start.  On the heap:
+// the copy then takes the memory that the levels file's read has just
+// given back, where an array of its own would be fresh pages at every
+// start.
+LevelRecord* saved_levels = nullptr;
+
+// True when level i is as last opened or saved.
+bool level_as_saved(std::size_t i) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(level_store.levels[i]);
+    if (saved_levels != nullptr) {
+        return std::memcmp(bytes, &saved_levels[i], LEVEL_RECORD_SIZE) == 0;
+    }
+    for (std::size_t k = 0; k < LEVEL_RECORD_SIZE; ++k) {
+        if (bytes[k] != 0) {
+            return false;
+        }
+    }
+    return true;
+}
 
 std::uint8_t* record_bytes(std::size_t level) { return reinterpret_cast<std::uint8_t*>(level_store.levels[level]); }
 
@@ -451,8 +469,7 @@ bool redo_step() {
 
 bool levels_changed() {
     for (std::size_t i = 0; i < LEVEL_COUNT; ++i) {
-        if (level_store.levels[i] != nullptr &&
-            std::memcmp(level_store.levels[i], &saved_levels[i], LEVEL_RECORD_SIZE) != 0) {
+        if (level_store.levels[i] != nullptr && !level_as_saved(i)) {
             return true;
         }
     }
@@ -460,7 +477,12 @@ bool levels_changed() {
 }
 
 void mark_levels_saved() {
-    for (std::size_t i = 0; i < LEVEL_COUNT; ++i) {
+    if (saved_levels == nullptr) {
+        saved_levels = new (std::nothrow) LevelRecord[LEVEL_COUNT]();
+    }
+    // Without memory for the copy the levels still count as changed: their
+    // work is kept on the way out, as unsaved work is.
+    for (std::size_t i = 0; i < LEVEL_COUNT && saved_levels != nullptr; ++i) {
         if (level_store.levels[i] != nullptr) {
             std::memcpy(&saved_levels[i], level_store.levels[i], LEVEL_RECORD_SIZE);
         }
@@ -493,7 +515,9 @@ void clear_undo_history() {
     }
     open_step = OpenStep{};
     history = History{};
-    std::memset(saved_levels, 0, sizeof saved_levels);
+    if (saved_levels != nullptr) {
+        std::memset(saved_levels, 0, sizeof(LevelRecord) * LEVEL_COUNT);
+    }
 }
 
 std::size_t undo_history_bytes() { return history.bytes; }

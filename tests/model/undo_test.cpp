@@ -169,6 +169,17 @@ TEST_F(UndoHistory, AnOpenBringsBackTheLevelsAndTheFileNameAndStaysOnTheLevelSho
     EXPECT_EQ(tile(2, 2, 1), 3);
 }
 
+// Before the first open or save the saved levels are all zero, as the
+// store is at start: a store that the file could fill only in part counts
+// as changed, and its work is kept on the way out.
+TEST_F(UndoHistory, BeforeTheFirstOpenTheSavedLevelsAreEmpty) {
+    EXPECT_FALSE(levels_changed());
+    level_store.levels[110]->reserved_1471[64] = 1;
+    EXPECT_TRUE(levels_changed());
+    level_store.levels[110]->reserved_1471[64] = 0;
+    EXPECT_FALSE(levels_changed());
+}
+
 TEST_F(UndoHistory, TheLevelsCountAsChangedWhileTheyDifferFromTheSavedOnes) {
     mark_levels_saved();
     EXPECT_FALSE(levels_changed());
