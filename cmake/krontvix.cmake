@@ -13,10 +13,11 @@ function(krontvix_logic_sources out src)
   set(${out} ${sources} PARENT_SCOPE)
 endfunction()
 
-# The platform's shared state and the host's files.
+# The platform's shared state and the host's files, with what it takes
+# from the host's shared libraries (linking/shared.cpp).
 function(krontvix_platform_sources out src)
   file(GLOB sources CONFIGURE_DEPENDS ${src}/platform/*.cpp ${src}/platform/host/*.cpp)
-  set(${out} ${sources} PARENT_SCOPE)
+  set(${out} ${sources} ${src}/platform/host/linking/shared.cpp PARENT_SCOPE)
 endfunction()
 
 # The logic as a static library, with only src on its include path.
@@ -33,6 +34,7 @@ endfunction()
 # which a program linked statically replaces by linking/static.cpp.
 function(krontvix_add_platform name src data_dir)
   krontvix_platform_sources(sources ${src})
+  list(REMOVE_ITEM sources ${src}/platform/host/linking/shared.cpp)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${src})
   target_compile_definitions(${name} PRIVATE KRONTVIX_DATA_INSTALL_DIR="${data_dir}")
