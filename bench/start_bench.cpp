@@ -328,13 +328,24 @@ int main(int argc, char** argv) {
     std::vector<double> ours;
     std::vector<double> vim;
     std::vector<double> nano;
+    // Each run starts with the next program, so that each follows each of
+    // the others equally often: a start right after a bigger program's
+    // is slower (its caches are the other's).
     for (int r = 0; r < runs; ++r) {
-        ours.push_back(run_editor(program, hundred, false).first_frame);
-        if (have_vim) {
-            vim.push_back(run_other({"vim", "-u", "NONE", "-i", "NONE", "-N", "LEVELS.DAT"}, hundred));
-        }
-        if (have_nano) {
-            nano.push_back(run_other({"nano", "--ignorercfiles", "-R", "LEVELS.DAT"}, hundred));
+        for (int turn = 0; turn < 3; ++turn) {
+            switch ((r + turn) % 3) {
+            case 0: ours.push_back(run_editor(program, hundred, false).first_frame); break;
+            case 1:
+                if (have_vim) {
+                    vim.push_back(run_other({"vim", "-u", "NONE", "-i", "NONE", "-N", "LEVELS.DAT"}, hundred));
+                }
+                break;
+            default:
+                if (have_nano) {
+                    nano.push_back(run_other({"nano", "--ignorercfiles", "-R", "LEVELS.DAT"}, hundred));
+                }
+                break;
+            }
         }
     }
     std::printf("start to first frame, 100 files:   krontvix %.2f ms", median(ours));
