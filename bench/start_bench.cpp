@@ -11,8 +11,9 @@
 //   - `--version` as a whole process, against `nano --version`.
 //
 // A frame is complete when the output has been quiet for QUIET_MS; its
-// time is that of its last byte.  Each figure is the median of the runs,
-// the programs taking turns so that the machine's load falls on all alike.
+// time is that of its last byte, the editor's clock's blink left out.
+// Each figure is the median of the runs, the programs taking turns so that
+// the machine's load falls on all alike.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -58,6 +59,13 @@ bool on_path(const std::string& program) {
         start = colon + 1;
     }
     return false;
+}
+
+// The editor's clock's colon drawn again: the cursor to row 25, column 77,
+// maybe a colour, the one character, maybe the cursor back where it was.
+bool is_colon_blink(const char* bytes, ssize_t n) {
+    static constexpr char MOVE[] = "\x1b[25;77H";
+    return n <= 32 && n >= static_cast<ssize_t>(sizeof MOVE) && std::memcmp(bytes, MOVE, sizeof MOVE - 1) == 0;
 }
 
 // In a forked child: becomes the program args names, or ends with 127.
@@ -126,7 +134,12 @@ public:
             if (n <= 0) {
                 return last;
             }
-            last = now_ms();
+            // The editor's clock blinks its colon once a second, alone in a
+            // write: no part of the frame, though it may come within the
+            // quiet time after it.
+            if (!is_colon_blink(buffer, n)) {
+                last = now_ms();
+            }
         }
     }
     void send(const std::string& bytes) const {
