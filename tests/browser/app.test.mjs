@@ -57,54 +57,59 @@ describe('the screen takes the largest 8:5 area of the page, every pixel sharp',
         // that cell's colours in the program's image (no blend of two).
         await page.evaluate(() => document.activeElement.blur());  // the focus ring is no part of the image
         await settle(page);
-        // The clock's colon may blink while the screenshot is taken: take
-        // it again until the program's image is the same before and after.
+        // The clock's colon may blink while the screenshot is taken: the
+        // screenshot is taken two frames after the program's image was
+        // read, and compared with the image as it is then; all again until
+        // the image is the one read before.
         const imageText = () => page.evaluate(() => {
           const data = window.krontvixImage.getContext('2d').getImageData(0, 0, 640, 400).data;
           let hash = 0;
           for (let i = 0; i < data.length; ++i) hash = (Math.imul(hash, 31) + data[i]) | 0;
           return hash;
         });
-        let shot;
+        const place = [Math.round(device(shape.left)), Math.round(device(shape.top)), shape.width, shape.height];
+        let result;
         for (let tries = 0; ; ++tries) {
           const before = await imageText();
-          shot = await page.screenshot();
-          if ((await imageText()) === before) break;
-          assert.ok(tries < 5, 'the program\'s image kept changing while the screenshot was taken');
-        }
-        const place = [Math.round(device(shape.left)), Math.round(device(shape.top)), shape.width, shape.height];
-        const result = await page.evaluate(async ([png, [left, top, W, H]]) => {
-          const bitmap = await createImageBitmap(new Blob([Uint8Array.from(atob(png), (c) => c.charCodeAt(0))]));
-          const canvas = new OffscreenCanvas(W, H);
-          const context = canvas.getContext('2d');
-          context.drawImage(bitmap, -left, -top);
-          const out = context.getImageData(0, 0, W, H).data;
-          const image = window.krontvixImage.getContext('2d').getImageData(0, 0, 640, 400).data;
-          const colour = (data, i) => (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
-          let wrong = 0;
-          const widths = new Set();
-          const heights = new Set();
-          for (let row = 0; row < 25; ++row) {
-            const y0 = Math.round((row * H) / 25);
-            const y1 = Math.round(((row + 1) * H) / 25);
-            heights.add(y1 - y0);
-            for (let col = 0; col < 80; ++col) {
-              const x0 = Math.round((col * W) / 80);
-              const x1 = Math.round(((col + 1) * W) / 80);
-              widths.add(x1 - x0);
-              const own = new Set();
-              for (let y = row * 16; y < row * 16 + 16; ++y) {
-                for (let x = col * 8; x < col * 8 + 8; ++x) own.add(colour(image, (y * 640 + x) * 4));
-              }
-              for (let y = y0; y < y1; ++y) {
-                for (let x = x0; x < x1; ++x) {
-                  if (!own.has(colour(out, (y * W + x) * 4))) ++wrong;
+          await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+          const shot = await page.screenshot();
+          result = await page.evaluate(async ([png, [left, top, W, H]]) => {
+            const bitmap = await createImageBitmap(new Blob([Uint8Array.from(atob(png), (c) => c.charCodeAt(0))]));
+            const canvas = new OffscreenCanvas(W, H);
+            const context = canvas.getContext('2d');
+            context.drawImage(bitmap, -left, -top);
+            const out = context.getImageData(0, 0, W, H).data;
+            const image = window.krontvixImage.getContext('2d').getImageData(0, 0, 640, 400).data;
+            const colour = (data, i) => (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
+            let wrong = 0;
+            const widths = new Set();
+            const heights = new Set();
+            for (let row = 0; row < 25; ++row) {
+              const y0 = Math.round((row * H) / 25);
+              const y1 = Math.round(((row + 1) * H) / 25);
+              heights.add(y1 - y0);
+              for (let col = 0; col < 80; ++col) {
+                const x0 = Math.round((col * W) / 80);
+                const x1 = Math.round(((col + 1) * W) / 80);
+                widths.add(x1 - x0);
+                const own = new Set();
+                for (let y = row * 16; y < row * 16 + 16; ++y) {
+                  for (let x = col * 8; x < col * 8 + 8; ++x) own.add(colour(image, (y * 640 + x) * 4));
+                }
+                for (let y = y0; y < y1; ++y) {
+                  for (let x = x0; x < x1; ++x) {
+                    if (!own.has(colour(out, (y * W + x) * 4))) ++wrong;
+                  }
                 }
               }
             }
-          }
-          return { wrong, widths: [...widths], heights: [...heights] };
-        }, [shot.toString('base64'), place]);
+            let hash = 0;
+            for (let i = 0; i < image.length; ++i) hash = (Math.imul(hash, 31) + image[i]) | 0;
+            return { wrong, widths: [...widths], heights: [...heights], hash };
+          }, [shot.toString('base64'), place]);
+          if (result.hash === before) break;
+          assert.ok(tries < 5, 'the program\'s image kept changing while the screenshot was taken');
+        }
         assert.equal(result.wrong, 0, 'device pixels with a colour not of their cell');
         assert.ok(Math.max(...result.widths) - Math.min(...result.widths) <= 1, `cell widths ${result.widths}`);
         assert.ok(Math.max(...result.heights) - Math.min(...result.heights) <= 1, `cell heights ${result.heights}`);
