@@ -355,23 +355,31 @@ bool host::host_path_of(const char* dos_name, std::string& path) {
 
 void set_state_directory(const char* host_path) { state_directory_setting() = host_path != nullptr ? host_path : ""; }
 
+namespace {
+
+// A setting of the environment that names an absolute path; a relative one
+// is to be ignored.
+const char* absolute_setting(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] == '/' ? value : nullptr;
+}
+
+}  // namespace
+
 bool host::state_directory_asks_user_database() {
-    const char* xdg = std::getenv("XDG_STATE_HOME");
-    const char* home = std::getenv("HOME");
-    return state_directory_setting().empty() && (xdg == nullptr || xdg[0] != '/') &&
-           (home == nullptr || home[0] != '/');
+    return state_directory_setting().empty() && absolute_setting("XDG_STATE_HOME") == nullptr &&
+           absolute_setting("HOME") == nullptr;
 }
 
 std::string state_directory() {
     if (!state_directory_setting().empty()) {
         return state_directory_setting();
     }
-    const char* xdg = std::getenv("XDG_STATE_HOME");
-    if (xdg != nullptr && xdg[0] == '/') {  // a relative setting is to be ignored
+    if (const char* xdg = absolute_setting("XDG_STATE_HOME")) {
         return std::string(xdg) + "/krontvix";
     }
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] != '/') {
+    const char* home = absolute_setting("HOME");
+    if (home == nullptr) {
         home = host::home_of_user();
     }
     if (home == nullptr || home[0] != '/') {
