@@ -188,6 +188,7 @@ void console_write(const char* text, std::size_t length) {
 }
 
 void upload_font(const std::uint8_t* glyphs) { the_backend().upload_font(glyphs); }
+void show_screen() { the_backend().present(); }
 
 void set_highlight(const CellRect& cells) { state.highlight = cells; }
 CellRect highlight() { return state.highlight; }

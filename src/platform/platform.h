@@ -43,6 +43,11 @@ void console_write(const char* text, std::size_t length);
 // Replaces all 256 glyph shapes (16 bytes each, most significant bit left).
 void upload_font(const std::uint8_t* glyphs);
 
+// Shows the screen as it is now.  DOS shows each write at once; a host shows
+// the screen when the program waits for input, and when this is called
+// before work that the user need not wait for.
+void show_screen();
+
 // A rectangle of cells, 1-based, corners included; first_col 0 is none.
 struct CellRect {
     std::int16_t first_col = 0;

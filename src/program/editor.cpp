@@ -201,6 +201,10 @@ void run_editor() {
     draw_level_panel();
     draw_palette();
     select_palette_item(0);
+    // The editing screen is shown before the look for kept work, which
+    // writes this editor's record in the state directory: the start does not
+    // wait for that directory.
+    platform::show_screen();
     offer_kept_work();
     for (;;) {
         // A mouse block and the where-am-I line follow the pointer: the wait

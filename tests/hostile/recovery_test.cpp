@@ -243,6 +243,8 @@ TEST_F(UnsavedWork, HangUpsOfAClosedTerminalKeepTheCopy) {
 TEST_F(UnsavedWork, ASecondEditorOnTheFileIsToldAndGoesOn) {
     PtyChild first({PROGRAM, "--terminal"});
     ASSERT_TRUE(first.wait_for([&] { return first.screen.contains("Level"); }));
+    // The screen comes first; the record that tells the others follows it.
+    ASSERT_TRUE(first.wait_for([&] { return !files(state() + "/working", ".rec").empty(); }));
     PtyChild second({PROGRAM, "--terminal", "LEVELS.DAT"});
     ASSERT_TRUE(second.wait_for([&] { return second.screen.contains("The file is open in another editor."); }));
     second.send("\r");
