@@ -201,11 +201,7 @@ void run_editor() {
     draw_level_panel();
     draw_palette();
     select_palette_item(0);
-    // The editing screen is shown before the look for kept work, which
-    // writes this editor's record in the state directory: the start does not
-    // wait for that directory.
-    platform::show_screen();
-    offer_kept_work();
+    bool looked_for_kept_work = false;
     for (;;) {
         // A mouse block and the where-am-I line follow the pointer: the wait
         // then also ends when the pointer enters another cell.
@@ -217,9 +213,20 @@ void run_editor() {
         // In keyboard drawing mode the text cursor stands on the map cursor's cell.
         in.edit_cursor_col = model_state.map_cursor_col;
         in.edit_cursor_row = model_state.map_cursor_row;
-        const std::uint8_t ch = wait_event(static_cast<std::uint16_t>(
+        const auto flags = static_cast<std::uint16_t>(
             (key_mode == KEY_MODE_KEYBOARD ? WAIT_NORMAL_CURSOR | WAIT_CURSOR_OFFSET : 0) |
-            (follow ? WAIT_POINTER_MOVES : 0)));
+            (follow ? WAIT_POINTER_MOVES : 0));
+        if (!looked_for_kept_work) {
+            // The editing screen is shown, as the wait shows it, before the
+            // look for kept work, which writes this editor's record in the
+            // state directory: the start does not wait for that directory.
+            looked_for_kept_work = true;
+            wait_event(flags | WAIT_SHOW_ONLY);
+            hide_block();
+            offer_kept_work();
+            continue;
+        }
+        const std::uint8_t ch = wait_event(flags);
         hide_block();
         if (in.pointer_moved == 1) {
             continue;

@@ -69,6 +69,11 @@ std::uint8_t wait_once(std::uint16_t flags, bool& done) {
         if (flags & WAIT_REFRESH_ONLY) {
             return 0;
         }
+        if (flags & WAIT_SHOW_ONLY) {
+            platform::show_screen();
+            mouse_hide();
+            return 0;
+        }
 
         mouse_call(3);
         in.mouse_buttons = static_cast<std::int16_t>(mouse_regs.bx);

@@ -35,6 +35,9 @@ constexpr std::uint16_t WAIT_POLL_ONCE = 0x20;
 // The wait also ends, with 0 and pointer_moved set, when the pointer enters
 // another cell with no button held.
 constexpr std::uint16_t WAIT_POINTER_MOVES = 0x40;
+// The wait only shows the screen, cursor and pointer as a wait shows them,
+// and returns 0 at once.
+constexpr std::uint16_t WAIT_SHOW_ONLY = 0x80;
 
 // The keys by the keyboard's own names: CH_* characters, SCAN_* make codes.
 using enum platform::Ch;
